@@ -1,0 +1,16 @@
+#pragma once
+
+#include "definition.h"
+
+// The "Compile & save Quest" command: checks name, ID and path, creates the quest folder
+// inside path and writes __init__.py, Started.htm, Completed.htm and Start.htm, then
+// reports completion. Its own messages go through the message seam; a conversion or file
+// error is thrown (see Messages::guarded) and leaves behind what was written until then.
+// A path without a final "/" gets one, in the caller's variable too.
+void CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
+
+// Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
+QString QuestFolder(const QString& pathWithSeparator, const QString& name);
+
+// The decimal separator of the user's locale (LC_NUMERIC).
+QChar LocaleDecimalSeparator();

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The quest as the main window's controls hold it. Every value is the text as typed;
+// only the ID (to check it) and the drop rates (to write them) are ever read as numbers.
+
+struct TDropRow {
+    QString Monster;
+    QString QuestItem;
+    QString DropRate;
+    bool operator==(const TDropRow&) const = default;
+};
+
+struct TRewardRow {
+    QString QuestItem;
+    QString QuestItemCount;
+    QString RewardItem;
+    QString RewardItemCount;
+    bool operator==(const TRewardRow&) const = default;
+};
+
+struct TExchangeRow {
+    QString Npc;
+    QString ItemNeeded; // empty when the NPC asks for nothing
+    QString ItemNeededCount;
+    QString ItemReward;
+    QString ItemRewardCount;
+    bool operator==(const TExchangeRow&) const = default;
+};
+
+// Defaults are those of a freshly opened main window.
+struct TQuestDefinition {
+    QString Name;
+    QString Id;
+    QString MinLevel = QStringLiteral("1");
+    bool Repeatable = false;
+    bool GiveXp = false;
+    QString Xp = QStringLiteral("0");
+    QString Sp = QStringLiteral("0");
+    QList<TDropRow> Drops;
+    QList<TRewardRow> Rewards;
+    QStringList StarterNpcs;
+    QList<TExchangeRow> Exchanges;
+    bool operator==(const TQuestDefinition&) const = default;
+};
+
+// The three cutting rules by which a lookup entry "Name ( 123 )" is read back.
+QString EntryName(const QString& entry);
+QString EntryVariable(const QString& entry);
+QString EntryId(const QString& entry);

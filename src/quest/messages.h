@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The one seam through which every message box of the program goes. The GUI installs a
+// sink that shows real boxes, the command line one that prints, tests one that records.
+namespace Messages {
+
+enum class Kind {
+    Info,  // a box with a text, a caption, one OK button and no icon
+    Error, // the general error box: stop icon, the program's title as caption
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void show(Kind kind, const QString& text, const QString& caption) = 0;
+};
+
+// Installs a sink and returns the one it replaces; nullptr restores the default (stderr).
+Sink* setSink(Sink* sink);
+
+void show(const QString& text, const QString& caption);
+
+// Shows an error's text in the general error box, adding a full stop when its last
+// character sorts after the full stop.
+void error(const QString& text);
+
+// The caption of the general error box: the program file's name without folder and extension.
+QString programTitle();
+
+// Runs a handler; a typed error it throws ends it and is shown in the general error box.
+// Returns false when it ended that way.
+bool guarded(const std::function<void()>& handler);
+
+} // namespace Messages

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The drop chance in millionths for a drop rate in percent, computed exactly in decimal:
+// the rate times 10000, an exact half going to the even neighbour.
+// Throws EConvertError for a text that is not a number in the given decimal separator,
+// and for a result outside the signed 64-bit range.
+int64_t DropNumber(const QString& rate, QChar decimalSeparator);
+
+// A signed 32-bit whole number: leading blanks, one sign, decimal digits or hexadecimal
+// ones after "$", "x", "X", "0x" or "0X", nothing after. Throws EConvertError.
+int32_t StrToInt(const QString& text);

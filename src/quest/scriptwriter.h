@@ -1,0 +1,17 @@
+#pragma once
+
+#include "definition.h"
+
+class TextFile;
+
+inline constexpr char GeneratorVersion[] = "0.43 Beta";
+QString QuestPackageRoot();
+
+// Writes the lines of __init__.py for a quest to an open file, in order. Stops with an
+// EConvertError at the first drop rate it has to convert that is not a number; the lines
+// written before it stay written.
+void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
+                      QChar decimalSeparator, TextFile& out);
+
+// The whole script as bytes; convenient where no file is wanted. Throws like WriteQuestScript.
+QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A text file written line by line, each line ended by CR LF. Created anew or emptied.
+// Every failure throws an EInOutError carrying what the failure means.
+class TextFile {
+public:
+    // Writes into memory only (for previews and tests).
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // mode is applied at creation and also to a file that existed already.
+    void create(const QString& path, int mode = 0644);
+    void writeLine(const QByteArray& line);
+    void writeLine(const QString& line) { writeLine(line.toUtf8()); }
+    void close();
+
+    // Everything written so far, when writing into memory.
+    const QByteArray& memory() const { return m_buffer; }
+
+private:
+    void flush();
+    int m_fd = -1;
+    bool m_toMemory = true;
+    QByteArray m_buffer;
+};
+
+// Reads a whole file; missing file, folder and read failures throw EInOutError.
+QByteArray readWholeFile(const QString& path);
