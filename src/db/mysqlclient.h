@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+typedef struct st_mysql MYSQL;
+
+// The routine types of the connection: a completion gets the sender, an error also the text.
+using TmySQLClientTask_OnComplete = std::function<void(QObject* sender)>;
+using TmySQLClientTask_OnError = std::function<void(QObject* sender, const QString& msg)>;
+
+class TmySQLClient;
+
+// The connection's query list and its current result. Exists only while the connection is open.
+class TmySQLClientQuery {
+public:
+    // Releases the current result (rows and field names); queued requests stay.
+    void Clear();
+    // Queues one statement; nothing is sent until TmySQLClient::Execute.
+    void Add(const QString& sql, const QString& taskName, TmySQLClientTask_OnComplete onComplete,
+             TmySQLClientTask_OnError onError);
+    int RowCount() const;
+    // Field text by row (from 0) and field name (any letter case); empty for NULL and out of range.
+    QString FieldValue(int row, const QString& fieldName) const;
+    // The raw bytes the server sent for the field; empty as FieldValue.
+    QByteArray FieldBytes(int row, const QString& fieldName) const;
+
+private:
+    friend class TmySQLClient;
+    explicit TmySQLClientQuery(TmySQLClient* owner) : m_owner(owner) {}
+    struct Result;
+    TmySQLClient* m_owner;
+    std::shared_ptr<const Result> m_result;
+};
+
+// A synchronous connection to the game database over MariaDB Connector/C, linked in.
+class TmySQLClient : public QObject {
+    Q_OBJECT
+public:
+    explicit TmySQLClient(QObject* parent = nullptr);
+    ~TmySQLClient() override;
+
+    QString Hostname;
+    int Port = 3306;
+    QString Username;
+    QString Password;
+    QString Database;
+    unsigned long Capabilities = 1 /* CLIENT_MYSQL */ | 8 /* CLIENT_CONNECT_WITH_DB */;
+    bool Threaded = false;
+    QString DLLPath; // kept for callers that set it; the library is linked in
+
+    TmySQLClientTask_OnComplete OnConnect;
+    TmySQLClientTask_OnError OnConnectError;
+
+    // Opens the connection unless it is open; fires exactly one of OnConnect / OnConnectError.
+    void Connect();
+    // Closes an open connection and releases Query. Safe inside OnConnect.
+    void Close();
+    // Runs every queued request in order, also those queued by the routines it calls.
+    void Execute();
+    // The query list while open, nullptr while closed.
+    TmySQLClientQuery* Query() const;
+    bool Connected() const;
+
+private:
+    struct Request {
+        QString sql;
+        QString taskName;
+        TmySQLClientTask_OnComplete onComplete;
+        TmySQLClientTask_OnError onError;
+    };
+    friend class TmySQLClientQuery;
+    MYSQL* m_mysql = nullptr;
+    std::unique_ptr<TmySQLClientQuery> m_query;
+    QList<Request> m_queue;
+};
