@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // A text file written line by line, each line ended by CR LF. Created anew or emptied.
@@ -17,6 +18,8 @@ public:
     void create(const QString& path, int mode = 0644);
     void writeLine(const QByteArray& line);
     void writeLine(const QString& line) { writeLine(line.toUtf8()); }
+    // Bytes as they are, no line end added.
+    void writeRaw(const QByteArray& bytes);
     void close();
 
     // Everything written so far, when writing into memory.

@@ -1,0 +1,146 @@
+#include "numbers.h"
+
+#include "errors.h"
+
+#include <limits>
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+[[noreturn]] void notAFloat(const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+[[noreturn]] void notAnInteger(const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+} // namespace
+
+int64_t DropNumber(const QString& rate, QChar decimalSeparator)
+{
+    const QChar blank(QLatin1Char(' '));
+    qsizetype i = 0, end = rate.size();
+    while (i < end && rate[i] == blank) ++i;
+    while (end > i && rate[end - 1] == blank) --end;
+
+    bool negative = false;
+    if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
+        negative = rate[i++] == QLatin1Char('-');
+
+    // The significant digits as one decimal string, and where the decimal point sits.
+    QByteArray digits;
+    qsizetype fractionDigits = 0;
+    bool seenSeparator = false, seenDigit = false;
+    for (; i < end; ++i) {
+        const QChar c = rate[i];
+        if (isDigit(c)) {
+            seenDigit = true;
+            if (seenSeparator) ++fractionDigits;
+            // Leading zeros carry no value; after the point they are counted in the scale.
+            if (!digits.isEmpty() || c != QLatin1Char('0'))
+                digits.append(char(c.unicode()));
+        } else if (c == decimalSeparator && !seenSeparator) {
+            seenSeparator = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit) notAFloat(rate);
+
+    // Exponent: E or e, optional sign, at least one digit. Saturated: a huge one only
+    // ever means "does not fit" or "rounds to zero".
+    int64_t exponent = 0;
+    if (i < end && (rate[i] == QLatin1Char('e') || rate[i] == QLatin1Char('E'))) {
+        ++i;
+        bool expNegative = false;
+        if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
+            expNegative = rate[i++] == QLatin1Char('-');
+        if (i >= end || !isDigit(rate[i])) notAFloat(rate);
+        for (; i < end && isDigit(rate[i]); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
+        if (expNegative) exponent = -exponent;
+    }
+    if (i != end) notAFloat(rate);
+
+    if (digits.isEmpty()) return 0;
+
+    // value = digits * 10^scale, in millionths of the whole (percent times 10000).
+    const int64_t scale = exponent - fractionDigits + 4;
+    const int64_t count = digits.size();
+    QByteArray whole, rest;
+    if (scale >= 0) {
+        if (count + scale > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
+        whole = digits + QByteArray(scale, '0');
+    } else {
+        const int64_t cut = count + scale; // digits that stay before the point
+        if (cut > 0) {
+            whole = digits.left(cut);
+            rest = digits.mid(cut);
+        } else {
+            rest = cut == 0 ? digits : QByteArray("0"); // below a tenth never rounds up
+        }
+    }
+    if (whole.size() > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
+
+    unsigned __int128 magnitude = 0;
+    for (char d : whole) magnitude = magnitude * 10 + (d - '0');
+
+    if (!rest.isEmpty()) {
+        const char first = rest[0];
+        bool restAfterFirstZero = true;
+        for (qsizetype k = 1; k < rest.size(); ++k)
+            if (rest[k] != '0') { restAfterFirstZero = false; break; }
+        const bool roundUp = first > '5' || (first == '5' && (!restAfterFirstZero || (magnitude & 1)));
+        if (roundUp) ++magnitude;
+    }
+
+    const unsigned __int128 limit = negative ? (unsigned __int128)1 << 63 : ((unsigned __int128)1 << 63) - 1;
+    if (magnitude > limit) throw EConvertError(QStringLiteral("Invalid floating point operation"));
+    if (negative) return magnitude == ((unsigned __int128)1 << 63) ? std::numeric_limits<int64_t>::min()
+                                                                  : -int64_t(magnitude);
+    return int64_t(magnitude);
+}
+
+int32_t StrToInt(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype end = text.size();
+    while (i < end && text[i] == QLatin1Char(' ')) ++i;
+    bool negative = false;
+    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+
+    int base = 10;
+    if (i < end && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < end && text[i] == QLatin1Char('0') &&
+               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= end) notAnInteger(text);
+
+    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t value = 0;
+    for (; i < end; ++i) {
+        const int d = base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - '0' : -1);
+        if (d < 0) notAnInteger(text);
+        value = value * base + d;
+        if (value > limit) notAnInteger(text);
+    }
+    return int32_t(negative ? -value : value);
+}

@@ -1,0 +1,106 @@
+#include "settings.h"
+
+#include "errors.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString g_chosenPath;
+
+// The file holds the database password: it is created owner-only and never exists
+// for a moment with wider access.
+constexpr int kOwnerOnly = 0600;
+
+QString defaultSettingsPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/orvane/config.ini");
+}
+
+void ensureFolder(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir()) return;
+    // Made owner-only like the file inside; a failure shows up when the file is created.
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// Sets the value of every key found in the line, cut from the line as read.
+void applyLine(const QString& line, TSettings& settings)
+{
+    QString lowered = line;
+    for (QChar& c : lowered)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+
+    const std::pair<QLatin1String, QString TSettings::*> keys[] = {
+        {QLatin1String("dbname="), &TSettings::dbname}, {QLatin1String("admin="), &TSettings::admin},
+        {QLatin1String("pass="), &TSettings::pass},     {QLatin1String("path="), &TSettings::path},
+        {QLatin1String("hostname="), &TSettings::hostname}};
+    for (const auto& [key, member] : keys) {
+        const qsizetype at = lowered.indexOf(key);
+        if (at >= 0) settings.*member = line.mid(at + key.size());
+    }
+}
+
+} // namespace
+
+QString SettingsFilePath()
+{
+    if (!g_chosenPath.isEmpty()) return g_chosenPath;
+    const QString fromEnvironment = qEnvironmentVariable("ORVANE_CONFIG");
+    return fromEnvironment.isEmpty() ? defaultSettingsPath() : fromEnvironment;
+}
+
+void SetSettingsFilePath(const QString& path)
+{
+    g_chosenPath = path;
+}
+
+bool LoadSettings(TSettings& settings)
+{
+    const QString path = SettingsFilePath();
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        ensureFolder(path);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+        if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        ::close(fd);
+        return false;
+    }
+    if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
+    ::close(fd);
+
+    const QByteArray content = readWholeFile(path);
+    // Lines end at LF; CR is never part of a line. An empty file is one empty line.
+    for (QByteArray line : content.split('\n')) {
+        line.replace('\r', QByteArray());
+        applyLine(QString::fromUtf8(line), settings);
+    }
+    return true;
+}
+
+void SaveSettings(const TSettings& settings)
+{
+    const QString path = SettingsFilePath();
+    ensureFolder(path);
+    TextFile file;
+    file.create(path, kOwnerOnly);
+    file.writeLine(QStringLiteral("hostname=") + settings.hostname);
+    file.writeLine(QStringLiteral("dbname=") + settings.dbname);
+    file.writeLine(QStringLiteral("admin=") + settings.admin);
+    file.writeLine(QStringLiteral("pass=") + settings.pass);
+    file.writeLine(QStringLiteral("path=") + settings.path);
+    file.close();
+}
