@@ -77,6 +77,7 @@ private:
         TmySQLClientTask_OnError onError;
     };
     friend class TmySQLClientQuery;
+    void runRequest(const Request& request);
     MYSQL* m_mysql = nullptr;
     std::unique_ptr<TmySQLClientQuery> m_query;
     QList<Request> m_queue;

@@ -1,0 +1,134 @@
+#include "lookups.h"
+
+#include "messages.h"
+#include "mysqlclient.h"
+
+namespace {
+
+// Fixed texts: nothing the user types ever becomes part of a statement.
+constexpr const char* MonsterStatement = "Select * From npc where type like \"ZorMonster\" order by name";
+constexpr const char* QuestItemStatement = "Select * From etcitem where durability>0 order by name";
+constexpr const char* ItemStatement = "Select * From etcitem order by name";
+constexpr const char* WeaponStatement = "Select * From weapon order by name";
+constexpr const char* ArmorStatement = "Select * From armor order by name";
+constexpr const char* NpcStatement =
+    "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
+    "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
+    "order by name";
+
+constexpr int None = -1;
+
+} // namespace
+
+using enum Lookup;
+using enum LookupWindow;
+using enum NameCleaning;
+
+// clang-format off
+const std::array<LookupSpec, LookupCount> LookupTable = {{
+//   lookup        statement           completion     error                 window   id field   cleaning    location empty-table text              next link
+    {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     TForm4,  "id",      Full,       false, "Table npc is empty in",     None},
+    {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     TForm5,  "item_id", Full,       false, "Table etcitem is empty in", None},
+    {RewardItem,   ItemStatement,      "Queryit2",    "Queryit2Error",    TForm6,  "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
+    {RewardWeapon, WeaponStatement,    "Queryit2b",   "Queryit2bError",   TForm6,  "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
+    {RewardArmor,  ArmorStatement,     "Queryit2c",   "Queryit2cError",   TForm6,  "item_id", Full,       false, "Table Armor is empty in",   None},
+    {NpcStarter,   NpcStatement,       "Querynpc",    "QuerynpcError",    TForm7,  "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {NpcTalk,      NpcStatement,       "Querynpc2",   "Querynpc2Error",   TForm8,  "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {ItemNeeded,   QuestItemStatement, "Queryitnpc1", "Queryitnpc1Error", TForm9,  "item_id", Full,       false, "Table etcitem is empty in", None},
+    {ItemGiven,    QuestItemStatement, "Queryitnpc2", "Queryitnpc2Error", TForm10, "item_id", Full,       false, "Table etcitem is empty in", None},
+}};
+// clang-format on
+
+QString cleanLookupName(QString name, NameCleaning cleaning)
+{
+    const QChar underscore(u'_');
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || (cleaning == Full && (u == u'\'' || u == u'`')))
+            c = underscore;
+    }
+    return name;
+}
+
+QString lookupEntry(const QString& name, NameCleaning cleaning, const QString& id)
+{
+    return cleanLookupName(name, cleaning) + QStringLiteral(" ( ") + id + QStringLiteral(" )");
+}
+
+Lookups::Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets)
+    : m_connection(connection), m_databaseName(std::move(databaseName)), m_targets(targets)
+{
+}
+
+void Lookups::setTarget(LookupWindow window, LookupTarget* target)
+{
+    m_targets[std::size_t(window)] = target;
+}
+
+LookupTarget* Lookups::target(LookupWindow window) const
+{
+    return m_targets[std::size_t(window)];
+}
+
+void Lookups::start(Lookup lookup)
+{
+    if (!m_connection.Connected())
+        m_connection.Connect();
+    begin(int(lookup));
+}
+
+void Lookups::begin(int index)
+{
+    // Also guards a handler that closed the connection while a chain was running.
+    TmySQLClientQuery* query = m_connection.Query();
+    if (!query)
+        return;
+    const LookupSpec& spec = LookupTable[std::size_t(index)];
+    query->Clear();
+    query->Add(QString::fromLatin1(spec.statement), QStringLiteral("Search 1"),
+               [this, index](QObject*) { complete(index); },
+               [this](QObject*, const QString& msg) { fail(msg); });
+    m_connection.Execute();
+}
+
+void Lookups::complete(int index)
+{
+    const LookupSpec& spec = LookupTable[std::size_t(index)];
+    LookupTarget* target = m_targets[std::size_t(spec.window)];
+    if (target)
+        target->showLookupWindow();
+
+    const TmySQLClientQuery* query = m_connection.Query();
+    const int rows = query ? query->RowCount() : 0;
+    if (rows == 0) {
+        Messages::show(QString::fromLatin1(spec.emptyTableText) + (m_databaseName ? m_databaseName() : QString()),
+                       QStringLiteral("Query NPC"));
+    } else if (target) {
+        const QString locationField = QStringLiteral("location");
+        const QString nameField = QStringLiteral("name");
+        const QString idField = QString::fromLatin1(spec.idField);
+        const QString unset = QStringLiteral("unset");
+        // New entries of this run, so that the rows of one NPC's many spawns are weighed once.
+        LookupEntrySet seen;
+        QStringList added;
+        for (int row = 0; row < rows; ++row) {
+            if (spec.locationFilter && query->FieldValue(row, locationField).contains(unset, Qt::CaseSensitive))
+                continue;
+            const QString entry =
+                lookupEntry(query->FieldValue(row, nameField), spec.cleaning, query->FieldValue(row, idField));
+            if (seen.insert(entry) && !target->containsEntry(entry))
+                added.append(entry);
+        }
+        if (!added.isEmpty())
+            target->addEntries(added);
+    }
+
+    if (spec.next != None)
+        begin(spec.next);
+}
+
+void Lookups::fail(const QString& msg)
+{
+    // A failed link starts no further link: the chain ends here.
+    Messages::show(QStringLiteral("Query Failure : ") + msg, QStringLiteral("Query"));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class TmySQLClient;
+
+// What a lookup needs of a selection window. Lists may hold many thousand entries, so
+// contains() must be a hashed look-up (LookupEntrySet below does it), never a scan.
+class LookupTarget {
+public:
+    virtual ~LookupTarget() = default;
+    // Shows the window modeless and brings it to the front, keeping its list.
+    virtual void showLookupWindow() = 0;
+    // Whether the list holds an entry equal to this one without regard to letter case.
+    virtual bool containsEntry(const QString& entry) const = 0;
+    // Adds new entries, none of which the list holds yet; called once per lookup.
+    virtual void addEntries(const QStringList& entries) = 0;
+};
+
+// Membership of entries compared without regard to letter case, hashed on the case-folded text.
+class LookupEntrySet {
+public:
+    bool contains(const QString& entry) const { return m_keys.contains(entry.toCaseFolded()); }
+    // Returns false when an equal entry was already there.
+    bool insert(const QString& entry)
+    {
+        const qsizetype before = m_keys.size();
+        m_keys.insert(entry.toCaseFolded());
+        return m_keys.size() != before;
+    }
+    void reserve(qsizetype size) { m_keys.reserve(size); }
+    qsizetype size() const { return m_keys.size(); }
+
+private:
+    QSet<QString> m_keys;
+};
+
+// The seven selection windows a lookup fills, in the order they are created.
+enum class LookupWindow { TForm4, TForm5, TForm6, TForm7, TForm8, TForm9, TForm10 };
+constexpr int LookupWindowCount = 7;
+
+// The nine lookups: seven started by the main window's buttons, two more by the reward item chain.
+enum class Lookup {
+    Monster,     // Button1
+    QuestItem,   // Button2
+    RewardItem,  // Button13, link 1 of the reward item chain
+    RewardWeapon, // link 2
+    RewardArmor, // link 3
+    NpcStarter,  // Button14
+    NpcTalk,     // Button21
+    ItemNeeded,  // Button22
+    ItemGiven,   // Button23
+};
+constexpr int LookupCount = 9;
+
+enum class NameCleaning {
+    Full,       // blanks, apostrophes and backquotes become underscores
+    BlanksOnly, // only blanks become underscores
+};
+
+struct LookupSpec {
+    Lookup lookup;
+    const char* statement;
+    const char* completion; // the routine's name, for reading and for tests
+    const char* error;
+    LookupWindow window;
+    const char* idField;
+    NameCleaning cleaning;
+    bool locationFilter;
+    const char* emptyTableText;
+    int next; // index of the next link of a chain, or -1
+};
+
+extern const std::array<LookupSpec, LookupCount> LookupTable;
+
+// The lookup entry of one row: the cleaned name, " ( ", the id, " )".
+QString cleanLookupName(QString name, NameCleaning cleaning);
+QString lookupEntry(const QString& name, NameCleaning cleaning, const QString& id);
+
+// Runs the lookups over the main window's connection and hands their entries to the windows.
+class Lookups {
+public:
+    using Targets = std::array<LookupTarget*, LookupWindowCount>;
+
+    // databaseName gives the database name of the settings held when a message is built.
+    Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets = {});
+
+    void setTarget(LookupWindow window, LookupTarget* target);
+    LookupTarget* target(LookupWindow window) const;
+
+    // A closed connection is connected first; when it stays closed (its OnConnectError has
+    // told the user why) the lookup does nothing more.
+    void start(Lookup lookup);
+
+private:
+    void begin(int index);
+    void complete(int index);
+    void fail(const QString& msg);
+
+    TmySQLClient& m_connection;
+    std::function<QString()> m_databaseName;
+    Targets m_targets;
+};
