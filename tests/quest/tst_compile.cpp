@@ -1,0 +1,277 @@
+#include "compile.h"
+#include "draft.h"
+#include "errors.h"
+#include "messages.h"
+#include "numbers.h"
+#include "recordingsink.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TQuestDefinition toadHunt()
+{
+    return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs the command as the window's button does: errors end it in the general error box.
+void compile(const TQuestDefinition& quest, QString& path)
+{
+    Messages::guarded([&] { CompileQuest(quest, path, QLatin1Char(',')); });
+}
+
+const QString kCompilationError = QStringLiteral("Quest compilation error");
+
+} // namespace
+
+class TestCompile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idConversion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("decimal") << "650" << true << 650;
+        QTest::newRow("leading blanks") << "  12" << true << 12;
+        QTest::newRow("plus") << "+7" << true << 7;
+        QTest::newRow("minus") << "-5" << true << -5;
+        QTest::newRow("dollar hex") << "$1F" << true << 31;
+        QTest::newRow("x hex") << "x1f" << true << 31;
+        QTest::newRow("X hex") << "Xff" << true << 255;
+        QTest::newRow("0x hex") << "0x10" << true << 16;
+        QTest::newRow("0X hex, signed") << "-0X10" << true << -16;
+        QTest::newRow("leading zero stays decimal") << "010" << true << 10;
+        QTest::newRow("max") << "2147483647" << true << 2147483647;
+        QTest::newRow("min") << "-2147483648" << true << int(-2147483648LL);
+        QTest::newRow("hex max") << "$7FFFFFFF" << true << 2147483647;
+        QTest::newRow("past max") << "2147483648" << false << 0;
+        QTest::newRow("past min") << "-2147483649" << false << 0;
+        QTest::newRow("hex past max") << "$80000000" << false << 0;
+        QTest::newRow("trailing blank") << "12 " << false << 0;
+        QTest::newRow("letters") << "abc" << false << 0;
+        QTest::newRow("prefix only") << "0x" << false << 0;
+        QTest::newRow("dollar only") << "$" << false << 0;
+        QTest::newRow("sign only") << "-" << false << 0;
+        QTest::newRow("two signs") << "+-1" << false << 0;
+        QTest::newRow("blank after sign") << "- 1" << false << 0;
+        QTest::newRow("hex digit in decimal") << "1A" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+    }
+    void idConversion()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        try {
+            const int result = StrToInt(text);
+            QVERIFY2(ok, "accepted");
+            QCOMPARE(result, value);
+        } catch (const EConvertError& e) {
+            QVERIFY2(!ok, qPrintable(e.text()));
+            QCOMPARE(e.text(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+        }
+    }
+
+    // Refusals that must come before anything is created.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("withPath");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        const QString title = Messages::programTitle();
+        QTest::newRow("name and ID empty") << "" << "" << true << "Quest name not specified" << kCompilationError;
+        QTest::newRow("ID empty") << "Q" << "" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID 0") << "Q" << "0" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID -5") << "Q" << "-5" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID abc") << "Q" << "abc" << true << "'abc' is not a valid integer value." << title;
+        QTest::newRow("ID with trailing blank") << "Q" << "12 " << true << "'12 ' is not a valid integer value."
+                                                << title;
+        QTest::newRow("name with a slash") << "a/b" << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a backslash") << "a\\b" << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a quote") << "a\"b" << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a line feed") << "a\nb" << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name dot dot") << ".." << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name dot") << "." << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("path empty") << "Q" << "1" << false << "Quest path not specified" << kCompilationError;
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, id);
+        QFETCH(bool, withPath);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        TQuestDefinition quest;
+        quest.Name = name;
+        quest.Id = id;
+        QString path = withPath ? dir.path() : QString();
+        RecordingSink sink;
+        compile(quest, path);
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].text, text);
+        QCOMPARE(sink.shown[0].caption, caption);
+        QVERIFY(entries(dir.path()).isEmpty());
+    }
+
+    void writesThePackageByteForByte()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path(); // no final separator: the held path gets one
+        RecordingSink sink;
+        compile(toadHunt(), path);
+        QCOMPARE(path, dir.path() + QLatin1Char('/'));
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].text, QStringLiteral("Quest generation complete"));
+        QCOMPARE(sink.shown[0].caption, QStringLiteral("Quest compilation"));
+        QCOMPARE(sink.shown[0].kind, Messages::Kind::Info);
+        const QString folder = dir.filePath(QStringLiteral("ToadHunt"));
+        const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
+        QCOMPARE(entries(folder), entries(expected));
+        for (const QString& file : entries(expected))
+            QVERIFY2(readFile(folder + QLatin1Char('/') + file) == readFile(expected + file), qPrintable(file));
+    }
+
+    void secondCompileRewritesAndLeavesOtherFiles()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path() + QLatin1Char('/');
+        const QString folder = dir.filePath(QStringLiteral("ToadHunt/"));
+        QDir().mkpath(folder);
+        QFile stale(folder + QStringLiteral("Start.htm"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(5000, 'x'));
+        stale.close();
+        QFile other(folder + QStringLiteral("notes.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("keep");
+        other.close();
+
+        RecordingSink sink;
+        compile(toadHunt(), path);
+        compile(toadHunt(), path);
+        QCOMPARE(sink.texts(), QStringList({"Quest generation complete", "Quest generation complete"}));
+        QCOMPARE(readFile(folder + QStringLiteral("Start.htm")),
+                 readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/Start.htm")));
+        QCOMPARE(readFile(folder + QStringLiteral("notes.txt")), QByteArray("keep"));
+        QCOMPARE(path, dir.path() + QLatin1Char('/'));
+    }
+
+    void nameWithBlanks()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path();
+        TQuestDefinition quest;
+        quest.Name = QStringLiteral("Toad Hunt");
+        quest.Id = QStringLiteral("$1F");
+        RecordingSink sink;
+        compile(quest, path);
+        QCOMPARE(sink.texts(), QStringList{"Quest generation complete"});
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("Toad_Hunt/Start.htm"))),
+                 QByteArray("<HTML><BODY>Do you agree to start this Quest<br><a action=\"bypass -h Quest Toad Hunt "
+                            "agree\">Yes!</a></BODY></HTML>\r\n"));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("Toad_Hunt/__init__.py")))
+                    .contains("QUEST     = Quest($1F,\"Toad Hunt\", \"Toad Hunt\")\r\n"));
+
+        quest.Name = QStringLiteral("  ");
+        compile(quest, path);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("__/__init__.py"))).isFile());
+    }
+
+    // Stops: the general error box, what was written stays, nothing after it.
+    void stops_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("quest path missing") << "missing" << "Invalid filename." << QStringList{};
+        QTest::newRow("quest path is a file") << "file" << "Invalid filename." << QStringList{"quests"};
+        QTest::newRow("bad drop rate") << "badrate" << "'35.5' is not a valid floating point value."
+                                       << QStringList{"ToadHunt", "ToadHunt/__init__.py"};
+        QTest::newRow("a page is a folder") << "pagefolder" << "File access denied."
+                                            << QStringList{"ToadHunt", "ToadHunt/Completed.htm",
+                                                           "ToadHunt/Started.htm", "ToadHunt/__init__.py"};
+    }
+    void stops()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, error);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        QString path = dir.path() + QLatin1Char('/');
+        TQuestDefinition quest = toadHunt();
+        if (setup == QLatin1String("missing")) {
+            path += QStringLiteral("nowhere");
+        } else if (setup == QLatin1String("file")) {
+            QFile file(dir.filePath(QStringLiteral("quests")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            path += QStringLiteral("quests");
+        } else if (setup == QLatin1String("badrate")) {
+            quest.Drops[2].DropRate = QStringLiteral("35.5");
+        } else if (setup == QLatin1String("pagefolder")) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("ToadHunt/Completed.htm"))));
+        }
+        RecordingSink sink;
+        compile(quest, path);
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(sink.shown[0].text, error);
+        QCOMPARE(sink.shown[0].caption, Messages::programTitle());
+
+        QStringList found;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) found.append(QDir(dir.path()).relativeFilePath(it.next()));
+        found.sort();
+        QCOMPARE(found, left);
+
+        if (setup == QLatin1String("badrate")) {
+            const QByteArray script = readFile(dir.filePath(QStringLiteral("ToadHunt/__init__.py")));
+            QVERIFY(script.endsWith("GIANT_TOAD = 70002\r\nTOAD_EYE = 9004\r\n"));
+        }
+        if (setup == QLatin1String("pagefolder")) {
+            QVERIFY(!readFile(dir.filePath(QStringLiteral("ToadHunt/Started.htm"))).isEmpty());
+        }
+    }
+
+    void generalErrorFullStop_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disk full" << "Disk full.";
+        QTest::newRow("digit") << "I/O error 21" << "I/O error 21.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("blank sorts before") << "x " << "x ";
+        QTest::newRow("comma sorts before") << "x," << "x,";
+        QTest::newRow("slash sorts after") << "a/" << "a/.";
+    }
+    void generalErrorFullStop()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        RecordingSink sink;
+        Messages::error(text);
+        QCOMPARE(sink.shown[0].text, shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompile)
+#include "tst_compile.moc"

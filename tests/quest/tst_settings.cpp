@@ -1,0 +1,197 @@
+#include "errors.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(TSettings)
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+TSettings filled()
+{
+    return {QStringLiteral("h0"), QStringLiteral("d0"), QStringLiteral("a0"), QStringLiteral("p0"),
+            QStringLiteral("q0")};
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+private slots:
+    void init()
+    {
+        m_file = m_dir.filePath(QStringLiteral("config-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QFile::remove(m_file);
+        SetSettingsFilePath(m_file);
+    }
+    void cleanupTestCase() { SetSettingsFilePath(QString()); }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<TSettings>("expected");
+        const TSettings before = filled();
+        TSettings all{"db.host", "gamedb", "reader", "s3cret", "/srv/quests"};
+        QTest::newRow("all five, CR LF") << QByteArray("hostname=db.host\r\ndbname=gamedb\r\nadmin=reader\r\n"
+                                                       "pass=s3cret\r\npath=/srv/quests\r\n")
+                                         << all;
+        QTest::newRow("empty file changes nothing") << QByteArray() << before;
+        TSettings onlyDb = before;
+        onlyDb.dbname = QStringLiteral("other");
+        QTest::newRow("missing keys keep their values") << QByteArray("dbname=other") << onlyDb;
+        TSettings caps = before;
+        caps.hostname = QStringLiteral("MyHost");
+        QTest::newRow("key in capitals, value keeps case") << QByteArray("HOSTNAME=MyHost\n") << caps;
+        TSettings pathPass = before;
+        pathPass.path = QStringLiteral("/srv/passwords");
+        QTest::newRow("path holding the word pass") << QByteArray("path=/srv/passwords\n") << pathPass;
+        TSettings passAdmin = before;
+        passAdmin.pass = QStringLiteral("admin");
+        QTest::newRow("pass holding the word admin") << QByteArray("pass=admin\n") << passAdmin;
+        TSettings blank = before;
+        blank.admin = QStringLiteral(" root ");
+        QTest::newRow("blanks kept") << QByteArray("admin= root \r\n") << blank;
+        QTest::newRow("key without =") << QByteArray("admin root\npass :x\n") << before;
+        TSettings last = before;
+        last.dbname = QStringLiteral("second");
+        QTest::newRow("last line wins") << QByteArray("dbname=first\ndbname=second\n") << last;
+        TSettings cr = before;
+        cr.pass = QStringLiteral("abc");
+        QTest::newRow("CR anywhere is dropped") << QByteArray("pa\rss=a\rbc\r\r\n") << cr;
+        TSettings prefix = before;
+        prefix.hostname = QStringLiteral("x");
+        QTest::newRow("key inside a longer word") << QByteArray("myhostname=x") << prefix;
+        TSettings two = before;
+        two.dbname = QStringLiteral("a admin=b");
+        two.admin = QStringLiteral("b");
+        QTest::newRow("two keys on one line") << QByteArray("dbname=a admin=b") << two;
+        TSettings first = before;
+        first.path = QStringLiteral("a path=b");
+        QTest::newRow("first occurrence of the key") << QByteArray("path=a path=b") << first;
+        TSettings utf = before;
+        utf.path = QStringLiteral("/srv/quêtes");
+        QTest::newRow("UTF-8 value") << QByteArray("path=/srv/qu\xc3\xaates") << utf;
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(TSettings, expected);
+        writeFile(m_file, content);
+        TSettings settings = filled();
+        QVERIFY(LoadSettings(settings));
+        QCOMPARE(settings, expected);
+    }
+
+    void missingFileIsCreatedEmptyOwnerOnly()
+    {
+        TSettings settings = filled();
+        QVERIFY(!LoadSettings(settings));
+        QCOMPARE(settings, filled());
+        QCOMPARE(QFileInfo(m_file).size(), 0);
+        QCOMPARE(modeOf(m_file), 0600);
+        QVERIFY(LoadSettings(settings));
+    }
+
+    void missingFolderIsCreated()
+    {
+        const QString nested = m_dir.filePath(QStringLiteral("xdg/orvane/config.ini"));
+        SetSettingsFilePath(nested);
+        TSettings settings;
+        QVERIFY(!LoadSettings(settings));
+        QVERIFY(QFileInfo::exists(nested));
+        QCOMPARE(modeOf(QFileInfo(nested).absolutePath()), 0700);
+    }
+
+    void saveAndLoadRoundTrip()
+    {
+        writeFile(m_file, "old content that is longer than the new one, much longer\n");
+        QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0644) == 0);
+        const TSettings saved{"127.0.0.1", "game=db", "r=oot", "p=a=ss", "C:\\quests\\"};
+        SaveSettings(saved);
+        QCOMPARE(modeOf(m_file), 0600);
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("hostname=127.0.0.1\r\ndbname=game=db\r\nadmin=r=oot\r\npass=p=a=ss\r\n"
+                                            "path=C:\\quests\\\r\n"));
+        TSettings loaded;
+        QVERIFY(LoadSettings(loaded));
+        QCOMPARE(loaded, saved);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("load: file is a folder") << "folder" << false << "File access denied";
+        QTest::newRow("save: file is a folder") << "folder" << true << "File access denied";
+        QTest::newRow("load: folder cannot be made") << "parentfile" << false << "Invalid filename";
+        QTest::newRow("save: folder cannot be made") << "parentfile" << true << "Invalid filename";
+        QTest::newRow("save: disk full") << "devfull" << true << "Disk full";
+    }
+    void failures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, saving);
+        QFETCH(QString, error);
+        QString path = m_file;
+        if (kind == QLatin1String("folder")) {
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("parentfile")) {
+            writeFile(m_file, "x");
+            path = m_file + QStringLiteral("/orvane/config.ini");
+        } else {
+            path = QStringLiteral("/dev/full");
+        }
+        SetSettingsFilePath(path);
+        TSettings settings = filled();
+        try {
+            if (saving)
+                SaveSettings(settings);
+            else
+                LoadSettings(settings);
+            QFAIL("no error");
+        } catch (const EInOutError& e) {
+            QCOMPARE(e.text(), error);
+        }
+        QCOMPARE(settings, filled());
+        if (kind == QLatin1String("devfull")) QCOMPARE(modeOf(path) & 0777, 0666); // never chmod a device
+    }
+
+    void fileChoice()
+    {
+        SetSettingsFilePath(QString());
+        qputenv("ORVANE_CONFIG", "/x/chosen.ini");
+        QCOMPARE(SettingsFilePath(), QStringLiteral("/x/chosen.ini"));
+        qunsetenv("ORVANE_CONFIG");
+        qputenv("XDG_CONFIG_HOME", "/x/cfg");
+        QCOMPARE(SettingsFilePath(), QStringLiteral("/x/cfg/orvane/config.ini"));
+        SetSettingsFilePath(QStringLiteral("/y/option.ini"));
+        QCOMPARE(SettingsFilePath(), QStringLiteral("/y/option.ini"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
