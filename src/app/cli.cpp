@@ -1,0 +1,123 @@
+#include "cli.h"
+
+#include "compile.h"
+#include "draft.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+// Prints the boxes a compile would show: the completion message on stdout, everything
+// else on stderr, each exactly as its box would read.
+class ConsoleSink : public Messages::Sink {
+public:
+    void show(Messages::Kind kind, const QString& text, const QString&) override
+    {
+        const bool done = kind == Messages::Kind::Info && text == QLatin1String("Quest generation complete");
+        completed = completed || done;
+        std::fprintf(done ? stdout : stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    bool completed = false;
+};
+
+enum ExitCode { Ok = 0, Failed = 1, BadDraft = 2 };
+
+struct Options {
+    QString draft;
+    QString path;
+    bool hasPath = false;
+    QChar separator;
+};
+
+// Parses "SUBCOMMAND DRAFT.json [options]"; returns false after printing why not.
+bool parseOptions(QCoreApplication& app, const QString& command, bool compiling, Options& options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(compiling ? QStringLiteral("Compiles a quest draft into a quest package.")
+                                               : QStringLiteral("Checks a quest draft."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(command, QString());
+    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("The quest draft."));
+    const QCommandLineOption pathOption(QStringLiteral("path"),
+                                        QStringLiteral("The quest folder (default: the path setting)."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption separatorOption(
+        QStringLiteral("decimal-separator"), QStringLiteral("Decimal separator of drop rates (default: the locale's)."),
+        QStringLiteral("C"));
+    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("The settings file."),
+                                          QStringLiteral("FILE"));
+    parser.addOption(separatorOption);
+    if (compiling) {
+        parser.addOption(pathOption);
+        parser.addOption(configOption);
+    }
+    parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
+        return false;
+    }
+    options.draft = positional[1];
+    options.separator = LocaleDecimalSeparator();
+    if (parser.isSet(separatorOption)) {
+        const QString value = parser.value(separatorOption);
+        if (value.size() != 1) {
+            std::fprintf(stderr, "--decimal-separator takes one character\n");
+            return false;
+        }
+        options.separator = value.front();
+    }
+    if (compiling) {
+        if (parser.isSet(configOption)) SetSettingsFilePath(parser.value(configOption));
+        options.hasPath = parser.isSet(pathOption);
+        options.path = parser.value(pathOption);
+    }
+    return true;
+}
+
+int compileCommand(QCoreApplication& app)
+{
+    Options options;
+    if (!parseOptions(app, QStringLiteral("compile"), true, options)) return BadDraft;
+
+    TQuestDefinition quest;
+    try {
+        quest = loadDraftFile(options.draft);
+    } catch (const DraftError& e) {
+        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+        return BadDraft;
+    }
+
+    ConsoleSink sink;
+    Messages::Sink* previous = Messages::setSink(&sink);
+    Messages::guarded([&] {
+        QString path = options.path;
+        if (!options.hasPath) {
+            // Only read: a missing settings file is not created from the command line.
+            TSettings settings;
+            if (QFileInfo::exists(SettingsFilePath())) LoadSettings(settings);
+            path = settings.path;
+        }
+        CompileQuest(quest, path, options.separator);
+    });
+    Messages::setSink(previous);
+    return sink.completed ? Ok : Failed;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char** argv)
+{
+    if (argc < 2) return -1;
+    const QString command = QString::fromLocal8Bit(argv[1]);
+    if (command != QLatin1String("compile")) return -1;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    return compileCommand(app);
+}

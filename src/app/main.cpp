@@ -1,0 +1,73 @@
+#include "cli.h"
+#include "messagebox.h"
+#include "messages.h"
+#include "questabout.h"
+#include "questconfig.h"
+#include "questgen.h"
+#include "questselection.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    // The compile and check subcommands run without a window.
+    const int cliResult = runCommandLine(argc, argv);
+    if (cliResult >= 0)
+        return cliResult;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane"));
+    QApplication::setApplicationVersion(QStringLiteral("0.43 Beta"));
+    // Closing the main window ends the program, whatever other windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Composes a quest for the Keldor game server."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Read and write the settings in FILE."),
+                                          QStringLiteral("FILE"));
+    parser.addOption(configOption);
+    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
+                                 QStringLiteral("[DRAFT.json]"));
+    parser.process(app);
+    if (parser.isSet(configOption))
+        SetSettingsFilePath(parser.value(configOption));
+
+    QMessageBoxSink sink;
+    Messages::setSink(&sink);
+
+    // The ten windows, each once for the whole run, in this order; only the main window shows.
+    auto form1 = std::make_unique<TForm1>();
+    auto form2 = std::make_unique<TForm2>();
+    auto form3 = std::make_unique<TForm3>();
+    const std::pair<const char*, const char*> selections[] = {
+        {"Form4", "Monster Selection"},           {"Form5", "Quest Item Selection"},
+        {"Form6", "Items Selection"},             {"Form7", "NPC Starter Selection"},
+        {"Form8", "NPC Talk Selection"},          {"Form9", "Quest Item Needed for NPC"},
+        {"Form10", "Quest Item Reward from NPC"},
+    };
+    std::vector<std::unique_ptr<TSelectionForm>> selectionForms;
+    for (const auto& [name, caption] : selections)
+        selectionForms.push_back(std::make_unique<TSelectionForm>(QLatin1String(name), QLatin1String(caption)));
+
+    QObject::connect(form1.get(), &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    form1->show();
+
+    const QStringList drafts = parser.positionalArguments();
+    if (!drafts.isEmpty()) {
+        // After the window's first activation, so the draft's boxes have a window to sit on.
+        QTimer::singleShot(0, form1.get(), [&form1, path = drafts.front()] { form1->loadDraft(path); });
+    }
+
+    const int result = app.exec();
+    Messages::setSink(nullptr);
+    return result;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "messages.h"
+
+// Shows the program's messages as real modal boxes: a plain box with one OK button, or
+// the general error box with the stop icon.
+class QMessageBoxSink : public Messages::Sink {
+public:
+    void show(Messages::Kind kind, const QString& text, const QString& caption) override;
+};

@@ -1,0 +1,94 @@
+#include "questabout.h"
+
+#include "scriptwriter.h"
+#include "windowplace.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+QStringList TForm3::aboutLines()
+{
+    const QString version = QString::fromLatin1(GeneratorVersion);
+    return {
+        QStringLiteral("Orvane is a simple GUI application with which you make quests in Jython for the Keldor game "),
+        QStringLiteral("server"),
+        QString(),
+        QStringLiteral("Project Version : ") + version,
+        QStringLiteral("Project created by : Tessaly"),
+        QString(),
+        QString(58, u'-'),
+        QString(),
+        QStringLiteral("Version 0.1 Alpha"),
+        QStringLiteral("- First release"),
+        QString(),
+        QStringLiteral("Version 0.2 Alpha"),
+        QStringLiteral("- Items and NPCs are looked up in the game database"),
+        QStringLiteral("- A settings file keeps the database connection and the server's path"),
+        QString(),
+        QStringLiteral("Version 0.3 Alpha"),
+        QStringLiteral("- Minor fixes"),
+        QStringLiteral("- List of the NPCs that start the quest"),
+        QStringLiteral("- Faster database requests"),
+        QString(),
+        QStringLiteral("Version 0.31 Beta"),
+        QStringLiteral("- Fixes"),
+        QStringLiteral("- The quest path is set in the setup window"),
+        QStringLiteral("- First public release"),
+        QString(),
+        QStringLiteral("Version 0.33 Beta"),
+        QStringLiteral("- Fixed the invalid file name error"),
+        QStringLiteral("- Fixed duplicate entries in the lists"),
+        QString(),
+        QStringLiteral("Version 0.37 Beta"),
+        QStringLiteral("- Quest ID"),
+        QStringLiteral("- XP and SP can be given on completion"),
+        QStringLiteral("- Drop rate corrected"),
+        QStringLiteral("- Removed a fault that kept quests from being loaded"),
+        QString(),
+        QStringLiteral("Version ") + version,
+        QStringLiteral("- All known faults fixed: every compiled quest works"),
+        QStringLiteral("- A console message when a player kills a quest monster and holds all items"),
+        QStringLiteral("- NPC talk: get a quest item by talking to an NPC"),
+        QStringLiteral("- Hints on the fields"),
+        QStringLiteral("- A double click in the NPC starter selection adds the NPC to the main window"),
+    };
+}
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    Form3 = this;
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("About Orvane"));
+    placeWindow(this, 200, 158, 610, 160);
+    applyWindowFont(this);
+
+    Button1 = new QPushButton(QStringLiteral("&Close"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(4, 96, 593, 33);
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(4, 4, 593, 89);
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setPlainText(aboutLines().join(u'\n'));
+
+    setTabOrder(Button1, Memo1);
+    Button1->setFocus();
+}
+
+void TForm3::Button1Click()
+{
+    close();
+}
+
+TForm3::~TForm3()
+{
+    if (Form3 == this)
+        Form3 = nullptr;
+}
