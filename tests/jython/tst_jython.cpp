@@ -229,6 +229,23 @@ QList<Case> cases()
         };
         all.append(c);
     }
+    {
+        // An item whose variable is QUEST loads, but the quest object rebinds the name, so the
+        // reward hands the engine an object where an item id belongs.
+        Case c{"reward item named like the quest object", {}, {}, 654, "ShellQuest", {30600},
+               {{70010, 9010, 1000000}}, {70010}, {30600}, {}};
+        c.quest.Name = "ShellQuest";
+        c.quest.Id = "654";
+        c.quest.Drops = {{entry("Bog_Crab", 70010), entry("Crab_Shell", 9010), "100"}};
+        c.quest.Rewards = {{entry("Crab_Shell", 9010), "5", entry("Quest", 9005), "1"}};
+        c.quest.StarterNpcs = {entry("Guard_Tomas", 30600)};
+        ScenarioCase complete = onEvent("complete", "x", "Started", 1, {{9010, 5}}, std::nullopt,
+                                        {"setState(Completed)", "clearQuestDrops()", "takeItems(9010,-1)"},
+                                        "Completed", {});
+        complete.errorContains = "giveItems item: expected an integer";
+        c.scenarios = {complete};
+        all.append(c);
+    }
     return all;
 }
 
@@ -246,6 +263,8 @@ const BrokenCase brokenCases[] = {
     {"apostrophe in a variable", "TOAD_EYE", "MAGE'S_ORB", "SyntaxError", 0},
     {"id that is not a number", "TOAD_EYE = 9004", "TOAD_EYE = o", "NameError", 16},
     {"quest id beyond a Java int", "Quest(650,", "Quest(99999999999,", "TypeError", 62},
+    // Without an encoding line Python 2 refuses any byte above 127, wherever it stands.
+    {"name with a Latin-1 letter", "ToadHunt\"\r\n", "Tr\xf6llHunt\"\r\n", "SyntaxError", 0},
 };
 
 } // namespace
@@ -395,7 +414,8 @@ void TestJython::scenarios()
         if (want.returned)
             QCOMPARE(got.returned, *want.returned);
     }
-    QCOMPARE(got.calls, want.calls);
+    // A failing handler is compared up to the call that failed.
+    QCOMPARE(want.errorContains.isEmpty() ? got.calls : got.calls.mid(0, want.calls.size()), want.calls);
     QCOMPARE(got.state, want.state);
     QCOMPARE(got.items, want.items);
 }
