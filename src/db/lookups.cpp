@@ -39,6 +39,32 @@ const std::array<LookupSpec, LookupCount> LookupTable = {{
 }};
 // clang-format on
 
+CaselessText::CaselessText(const QString& text) : m_text(text)
+{
+    // FNV-1a over the case-folded UTF-16 units; ASCII, the usual case, folds inline.
+    const size_t basis = 1469598103934665603ull;
+    size_t h = basis;
+    auto mix = [&h](char16_t u) {
+        h ^= u;
+        h *= 1099511628211ull;
+    };
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            mix(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        } else if (c.isSurrogate()) {
+            // Folding may join a surrogate pair: take the slow, exact way for such texts.
+            h = basis;
+            for (const QChar f : text.toCaseFolded())
+                mix(f.unicode());
+            break;
+        } else {
+            mix(char16_t(QChar::toCaseFolded(char32_t(u))));
+        }
+    }
+    m_hash = h;
+}
+
 QString cleanLookupName(QString name, NameCleaning cleaning)
 {
     const QChar underscore(u'_');
@@ -107,15 +133,27 @@ void Lookups::complete(int index)
         const QString locationField = QStringLiteral("location");
         const QString nameField = QStringLiteral("name");
         const QString idField = QString::fromLatin1(spec.idField);
-        const QString unset = QStringLiteral("unset");
+        const QByteArrayView unset("unset");
         // New entries of this run, so that the rows of one NPC's many spawns are weighed once.
         LookupEntrySet seen;
+        seen.reserve(rows);
         QStringList added;
+        // The entry is built on the bytes: the characters cleaning replaces are ASCII and never
+        // occur inside a multi-byte UTF-8 sequence, so one decoding per row suffices.
+        QByteArray bytes;
         for (int row = 0; row < rows; ++row) {
-            if (spec.locationFilter && query->FieldValue(row, locationField).contains(unset, Qt::CaseSensitive))
+            if (spec.locationFilter && query->FieldView(row, locationField).indexOf(unset) >= 0)
                 continue;
-            const QString entry =
-                lookupEntry(query->FieldValue(row, nameField), spec.cleaning, query->FieldValue(row, idField));
+            const QByteArrayView name = query->FieldView(row, nameField);
+            const QByteArrayView id = query->FieldView(row, idField);
+            bytes.resize(0);
+            bytes.append(name);
+            for (char& c : bytes) {
+                if (c == ' ' || (spec.cleaning == Full && (c == '\'' || c == '`')))
+                    c = '_';
+            }
+            bytes.append(" ( ", 3).append(id).append(" )", 2);
+            const QString entry = QString::fromUtf8(bytes);
             if (seen.insert(entry) && !target->containsEntry(entry))
                 added.append(entry);
         }

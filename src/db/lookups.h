@@ -21,22 +21,44 @@ public:
     virtual void addEntries(const QStringList& entries) = 0;
 };
 
-// Membership of entries compared without regard to letter case, hashed on the case-folded text.
+// An entry as a set key compared without regard to letter case. Its hash, over the case-folded
+// characters, is worked out once when the key is made; no folded copy of the text is built.
+class CaselessText {
+public:
+    explicit CaselessText(const QString& text);
+    const QString& text() const { return m_text; }
+    size_t hash() const { return m_hash; }
+    friend bool operator==(const CaselessText& a, const CaselessText& b)
+    {
+        return a.m_hash == b.m_hash && a.m_text.compare(b.m_text, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QString m_text;
+    size_t m_hash;
+};
+inline size_t qHash(const CaselessText& key, size_t seed = 0) noexcept
+{
+    return key.hash() ^ seed;
+}
+
+// Membership of entries compared without regard to letter case, hashed, never scanned.
 class LookupEntrySet {
 public:
-    bool contains(const QString& entry) const { return m_keys.contains(entry.toCaseFolded()); }
+    bool contains(const QString& entry) const { return m_keys.contains(CaselessText(entry)); }
     // Returns false when an equal entry was already there.
-    bool insert(const QString& entry)
+    bool insert(const QString& entry) { return insert(CaselessText(entry)); }
+    bool insert(const CaselessText& key)
     {
         const qsizetype before = m_keys.size();
-        m_keys.insert(entry.toCaseFolded());
+        m_keys.insert(key);
         return m_keys.size() != before;
     }
     void reserve(qsizetype size) { m_keys.reserve(size); }
     qsizetype size() const { return m_keys.size(); }
 
 private:
-    QSet<QString> m_keys;
+    QSet<CaselessText> m_keys;
 };
 
 // The seven selection windows a lookup fills, in the order they are created.

@@ -3,13 +3,11 @@
 #include <mysql.h>
 
 #include <cstdint>
-#include <limits>
 
 namespace {
 
 constexpr int kMaxErrorLength = 200;
 constexpr int kMaxTaskNameLength = 40;
-constexpr std::uint32_t kNull = std::numeric_limits<std::uint32_t>::max();
 
 QString clientError(MYSQL* mysql)
 {
@@ -18,19 +16,25 @@ QString clientError(MYSQL* mysql)
 
 } // namespace
 
-// A whole result copied out of the client library, so that it depends on neither the
-// MYSQL_RES nor the connection: it may outlive both (a routine's copy, a Close inside a
-// routine) without anything dangling.
+// A whole stored result. It holds the library's MYSQL_RES, which a stored result makes
+// independent of the connection's later statements; the connection releases its Query (and
+// with it the last holder of this) before it closes, and nothing else keeps one.
 struct TmySQLClientQuery::Result {
+    MYSQL_RES* res = nullptr;
     QStringList names;
     int rows = 0;
     int columns = 0;
-    QByteArray bytes;                 // every field's bytes, one after the other
-    std::vector<std::uint32_t> start; // per cell, into bytes
-    std::vector<std::uint32_t> size;  // per cell; kNull for NULL
+    std::vector<MYSQL_ROW> rowData;
+    std::vector<unsigned long> lengths; // per cell
     // Names already resolved, as the caller spelled them; a lookup reads the same few
     // names on every row, and this spares the case-insensitive scan.
     mutable std::vector<std::pair<QString, int>> resolved;
+
+    ~Result()
+    {
+        if (res)
+            mysql_free_result(res);
+    }
 
     int column(const QString& name) const
     {
@@ -59,11 +63,10 @@ struct TmySQLClientQuery::Result {
         const int col = column(name);
         if (col < 0)
             return nullptr;
-        const std::size_t at = std::size_t(row) * std::size_t(columns) + std::size_t(col);
-        if (size[at] == kNull)
-            return nullptr;
-        *length = size[at];
-        return bytes.constData() + start[at];
+        const char* data = rowData[std::size_t(row)][col];
+        if (data)
+            *length = std::uint32_t(lengths[std::size_t(row) * std::size_t(columns) + std::size_t(col)]);
+        return data;
     }
 };
 
@@ -99,6 +102,15 @@ QByteArray TmySQLClientQuery::FieldBytes(int row, const QString& fieldName) cons
     std::uint32_t length = 0;
     const char* data = m_result->cell(row, fieldName, &length);
     return data ? QByteArray(data, qsizetype(length)) : QByteArray();
+}
+
+QByteArrayView TmySQLClientQuery::FieldView(int row, const QString& fieldName) const
+{
+    if (!m_result)
+        return {};
+    std::uint32_t length = 0;
+    const char* data = m_result->cell(row, fieldName, &length);
+    return data ? QByteArrayView(data, qsizetype(length)) : QByteArrayView();
 }
 
 TmySQLClient::TmySQLClient(QObject* parent) : QObject(parent) {}
@@ -183,36 +195,20 @@ void TmySQLClient::runRequest(const Request& request)
     }
 
     auto result = std::make_shared<TmySQLClientQuery::Result>();
+    result->res = res;
     result->columns = int(mysql_num_fields(res));
     const MYSQL_FIELD* fields = mysql_fetch_fields(res);
     for (int i = 0; i < result->columns; ++i)
         result->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
     const auto rowCount = std::size_t(mysql_num_rows(res));
     result->rows = int(rowCount);
-    result->start.reserve(rowCount * std::size_t(result->columns));
-    result->size.reserve(rowCount * std::size_t(result->columns));
-    // One pass to size the byte buffer, one to fill it: no reallocation on large tables.
-    std::size_t total = 0;
+    result->rowData.reserve(rowCount);
+    result->lengths.reserve(rowCount * std::size_t(result->columns));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        result->rowData.push_back(row);
         const unsigned long* lengths = mysql_fetch_lengths(res);
-        for (int i = 0; i < result->columns; ++i)
-            total += row[i] ? lengths[i] : 0;
+        result->lengths.insert(result->lengths.end(), lengths, lengths + result->columns);
     }
-    result->bytes.reserve(qsizetype(total));
-    mysql_data_seek(res, 0);
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        for (int i = 0; i < result->columns; ++i) {
-            result->start.push_back(std::uint32_t(result->bytes.size()));
-            if (row[i]) {
-                result->size.push_back(std::uint32_t(lengths[i]));
-                result->bytes.append(row[i], qsizetype(lengths[i]));
-            } else {
-                result->size.push_back(kNull);
-            }
-        }
-    }
-    mysql_free_result(res);
     // Statements here yield one result set; drain any further ones so the connection stays usable.
     while (mysql_next_result(m_mysql) == 0) {
         if (MYSQL_RES* more = mysql_store_result(m_mysql))

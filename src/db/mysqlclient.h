@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,8 @@ public:
     QString FieldValue(int row, const QString& fieldName) const;
     // The raw bytes the server sent for the field; empty as FieldValue.
     QByteArray FieldBytes(int row, const QString& fieldName) const;
+    // The same bytes without a copy, for reading large results; valid until the next Clear or Close.
+    QByteArrayView FieldView(int row, const QString& fieldName) const;
 
 private:
     friend class TmySQLClient;

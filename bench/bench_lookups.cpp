@@ -1,0 +1,151 @@
+// Times each lookup end to end into a plain list, against the floor of the same statements
+// through bare Connector/C (query, store, read every field of every row). Run by hand against
+// a server from tools/test-db loaded with bench/make-large-gamedb's output.
+
+#include "lookups.h"
+#include "messages.h"
+#include "mysqlclient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <mysql.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class PlainList : public LookupTarget {
+public:
+    void showLookupWindow() override {}
+    bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
+    void addEntries(const QStringList& added) override
+    {
+        for (const QString& entry : added)
+            m_keys.insert(entry);
+        entries += added;
+    }
+    QStringList entries;
+
+private:
+    LookupEntrySet m_keys;
+};
+
+class CountingSink : public Messages::Sink {
+public:
+    void show(Messages::Kind, const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+};
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString env(const char* name, const char* fallback = "")
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+// The floor: one statement through the bare client library, every field of every row read.
+double floorMs(MYSQL* mysql, const char* sql, std::size_t* checksum)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (mysql_query(mysql, sql) != 0) {
+        std::fprintf(stderr, "floor: %s\n", mysql_error(mysql));
+        return 0;
+    }
+    MYSQL_RES* res = mysql_store_result(mysql);
+    const unsigned columns = mysql_num_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < columns; ++i)
+            *checksum += row[i] ? lengths[i] + std::size_t(static_cast<unsigned char>(row[i][0])) : 1;
+    }
+    mysql_free_result(res);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = std::max(1, env("ORVANE_BENCH_RUNS", "5").toInt());
+    CountingSink sink;
+    Messages::setSink(&sink);
+
+    TmySQLClient client;
+    client.Hostname = env("ORVANE_TEST_DB_HOST", "127.0.0.1");
+    client.Port = env("ORVANE_TEST_DB_PORT", "33061").toInt();
+    client.Username = env("ORVANE_TEST_DB_USER");
+    client.Password = env("ORVANE_TEST_DB_PASSWORD");
+    client.Database = env("ORVANE_TEST_DB_NAME", "gamedb");
+    client.OnConnectError = [](QObject*, const QString& msg) { std::fprintf(stderr, "connect: %s\n", qPrintable(msg)); };
+    client.Connect();
+    if (!client.Connected())
+        return 1;
+
+    MYSQL* bare = mysql_init(nullptr);
+    if (!mysql_real_connect(bare, client.Hostname.toUtf8().constData(), client.Username.toUtf8().constData(),
+                            client.Password.toUtf8().constData(), client.Database.toUtf8().constData(),
+                            unsigned(client.Port), nullptr, client.Capabilities)) {
+        std::fprintf(stderr, "connect: %s\n", mysql_error(bare));
+        return 1;
+    }
+
+    const Lookup starters[] = {Lookup::Monster,    Lookup::QuestItem, Lookup::RewardItem, Lookup::NpcStarter,
+                               Lookup::NpcTalk,    Lookup::ItemNeeded, Lookup::ItemGiven};
+    std::printf("%-12s %10s %10s %10s %7s %12s\n", "lookup", "entries", "ms", "floor ms", "ratio", "peak KiB");
+    std::size_t checksum = 0;
+    bool allWithin = true;
+    for (Lookup lookup : starters) {
+        std::vector<double> times, floors;
+        qsizetype entries = 0;
+        for (int run = 0; run < runs; ++run) {
+            // A fresh list each run: the first lookup into a window is the heavy one.
+            std::array<PlainList, LookupWindowCount> lists;
+            Lookups::Targets targets{};
+            for (int i = 0; i < LookupWindowCount; ++i)
+                targets[std::size_t(i)] = &lists[std::size_t(i)];
+            Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, targets);
+
+            QElapsedTimer timer;
+            timer.start();
+            lookups.start(lookup);
+            client.Query()->Clear();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            entries = lists[std::size_t(LookupTable[std::size_t(lookup)].window)].entries.size();
+
+            // The chain's floor is its three statements.
+            double floor = 0;
+            for (int link = int(lookup); link >= 0; link = LookupTable[std::size_t(link)].next)
+                floor += floorMs(bare, LookupTable[std::size_t(link)].statement, &checksum);
+            floors.push_back(floor);
+        }
+        const double t = median(times);
+        const double f = median(floors);
+        const double ratio = f > 0 ? t / f : 0;
+        allWithin = allWithin && ratio <= 1.5;
+        std::printf("%-12s %10lld %10.1f %10.1f %7.2f %12ld\n", LookupTable[std::size_t(lookup)].completion,
+                    static_cast<long long>(entries), t, f, ratio, peakKiB());
+    }
+    std::printf("median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n", runs,
+                allWithin ? "yes" : "no", checksum % 1000);
+    mysql_close(bare);
+    return 0;
+}
