@@ -1,0 +1,36 @@
+#pragma once
+
+#include "definition.h"
+
+#include <QList>
+#include <QString>
+
+// What the game server's Jython would make of a quest, told before the server starts: the
+// script writer copies every text through as typed, so a name or a number that is not valid
+// Python compiles fine and only fails when the server loads the quest.
+struct QuestFinding {
+    enum class Severity {
+        WillNotLoad,   // the server cannot load the script (or the compile refuses the quest)
+        WillMisbehave, // it loads, but a handler fails or does something else than the quest says
+    };
+    // Where the value sits: a field of the window, or a cell of one of its tables.
+    enum class Area { Name, Id, MinLevel, Xp, Sp, Drops, Rewards, Starters, Exchanges };
+
+    Severity severity = Severity::WillNotLoad;
+    Area area = Area::Name;
+    int row = 0;     // 1-based data row of a table; 0 for a field
+    int column = -1; // grid column of a table (0 for the starter list); -1 for a field
+    QString text;    // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
+
+    bool operator==(const QuestFinding&) const = default;
+};
+
+// Checks exactly the lines the script writer would write for this quest. Pure, and linear in
+// the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the drop,
+// reward, starter and exchange rows, and for each row its columns left to right.
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
+
+// "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
+QString QuestFindingLine(const QuestFinding& finding);
+
+bool HasWillNotLoad(const QList<QuestFinding>& findings);
