@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "draft.h"
 #include "messages.h"
+#include "questcheck.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
@@ -32,6 +33,7 @@ struct Options {
     QString path;
     bool hasPath = false;
     QChar separator;
+    bool strict = false;
 };
 
 // Parses "SUBCOMMAND DRAFT.json [options]"; returns false after printing why not.
@@ -51,10 +53,13 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
         QStringLiteral("C"));
     const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("The settings file."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption strictOption(
+        QStringLiteral("strict"), QStringLiteral("Refuse to compile a quest that the server would not load."));
     parser.addOption(separatorOption);
     if (compiling) {
         parser.addOption(pathOption);
         parser.addOption(configOption);
+        parser.addOption(strictOption);
     }
     parser.process(app);
 
@@ -77,21 +82,50 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
         if (parser.isSet(configOption)) SetSettingsFilePath(parser.value(configOption));
         options.hasPath = parser.isSet(pathOption);
         options.path = parser.value(pathOption);
+        options.strict = parser.isSet(strictOption);
     }
     return true;
+}
+
+bool loadDraft(const Options& options, TQuestDefinition& quest)
+{
+    try {
+        quest = loadDraftFile(options.draft);
+        return true;
+    } catch (const DraftError& e) {
+        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+        return false;
+    }
+}
+
+void printFindings(const QList<QuestFinding>& findings, FILE* to)
+{
+    for (const QuestFinding& finding : findings)
+        std::fprintf(to, "%s\n", QuestFindingLine(finding).toLocal8Bit().constData());
+}
+
+int checkCommand(QCoreApplication& app)
+{
+    Options options;
+    TQuestDefinition quest;
+    if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest)) return BadDraft;
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
+    printFindings(findings, stdout);
+    return findings.isEmpty() ? Ok : Failed;
 }
 
 int compileCommand(QCoreApplication& app)
 {
     Options options;
-    if (!parseOptions(app, QStringLiteral("compile"), true, options)) return BadDraft;
-
     TQuestDefinition quest;
-    try {
-        quest = loadDraftFile(options.draft);
-    } catch (const DraftError& e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
-        return BadDraft;
+    if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest)) return BadDraft;
+
+    // Told after the compile's own messages, so they never hide its outcome; --strict refuses
+    // before anything is written.
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
+    if (options.strict && HasWillNotLoad(findings)) {
+        printFindings(findings, stderr);
+        return Failed;
     }
 
     ConsoleSink sink;
@@ -107,6 +141,7 @@ int compileCommand(QCoreApplication& app)
         CompileQuest(quest, path, options.separator);
     });
     Messages::setSink(previous);
+    printFindings(findings, stderr);
     return sink.completed ? Ok : Failed;
 }
 
@@ -116,8 +151,8 @@ int runCommandLine(int argc, char** argv)
 {
     if (argc < 2) return -1;
     const QString command = QString::fromLocal8Bit(argv[1]);
-    if (command != QLatin1String("compile")) return -1;
+    if (command != QLatin1String("compile") && command != QLatin1String("check")) return -1;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
-    return compileCommand(app);
+    return command == QLatin1String("check") ? checkCommand(app) : compileCommand(app);
 }

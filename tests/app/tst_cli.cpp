@@ -33,6 +33,27 @@ QByteArray readFile(const QString& path)
 }
 
 const QString kDraft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
+const QByteArray kExampleFinding = "will misbehave: Exchange row 1: Elder_Mira ( 30501 ) asks for nothing, so it gives "
+                                   "Mira_Token ( 9002 ) on every talk\n";
+
+// A draft of one quest item; the monster's name decides whether the script loads.
+QByteArray smallDraft(const QByteArray& monster)
+{
+    return "{\"name\": \"OrbHunt\", \"id\": \"700\", \"drops\": [{\"monster\": \"" + monster +
+           "\", \"questItem\": \"Orb ( 8001 )\", \"dropRate\": \"50\"}], \"rewards\": [{\"questItem\": "
+           "\"Orb ( 8001 )\", \"questItemCount\": \"5\", \"rewardItem\": \"Ring ( 8100 )\", "
+           "\"rewardItemCount\": \"1\"}]}";
+}
+
+QString writeDraft(const QTemporaryDir& dir, const QByteArray& json)
+{
+    const QString path = dir.filePath(QStringLiteral("draft.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(json);
+    return path;
+}
+
+const QByteArray kBadName = "will not load: Drop row 1: variable name MAGE'S_BAT is not a valid name in the script\n";
 
 } // namespace
 
@@ -44,7 +65,8 @@ private slots:
     {
         QTemporaryDir dir;
         const Run run = orvane({"compile", kDraft, "--path", dir.path(), "--decimal-separator", ","});
-        QCOMPARE(run.err, QByteArray());
+        // The example's first exchange asks for nothing: told, but the compile goes on.
+        QCOMPARE(run.err, kExampleFinding);
         QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
@@ -110,6 +132,75 @@ private slots:
         }
         if (draft.startsWith('@')) QVERIFY2(run.err.contains(draftPath.toUtf8()) || exitCode != 2, run.err.constData());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QByteArray>("draft");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("clean") << smallDraft("Bat ( 20001 )") << QStringList{} << 0 << QByteArray() << QByteArray();
+        QTest::newRow("will not load") << smallDraft("Mage's_Bat ( 20001 )") << QStringList{} << 1 << kBadName
+                                       << QByteArray();
+        QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1 << kExampleFinding
+                                 << QByteArray();
+        QTest::newRow("example, point separator")
+            << QByteArray() << QStringList{"--decimal-separator", "."} << 1
+            << "will not load: Drop row 1: drop rate: '35,5' is not a valid floating point value (the compile stops "
+               "here)\n"
+               "will not load: Drop row 3: drop rate: '12,25' is not a valid floating point value (the compile stops "
+               "here)\n" + kExampleFinding
+            << QByteArray();
+        QTest::newRow("unreadable draft") << QByteArray("{ name: ") << QStringList{} << 2 << QByteArray()
+                                          << QByteArray("not valid JSON");
+    }
+    void check()
+    {
+        QFETCH(QByteArray, draft);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        const QString path = draft.isEmpty() ? kDraft : writeDraft(dir, draft);
+        const Run run = orvane(QStringList{"check", path} + extra);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, out);
+        QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.contains(err), run.err.constData());
+    }
+
+    // Findings never change what is written; --strict refuses before anything is.
+    void compileWithFindings_data()
+    {
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QByteArray>("monster");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("will not load") << false << QByteArray("Mage's_Bat ( 20001 )") << 0 << true << kBadName;
+        QTest::newRow("will not load, strict") << true << QByteArray("Mage's_Bat ( 20001 )") << 1 << false << kBadName;
+        QTest::newRow("clean, strict") << true << QByteArray("Bat ( 20001 )") << 0 << true << QByteArray();
+    }
+    void compileWithFindings()
+    {
+        QFETCH(bool, strict);
+        QFETCH(QByteArray, monster);
+        QFETCH(int, exitCode);
+        QFETCH(bool, written);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        QDir().mkpath(quests);
+        QStringList arguments{"compile", writeDraft(dir, smallDraft(monster)), "--path", quests};
+        if (strict) arguments << "--strict";
+        const Run run = orvane(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.out, written ? QByteArray("Quest generation complete\n") : QByteArray());
+        QCOMPARE(QFileInfo::exists(quests + QStringLiteral("/OrbHunt/__init__.py")), written);
+        QCOMPARE(QDir(quests).isEmpty(), !written);
     }
 
     void helpListsTheCommand()
