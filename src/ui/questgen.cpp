@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QWindow>
 
 TForm1* Form1 = nullptr;
 
@@ -53,18 +52,6 @@ void writeHeadings(TStringGrid* grid, const GridColumn (&columns)[N])
 {
     for (std::size_t c = 0; c < N; ++c)
         grid->setCell(int(c), 0, QLatin1String(columns[c].heading));
-}
-
-// The widget that stands for a window of the program, if any.
-QWidget* widgetOf(QWindow* window)
-{
-    if (!window)
-        return nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->windowHandle() == window)
-            return w;
-    }
-    return nullptr;
 }
 
 // One of the program's own windows (setup, about, selection), not a message box, a file
@@ -114,8 +101,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     addAction(m_saveDraftAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            [this](QWindow* window) { programWindowActivated(widgetOf(window)); });
+    // Every window of the program announces its activation with WindowActivate.
+    qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1()
@@ -313,10 +300,20 @@ void TForm1::buildControls()
 
 // ---- Activation, settings and the other windows
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow())
+            programWindowActivated(widget);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::programWindowActivated(QWidget* window)
 {
     if (!window)
-        return; // another program has the focus; the last window of ours is still remembered
+        return; // no window of ours; the last one is still remembered
     if (window != this) {
         m_lastActiveWindow = window;
         return;

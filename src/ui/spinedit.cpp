@@ -115,6 +115,12 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QSize TSpinEdit::sizeHint() const
+{
+    const QSize edit = m_edit->sizeHint();
+    return {edit.width() + ButtonWidth, edit.height()};
+}
+
 void TSpinEdit::resizeEvent(QResizeEvent*)
 {
     const int w = width();

@@ -25,6 +25,7 @@ public:
     int value() const;
 
     QLineEdit* lineEdit() const { return m_edit; }
+    QSize sizeHint() const override;
 
 public slots:
     void stepUp() { stepBy(1); }

@@ -1,0 +1,696 @@
+#include "questabout.h"
+#include "questconfig.h"
+#include "questgen.h"
+#include "recordingsink.h"
+#include "settings.h"
+#include "spinedit.h"
+#include "stringgrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One grid with the controls that feed it, so one table of cases covers all three.
+struct GridKit {
+    TStringGrid* grid;
+    QPushButton* add;
+    QPushButton* modify;
+    QPushButton* remove;
+    std::function<void(const QStringList&)> fill;
+    std::function<QStringList()> inputs;
+};
+
+GridKit gridKit(TForm1& f, const QString& name)
+{
+    if (name == QLatin1String("drop")) {
+        return {f.StringGrid1, f.Button4, f.Button5, f.Button6,
+                [&f](const QStringList& v) {
+                    f.Edit2->setText(v[0]);
+                    f.Edit3->setText(v[1]);
+                    f.Edit1->setText(v[2]);
+                },
+                [&f] { return QStringList{f.Edit2->text(), f.Edit3->text(), f.Edit1->text()}; }};
+    }
+    if (name == QLatin1String("reward")) {
+        return {f.StringGrid2, f.Button7, f.Button8, f.Button9,
+                [&f](const QStringList& v) {
+                    f.ComboBox4->setCurrentIndex(f.ComboBox4->findText(v[0]));
+                    f.SpinEdit3->setText(v[1]);
+                    f.Edit4->setText(v[2]);
+                    f.SpinEdit2->setText(v[3]);
+                },
+                [&f] {
+                    const int i = f.ComboBox4->currentIndex();
+                    return QStringList{i < 0 ? QString() : f.ComboBox4->itemText(i), f.SpinEdit3->text(),
+                                       f.Edit4->text(), f.SpinEdit2->text()};
+                }};
+    }
+    return {f.StringGrid3, f.Button18, f.Button19, f.Button20,
+            [&f](const QStringList& v) {
+                f.Edit6->setText(v[0]);
+                f.Edit7->setText(v[1]);
+                f.SpinEdit6->setText(v[2]);
+                f.Edit8->setText(v[3]);
+                f.SpinEdit7->setText(v[4]);
+            },
+            [&f] {
+                return QStringList{f.Edit6->text(), f.Edit7->text(), f.SpinEdit6->text(), f.Edit8->text(),
+                                   f.SpinEdit7->text()};
+            }};
+}
+
+// Row values named by a letter: "A" gives A0, A1, ... one per column.
+QStringList rowOf(const TStringGrid* grid, QChar letter)
+{
+    QStringList v;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        v << QString(letter) + QString::number(c);
+    return v;
+}
+
+QStringList cellsOf(const TStringGrid* grid, int row)
+{
+    QStringList v;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        v << grid->cell(c, row);
+    return v;
+}
+
+// Selects a cell the way the user does: mouse released over it.
+void clickRow(TStringGrid* grid, int row)
+{
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QStringList FixtureFiles = {QStringLiteral("__init__.py"), QStringLiteral("Started.htm"),
+                                  QStringLiteral("Completed.htm"), QStringLiteral("Start.htm")};
+
+} // namespace
+
+class TestQuestGen : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<TForm1> m_form;
+    QString m_config;
+
+    // A shown main window whose first activation found no settings file.
+    TForm1& showForm()
+    {
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        m_form->activateWindow();
+        // The first activation may hand the focus on to the setup window at once.
+        if (!QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }))
+            qWarning("no window became active");
+        return *m_form;
+    }
+
+    // A settings file whose connection attempt fails at once and is reported.
+    void writeFailingSettings(const QByteArray& dbname)
+    {
+        writeFile(m_config, "hostname=127.0.0.1\r\ndbname=" + dbname +
+                                "\r\nadmin=orvane_no_such_user\r\npass=x\r\npath=\r\n");
+    }
+
+    int connectionFailures() const
+    {
+        int n = 0;
+        for (const auto& s : m_sink->shown)
+            n += s.caption == QLatin1String("DB connection test") && s.text.startsWith("Connection Failure : ");
+        return n;
+    }
+
+    void enterToadHunt(TForm1& f)
+    {
+        type(f.LabeledEdit2, QStringLiteral("650"));
+        type(f.LabeledEdit1, QStringLiteral("ToadHunt"));
+        type(f.SpinEdit1->lineEdit(), QStringLiteral("12"));
+        QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(f.CheckBox2, Qt::LeftButton);
+        type(f.SpinEdit4->lineEdit(), QStringLiteral("5000"));
+        type(f.SpinEdit5->lineEdit(), QStringLiteral("300"));
+        const QStringList drops[] = {{"Marsh_Toad ( 70001 )", "Toad_Skin ( 9001 )", "35,5"},
+                                     {"Giant_Toad ( 70002 )", "Toad_Skin ( 9001 )", "50"},
+                                     {"Giant_Toad ( 70002 )", "Toad_Eye ( 9004 )", "12,25"}};
+        for (const QStringList& d : drops) {
+            type(f.Edit2, d[0]);
+            type(f.Edit3, d[1]);
+            type(f.Edit1, d[2]);
+            f.Button4->click();
+        }
+        const QStringList exchanges[] = {{"Elder_Mira ( 30501 )", "", "1", "Mira_Token ( 9002 )", "1"},
+                                         {"Hermit_Olek ( 30502 )", "Mira_Token ( 9002 )", "1", "Old_Map ( 9003 )", "1"}};
+        for (const QStringList& e : exchanges) {
+            type(f.Edit6, e[0]);
+            type(f.Edit7, e[1]);
+            type(f.SpinEdit6->lineEdit(), e[2]);
+            type(f.Edit8, e[3]);
+            type(f.SpinEdit7->lineEdit(), e[4]);
+            f.Button18->click();
+        }
+        const QStringList rewards[] = {{"Toad_Skin ( 9001 )", "10", "Swamp_Boots ( 9100 )", "1"},
+                                       {"Toad_Eye ( 9004 )", "3", "Silver_Coin ( 9101 )", "500"}};
+        for (const QStringList& r : rewards) {
+            f.ComboBox4->setCurrentIndex(f.ComboBox4->findText(r[0]));
+            type(f.SpinEdit3->lineEdit(), r[1]);
+            type(f.Edit4, r[2]);
+            type(f.SpinEdit2->lineEdit(), r[3]);
+            f.Button7->click();
+        }
+        type(f.Edit5, QStringLiteral("Elder_Mira ( 30501 )"));
+        f.Button15->click();
+    }
+
+    void compareWithFixture(const QString& folder)
+    {
+        for (const QString& file : FixtureFiles)
+            QCOMPARE(readFile(folder + file),
+                     readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/") + file));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_config = m_dir->filePath(QStringLiteral("config.ini"));
+        SetSettingsFilePath(m_config);
+        m_sink = std::make_unique<RecordingSink>();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_sink.reset();
+        SetSettingsFilePath(QString());
+        m_dir.reset();
+    }
+
+    void freshWindow()
+    {
+        TForm1& f = showForm();
+        QCOMPARE(f.questDefinition(), TQuestDefinition());
+        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly"));
+        QVERIFY(f.Button3->hasFocus());
+        QCOMPARE(f.Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(f.SpinEdit3->text(), QStringLiteral("1"));
+        QCOMPARE(f.SpinEdit6->text(), QStringLiteral("0"));
+        QCOMPARE(f.GroupBox3->title(), QStringLiteral(" Quest NPC Starter "));
+        for (TStringGrid* grid : {f.StringGrid1, f.StringGrid2, f.StringGrid3}) {
+            QCOMPARE(grid->rowCount(), 2);
+            QCOMPARE(grid->selectedRow(), 1);
+        }
+        // Headings come from the activation, left to right.
+        QCOMPARE(cellsOf(f.StringGrid3, 0),
+                 QStringList({"NPC ID", "Item Needed", "Quantity", "Item Reward", "Quantity"}));
+        QCOMPARE(f.StringGrid1->columnWidth(0), 198);
+        QCOMPARE(f.ComboBox4->count(), 0);
+    }
+
+    void gridEditing_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("ops");     // addX, fillX, modify, remove, clickN
+        QTest::addColumn<QString>("rows");    // letters of the data rows, in order
+        QTest::addColumn<QString>("entry");   // letter in the entry row, empty when blank
+        QTest::addColumn<QString>("inputs");  // letter the inputs hold, "-" when empty, "" not checked
+
+        for (const char* grid : {"drop", "reward", "exchange"}) {
+            const auto row = [grid](const char* name) -> QTestData& {
+                return QTest::addRow("%s: %s", grid, name) << QString::fromLatin1(grid);
+            };
+            row("remove on an empty grid") << "remove" << "" << "" << "";
+            row("remove the only row") << "addA click1 remove" << "" << "" << "A";
+            row("remove the first of two") << "addA addB click1 remove" << "B" << "" << "";
+            row("remove the last of two") << "addA addB click2 remove" << "A" << "" << "";
+            row("remove with the entry row selected") << "addA click2 remove" << "A" << "" << "-";
+            row("two equal adds give two rows") << "addA addA" << "AA" << "" << "";
+            row("modify a row") << "addA addB click1 fillC modify" << "CB" << "" << "";
+            row("modify the entry row") << "addA click2 fillC modify" << "A" << "C" << "";
+            row("add overwrites the entry row") << "addA click2 fillC modify addB" << "AB" << "" << "";
+            row("click copies the row") << "addA addB click2" << "AB" << "" << "B";
+            row("click on the entry row empties the inputs") << "addA fillB click2" << "A" << "" << "-";
+        }
+    }
+
+    void gridEditing()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, ops);
+        QFETCH(QString, rows);
+        QFETCH(QString, entry);
+        QFETCH(QString, inputs);
+
+        TForm1& f = showForm();
+        const GridKit kit = gridKit(f, grid);
+        if (grid == QLatin1String("reward")) {
+            // The reward's quest item comes from the choices that drops and exchanges bring in.
+            for (QChar letter : QStringLiteral("ABC")) {
+                f.Edit6->setText(QStringLiteral("npc"));
+                f.Edit8->setText(QString(letter) + u'0');
+                f.Button18->click();
+            }
+        }
+        for (const QString& op : ops.split(u' ', Qt::SkipEmptyParts)) {
+            if (op.startsWith(QLatin1String("add"))) {
+                kit.fill(rowOf(kit.grid, op.back()));
+                kit.add->click();
+            } else if (op.startsWith(QLatin1String("fill"))) {
+                kit.fill(rowOf(kit.grid, op.back()));
+            } else if (op == QLatin1String("modify")) {
+                kit.modify->click();
+            } else if (op == QLatin1String("remove")) {
+                kit.remove->click();
+            } else if (op.startsWith(QLatin1String("click"))) {
+                clickRow(kit.grid, op.mid(5).toInt());
+                QCOMPARE(kit.grid->selectedRow(), op.mid(5).toInt());
+            }
+        }
+        QCOMPARE(kit.grid->rowCount(), rows.size() + 2);
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(cellsOf(kit.grid, r + 1), rowOf(kit.grid, rows[r]));
+        const QStringList blank(kit.grid->columnCount(), QString());
+        QCOMPARE(cellsOf(kit.grid, rows.size() + 1), entry.isEmpty() ? blank : rowOf(kit.grid, entry[0]));
+        if (inputs == QLatin1String("-"))
+            QCOMPARE(kit.inputs(), blank);
+        else if (!inputs.isEmpty())
+            QCOMPARE(kit.inputs(), rowOf(kit.grid, inputs[0]));
+        // The compiled tables are the data rows only.
+        const TQuestDefinition quest = f.questDefinition();
+        const qsizetype compiled = grid == QLatin1String("drop")     ? quest.Drops.size()
+                                   : grid == QLatin1String("reward") ? quest.Rewards.size()
+                                                                     : quest.Exchanges.size();
+        QCOMPARE(compiled, rows.size());
+    }
+
+    void headingRowIsNeverSelected()
+    {
+        TForm1& f = showForm();
+        f.Edit2->setText(QStringLiteral("m"));
+        f.Edit3->setText(QStringLiteral("i"));
+        f.Button4->click();
+        f.Edit2->setText(QStringLiteral("typed"));
+        clickRow(f.StringGrid1, 0);
+        QCOMPARE(f.StringGrid1->selectedRow(), 1);
+        QCOMPARE(f.Edit2->text(), QStringLiteral("typed")); // no click handler ran
+        f.StringGrid1->setFocus();
+        QTest::keyClick(f.StringGrid1, Qt::Key_Up);
+        QCOMPARE(f.StringGrid1->selectedRow(), 1);
+        QTest::keyClick(f.StringGrid1, Qt::Key_Down); // a keyboard move runs the click handler
+        QCOMPARE(f.StringGrid1->selectedRow(), 2);
+        QCOMPARE(f.Edit2->text(), QString());
+    }
+
+    void refusedAdds_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("emptyEdit");
+        QTest::newRow("drop without monster") << "Button4" << "Edit2";
+        QTest::newRow("drop without quest item") << "Button4" << "Edit3";
+        QTest::newRow("reward without reward item") << "Button7" << "Edit4";
+        QTest::newRow("exchange without NPC") << "Button18" << "Edit6";
+        QTest::newRow("exchange without item given") << "Button18" << "Edit8";
+    }
+
+    void refusedAdds()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, emptyEdit);
+        TForm1& f = showForm();
+        for (QLineEdit* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit6, f.Edit7, f.Edit8})
+            e->setText(e->objectName());
+        f.findChild<QLineEdit*>(emptyEdit)->clear();
+        f.SpinEdit3->setText(QStringLiteral("7"));
+        f.findChild<QPushButton*>(button)->click();
+
+        for (TStringGrid* grid : {f.StringGrid1, f.StringGrid2, f.StringGrid3})
+            QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(f.ComboBox4->count(), 0);
+        for (QLineEdit* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit6, f.Edit7, f.Edit8})
+            QCOMPARE(e->text(), e == f.findChild<QLineEdit*>(emptyEdit) ? QString() : e->objectName());
+        QCOMPARE(f.SpinEdit3->text(), QStringLiteral("7"));
+    }
+
+    void addsResetTheirInputsAndFeedTheChoices()
+    {
+        TForm1& f = showForm();
+        // Reward before any choice exists: an empty quest item.
+        f.Edit4->setText(QStringLiteral("Boots ( 1 )"));
+        f.Button7->click();
+        QCOMPARE(cellsOf(f.StringGrid2, 1), QStringList({"", "1", "Boots ( 1 )", "1"}));
+        QCOMPARE(f.SpinEdit3->text(), QStringLiteral("0"));
+        QCOMPARE(f.SpinEdit2->text(), QStringLiteral("0"));
+        QCOMPARE(f.ComboBox4->currentIndex(), -1);
+
+        f.Edit2->setText(QStringLiteral("Toad ( 1 )"));
+        f.Edit3->setText(QStringLiteral("Skin ( 2 )"));
+        f.Edit1->setText(QStringLiteral("abc"));
+        f.Button4->click();
+        QCOMPARE(cellsOf(f.StringGrid1, 1), QStringList({"Toad ( 1 )", "Skin ( 2 )", "abc"}));
+        QCOMPARE(f.Edit1->text(), QStringLiteral("1"));
+        QVERIFY(f.Edit2->text().isEmpty() && f.Edit3->text().isEmpty());
+        QCOMPARE(f.ComboBox4->currentIndex(), -1); // appended, not chosen
+
+        f.Edit6->setText(QStringLiteral("Mira ( 3 )"));
+        f.SpinEdit6->setText(QStringLiteral("5"));
+        f.Edit8->setText(QStringLiteral("Skin ( 2 )"));
+        f.SpinEdit7->setText(QStringLiteral("2"));
+        f.Button18->click();
+        QCOMPARE(cellsOf(f.StringGrid3, 1), QStringList({"Mira ( 3 )", "", "5", "Skin ( 2 )", "2"}));
+        QCOMPARE(f.SpinEdit6->text(), QStringLiteral("1"));
+        QCOMPARE(f.SpinEdit7->text(), QStringLiteral("1"));
+        QVERIFY(f.Edit6->text().isEmpty() && f.Edit8->text().isEmpty());
+
+        // Equal entries are kept; a drop's removal leaves its choice.
+        clickRow(f.StringGrid1, 1);
+        f.Button6->click();
+        QCOMPARE(f.ComboBox4->count(), 2);
+        QCOMPARE(f.ComboBox4->itemText(1), QStringLiteral("Skin ( 2 )"));
+
+        // The reset "0" is what a second add stores; the first choice is selected after it.
+        f.Edit4->setText(QStringLiteral("Coin ( 9 )"));
+        f.Button7->click();
+        QCOMPARE(cellsOf(f.StringGrid2, 2), QStringList({"", "0", "Coin ( 9 )", "0"}));
+        QCOMPARE(f.ComboBox4->currentIndex(), 0);
+    }
+
+    void rewardClickSelectsChoice_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("exact") << "Eye ( 4 )" << 1;
+        QTest::newRow("letter case ignored, first of equals") << "SKIN ( 2 )" << 0;
+        QTest::newRow("not among the choices") << "Map ( 5 )" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+
+    void rewardClickSelectsChoice()
+    {
+        QFETCH(QString, cell);
+        QFETCH(int, choice);
+        TForm1& f = showForm();
+        for (const char* item : {"Skin ( 2 )", "Eye ( 4 )", "skin ( 2 )"}) {
+            f.Edit2->setText(QStringLiteral("Toad ( 1 )"));
+            f.Edit3->setText(QLatin1String(item));
+            f.Button4->click();
+        }
+        f.Edit4->setText(QStringLiteral("Boots ( 1 )"));
+        f.Button7->click();
+        f.StringGrid2->setCell(0, 1, cell);
+        f.StringGrid2->setCell(1, 1, QStringLiteral("10"));
+        f.ComboBox4->setCurrentIndex(2);
+        clickRow(f.StringGrid2, 1);
+        QCOMPARE(f.ComboBox4->currentIndex(), choice);
+        QCOMPARE(f.SpinEdit3->text(), QStringLiteral("10"));
+        QCOMPARE(f.Edit4->text(), QStringLiteral("Boots ( 1 )"));
+        // Modify writes what is selected: nothing selected gives an empty quest item.
+        f.Button8->click();
+        QCOMPARE(f.StringGrid2->cell(0, 1), choice < 0 ? QString() : f.ComboBox4->itemText(choice));
+    }
+
+    void starterList_data()
+    {
+        QTest::addColumn<QString>("ops"); // addX, add-, modX, mod-, removeN?, selN, none
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("edit5");
+
+        QTest::newRow("add an empty text adds nothing") << "add-" << QStringList() << -1 << "";
+        QTest::newRow("equal entries are both added") << "addA addA" << QStringList({"A", "A"}) << -1 << "";
+        QTest::newRow("click copies into the edit") << "addA addB sel1" << QStringList({"A", "B"}) << 1 << "B";
+        QTest::newRow("modify the selected entry") << "addA addB sel0 modC" << QStringList({"C", "B"}) << 0 << "";
+        QTest::newRow("modify with nothing selected appends") << "addA modC" << QStringList({"A", "C"}) << -1 << "";
+        QTest::newRow("modify appends even an empty text") << "addA mod-" << QStringList({"A", ""}) << -1 << "";
+        QTest::newRow("remove with nothing selected") << "addA remove" << QStringList({"A"}) << -1 << "";
+        QTest::newRow("remove the selected entry") << "addA addB addC sel1 remove" << QStringList({"A", "C"}) << -1
+                                                   << "B";
+    }
+
+    void starterList()
+    {
+        QFETCH(QString, ops);
+        QFETCH(QStringList, entries);
+        QFETCH(int, selected);
+        QFETCH(QString, edit5);
+        TForm1& f = showForm();
+        for (const QString& op : ops.split(u' ')) {
+            const QString text = op.back() == u'-' ? QString() : QString(op.back());
+            if (op.startsWith(QLatin1String("add"))) {
+                f.Edit5->setText(text);
+                f.Button15->click();
+            } else if (op.startsWith(QLatin1String("mod"))) {
+                f.Edit5->setText(text);
+                f.Button16->click();
+            } else if (op == QLatin1String("remove")) {
+                f.Button17->click();
+            } else if (op.startsWith(QLatin1String("sel"))) {
+                QListWidgetItem* item = f.ListBox1->item(op.back().digitValue());
+                QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {},
+                                  f.ListBox1->visualItemRect(item).center());
+            }
+        }
+        QCOMPARE(f.questDefinition().StarterNpcs, entries);
+        const QList<QListWidgetItem*> sel = f.ListBox1->selectedItems();
+        QCOMPARE(sel.isEmpty() ? -1 : f.ListBox1->row(sel.front()), selected);
+        QCOMPARE(f.Edit5->text(), edit5);
+    }
+
+    void firstActivationWithoutSettingsShowsSetup()
+    {
+        TForm2 form2;
+        TForm1& f = showForm();
+        QTRY_VERIFY(form2.isVisible());
+        QVERIFY(QFile::exists(m_config));
+        QCOMPARE(form2.LabeledEdit5->text(), QStringLiteral("localhost")); // not filled from the window
+        QCOMPARE(connectionFailures(), 0);
+        QVERIFY(m_sink->shown.isEmpty());
+        QCOMPARE(f.StringGrid1->cell(2, 0), QStringLiteral("Drop Rate %"));
+    }
+
+    void activationOnReturnFromProgramWindowsOnly()
+    {
+        writeFailingSettings("first");
+        TForm3 about;
+        TForm1& f = showForm();
+        QCOMPARE(f.settings().dbname, QStringLiteral("first"));
+        QCOMPARE(connectionFailures(), 1);
+        QCOMPARE(f.StringGrid2->cell(3, 0), QStringLiteral("Quantity"));
+
+        // A message box that closes gives the focus back without an activation.
+        writeFailingSettings("second");
+        {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("c"), QStringLiteral("t"), QMessageBox::Ok, &f);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            box.activateWindow();
+            // isActiveWindow() is shared between a dialog and its parent; ask who really has it.
+            QTRY_COMPARE(QApplication::activeWindow(), &box);
+        }
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(f.settings().dbname, QStringLiteral("first"));
+        QCOMPARE(connectionFailures(), 1);
+
+        // Leaving for another program and coming back is no activation either.
+        f.programWindowActivated(nullptr);
+        f.programWindowActivated(&f);
+        QCOMPARE(f.settings().dbname, QStringLiteral("first"));
+
+        // Coming back from the about window reads the file again and tries to connect again.
+        f.Button11->click();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        about.Button1->click();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(f.settings().dbname, QStringLiteral("second"));
+        QCOMPARE(connectionFailures(), 2);
+        const auto& failure = m_sink->shown.back();
+        QVERIFY2(failure.text.endsWith(QLatin1String(", check parameters")), qPrintable(failure.text));
+        QCOMPARE(failure.kind, Messages::Kind::Info);
+    }
+
+    void activationStopsAtSettingsError()
+    {
+        // A settings "file" that is a folder cannot be read.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config-folder")));
+        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config-folder")));
+        TForm2 form2;
+        TForm1& f = showForm();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QVERIFY(!form2.isVisible());
+        QCOMPARE(f.StringGrid1->cell(0, 0), QString()); // headings skipped too
+    }
+
+    void setupCopiesHeldSettings()
+    {
+        TForm2 form2;
+        TForm1& f = showForm();
+        form2.hide();
+        f.setSettings({QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("p"),
+                       QStringLiteral("q")});
+        f.Button10->click();
+        QVERIFY(form2.isVisible());
+        const QStringList edits = {form2.LabeledEdit1->text(), form2.LabeledEdit2->text(),
+                                   form2.LabeledEdit3->text(), form2.LabeledEdit4->text(),
+                                   form2.LabeledEdit5->text()};
+        QCOMPARE(edits, QStringList({"d", "a", "p", "q", "h"}));
+    }
+
+    void exitClosesTheWindow()
+    {
+        TForm1& f = showForm();
+        bool closed = false;
+        connect(&f, &TForm1::closed, this, [&closed] { closed = true; });
+        f.Button12->click();
+        QVERIFY(closed);
+        QVERIFY(!f.isVisible());
+        QVERIFY(m_sink->shown.isEmpty());
+    }
+
+    void compileFromTheWindow()
+    {
+        TForm1& f = showForm();
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
+        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        f.setDecimalSeparator(u',');
+        enterToadHunt(f);
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));
+        QVERIFY(f.settings().path.endsWith(u'/'));
+        compareWithFixture(m_dir->filePath(QStringLiteral("quests/ToadHunt/")));
+    }
+
+    void draftRoundTrip()
+    {
+        TForm1& f = showForm();
+        enterToadHunt(f);
+        const QString draft = m_dir->filePath(QStringLiteral("toad.json"));
+        QVERIFY(f.saveDraft(draft));
+        const TQuestDefinition entered = f.questDefinition();
+
+        TForm1 other;
+        other.Edit5->setText(QStringLiteral("kept"));
+        QVERIFY(other.loadDraft(draft));
+        QCOMPARE(other.questDefinition(), entered);
+        QCOMPARE(other.Edit5->text(), QStringLiteral("kept"));
+        for (TStringGrid* grid : {other.StringGrid1, other.StringGrid2, other.StringGrid3}) {
+            QCOMPARE(cellsOf(grid, grid->rowCount() - 1), QStringList(grid->columnCount(), QString()));
+            QCOMPARE(grid->selectedRow(), 1);
+        }
+        QStringList choices;
+        for (int i = 0; i < other.ComboBox4->count(); ++i)
+            choices << other.ComboBox4->itemText(i);
+        QStringList added; // what the "Add" buttons appended while the quest was entered
+        for (int i = 0; i < f.ComboBox4->count(); ++i)
+            added << f.ComboBox4->itemText(i);
+        QCOMPARE(choices, QStringList({"Toad_Skin ( 9001 )", "Toad_Skin ( 9001 )", "Toad_Eye ( 9004 )",
+                                       "Mira_Token ( 9002 )", "Old_Map ( 9003 )"}));
+        QCOMPARE(choices, added);
+        QCOMPARE(other.ComboBox4->currentIndex(), -1);
+    }
+
+    void compileFixtureDraft()
+    {
+        TForm1& f = showForm();
+        QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+        f.settings().path = m_dir->path() + u'/';
+        f.setDecimalSeparator(u',');
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        compareWithFixture(m_dir->filePath(QStringLiteral("ToadHunt/")));
+    }
+
+    void badDraftChangesNothing()
+    {
+        TForm1& f = showForm();
+        f.LabeledEdit1->setText(QStringLiteral("Mine"));
+        const QString draft = m_dir->filePath(QStringLiteral("bad.json"));
+        writeFile(draft, "{ \"name\": ");
+        QVERIFY(!f.loadDraft(draft));
+        QVERIFY(!f.loadDraft(m_dir->filePath(QStringLiteral("missing.json"))));
+        QCOMPARE(m_sink->shown.size(), 2);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(f.LabeledEdit1->text(), QStringLiteral("Mine"));
+        QVERIFY(!f.saveDraft(m_dir->filePath(QStringLiteral("no-such-folder/x.json"))));
+        QCOMPARE(m_sink->shown.size(), 3);
+    }
+
+    void aboutWindow()
+    {
+        TForm3 about;
+        const QStringList lines = about.Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 41);
+        QVERIFY(lines[0].endsWith(u' '));
+        QCOMPARE(lines[1], QStringLiteral("server"));
+        QCOMPARE(lines[3], QStringLiteral("Project Version : 0.43 Beta"));
+        QCOMPARE(lines[4], QStringLiteral("Project created by : Tessaly"));
+        QCOMPARE(lines[6], QString(58, u'-'));
+        QCOMPARE(lines[8], QStringLiteral("Version 0.1 Alpha"));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Version "))).last(),
+                 QStringLiteral("Version 0.43 Beta"));
+        QVERIFY(!lines.last().isEmpty());
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Orvane"));
+
+        TForm1& f = showForm();
+        f.Button11->click();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QVERIFY(about.Button1->hasFocus());
+        about.Memo1->setFocus();
+        QTest::keyClicks(about.Memo1, QStringLiteral("typed"));
+        QCOMPARE(about.Memo1->toPlainText().split(u'\n'), lines);
+        f.Button11->click(); // pressed again: the same window, still one
+        QVERIFY(about.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        about.Button1->click();
+        QVERIFY(!about.isVisible());
+    }
+};
+
+QTEST_MAIN(TestQuestGen)
+#include "tst_questgen.moc"
