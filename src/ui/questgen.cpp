@@ -439,6 +439,7 @@ void TForm1::showDefinition(const TQuestDefinition& quest)
         grid->setRowCount(1); // drops every data cell; the heading row stays
         grid->setGridRowCount(int(rows) + 2);
         grid->setSelectedRow(1);
+        grid->scrollToTop(); // the heading row is an ordinary row and scrolls like one
     };
     rebuild(StringGrid1, quest.Drops.size());
     for (int r = 0; r < quest.Drops.size(); ++r) {
