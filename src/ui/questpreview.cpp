@@ -1,0 +1,69 @@
+#include "questpreview.h"
+
+#include "compile.h"
+#include "errors.h"
+#include "scriptwriter.h"
+#include "textfile.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+TPreviewForm::TPreviewForm(QWidget* parent)
+    : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
+      m_script(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("PreviewForm"));
+    setWindowTitle(QStringLiteral("Script preview"));
+    m_list->setObjectName(QStringLiteral("FindingsList"));
+    m_script->setObjectName(QStringLiteral("ScriptText"));
+    m_script->setReadOnly(true);
+    m_script->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_script->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_script, 4);
+    resize(720, 640);
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(250);
+    connect(&m_debounce, &QTimer::timeout, this, &TPreviewForm::refreshNow);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_list->row(item);
+        if (row >= 0 && row < m_findings.size()) emit findingActivated(m_findings[row]);
+    });
+}
+
+void TPreviewForm::setDecimalSeparator(QChar separator)
+{
+    m_separator = separator;
+    m_debounce.start();
+}
+
+void TPreviewForm::setQuest(const TQuestDefinition& quest)
+{
+    m_quest = quest;
+    m_debounce.start();
+}
+
+void TPreviewForm::refreshNow()
+{
+    m_debounce.stop();
+    m_findings = QuestCheck(m_quest, m_separator);
+    m_list->clear();
+    for (const QuestFinding& finding : m_findings) m_list->addItem(QuestFindingLine(finding));
+
+    // A drop rate that does not convert stops the writer; show what it wrote up to there,
+    // as the compile would leave it. The check has named the rate already.
+    TextFile memory;
+    try {
+        WriteQuestScript(m_quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), m_separator, memory);
+    } catch (const EConvertError&) {
+    }
+    const int scrolled = m_script->verticalScrollBar() ? m_script->verticalScrollBar()->value() : 0;
+    m_script->setPlainText(QString::fromUtf8(memory.memory()).remove(QLatin1Char('\r')));
+    m_script->verticalScrollBar()->setValue(scrolled);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "definition.h"
+#include "questcheck.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QListWidget;
+class QPlainTextEdit;
+
+// A modeless window that shows, while the user types, what the compile would write: the
+// script check's findings on top and the exact __init__.py below.
+class TPreviewForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TPreviewForm(QWidget* parent = nullptr);
+
+    void setDecimalSeparator(QChar separator);
+    // Shows the quest given last, at once, without waiting for the pause in typing.
+    void refreshNow();
+
+public slots:
+    // Cheap to call on every keystroke: the work waits until typing pauses.
+    void setQuest(const TQuestDefinition& quest);
+
+signals:
+    // A click on a finding: where the value it names sits in the main window.
+    void findingActivated(const QuestFinding& finding);
+
+private:
+    TQuestDefinition m_quest;
+    QChar m_separator;
+    QList<QuestFinding> m_findings;
+    QTimer m_debounce;
+    QListWidget* m_list;
+    QPlainTextEdit* m_script;
+};
