@@ -28,7 +28,12 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Composes a quest for the Keldor game server."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Composes a quest for the Keldor game server.\n"
+        "\n"
+        "Commands (each has its own --help):\n"
+        "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
+        "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption configOption(QStringLiteral("config"),
@@ -48,15 +53,9 @@ int main(int argc, char** argv)
     auto form1 = std::make_unique<TForm1>();
     auto form2 = std::make_unique<TForm2>();
     auto form3 = std::make_unique<TForm3>();
-    const std::pair<const char*, const char*> selections[] = {
-        {"Form4", "Monster Selection"},           {"Form5", "Quest Item Selection"},
-        {"Form6", "Items Selection"},             {"Form7", "NPC Starter Selection"},
-        {"Form8", "NPC Talk Selection"},          {"Form9", "Quest Item Needed for NPC"},
-        {"Form10", "Quest Item Reward from NPC"},
-    };
     std::vector<std::unique_ptr<TSelectionForm>> selectionForms;
-    for (const auto& [name, caption] : selections)
-        selectionForms.push_back(std::make_unique<TSelectionForm>(QLatin1String(name), QLatin1String(caption)));
+    for (const SelectionWindowSpec& spec : SelectionWindowTable)
+        selectionForms.push_back(std::make_unique<TSelectionForm>(spec.window));
 
     QObject::connect(form1.get(), &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form1->show();

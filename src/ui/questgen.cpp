@@ -7,6 +7,7 @@
 #include "mysqlclient.h"
 #include "questabout.h"
 #include "questconfig.h"
+#include "questselection.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "windowplace.h"
@@ -84,6 +85,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
     };
+    // The empty-table messages name the database of the settings held when they are shown.
+    m_lookups = std::make_unique<Lookups>(*mySQLClient1, [this] { return m_settings.dbname; });
 
     // Drafts are reached by shortcut or by the window background's context menu, so the
     // window keeps exactly its controls.
@@ -363,6 +366,51 @@ void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
     Messages::guarded([&] { CompileQuest(quest, m_settings.path, m_decimalSeparator); });
+}
+
+// ---- Lookups
+
+void TForm1::startLookup(Lookup lookup)
+{
+    // The selection windows are created after this one and may come and go: bound per lookup.
+    for (int w = 0; w < LookupWindowCount; ++w)
+        m_lookups->setTarget(LookupWindow(w), selectionForm(LookupWindow(w)));
+    m_lookups->start(lookup);
+}
+
+void TForm1::Button1Click()
+{
+    startLookup(Lookup::Monster);
+}
+
+void TForm1::Button2Click()
+{
+    startLookup(Lookup::QuestItem);
+}
+
+void TForm1::Button13Click()
+{
+    startLookup(Lookup::RewardItem);
+}
+
+void TForm1::Button14Click()
+{
+    startLookup(Lookup::NpcStarter);
+}
+
+void TForm1::Button21Click()
+{
+    startLookup(Lookup::NpcTalk);
+}
+
+void TForm1::Button22Click()
+{
+    startLookup(Lookup::ItemNeeded);
+}
+
+void TForm1::Button23Click()
+{
+    startLookup(Lookup::ItemGiven);
 }
 
 void TForm1::Button10Click()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "definition.h"
+#include "lookups.h"
 #include "settings.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -111,13 +114,13 @@ public slots:
     void Button12Click();
 
     // Lookups.
-    void Button1Click() {}
-    void Button2Click() {}
-    void Button13Click() {}
-    void Button14Click() {}
-    void Button21Click() {}
-    void Button22Click() {}
-    void Button23Click() {}
+    void Button1Click();
+    void Button2Click();
+    void Button13Click();
+    void Button14Click();
+    void Button21Click();
+    void Button22Click();
+    void Button23Click();
 
     // Drop table.
     void Button4Click();
@@ -167,6 +170,7 @@ private:
     void writeExchangeRow(int row);
     void removeSelectedRow(TStringGrid* grid);
     void showDefinition(const TQuestDefinition& quest);
+    void startLookup(Lookup lookup);
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -175,6 +179,7 @@ private:
     QPointer<QWidget> m_lastActiveWindow;
     QAction* m_openDraftAction;
     QAction* m_saveDraftAction;
+    std::unique_ptr<Lookups> m_lookups;
 };
 
 // The program's main window while it exists, as the other windows reach it.

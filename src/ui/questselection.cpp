@@ -1,9 +1,197 @@
 #include "questselection.h"
 
-TSelectionForm::TSelectionForm(const QString& objectName, const QString& caption, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+#include "questgen.h"
+#include "windowplace.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QSize>
+
+#include <algorithm>
+#include <numeric>
+
+using W = LookupWindow;
+
+// clang-format off
+const std::array<SelectionWindowSpec, LookupWindowCount> SelectionWindowTable = {{
+//   window      name      caption                        sorted left top  outer size  edit            double click
+    {W::TForm4,  "Form4",  "Monster Selection",           true,  296, 545, 496, 453, &TForm1::Edit2, false},
+    {W::TForm5,  "Form5",  "Quest Item Selection",        true,  373, 243, 496, 453, &TForm1::Edit3, false},
+    {W::TForm6,  "Form6",  "Items Selection",             true,  308, 220, 496, 454, &TForm1::Edit4, false},
+    {W::TForm7,  "Form7",  "NPC Starter Selection",       true,  393, 195, 496, 453, &TForm1::Edit5, true},
+    {W::TForm8,  "Form8",  "NPC Talk Selection",          false, 278, 136, 496, 453, &TForm1::Edit6, false},
+    {W::TForm9,  "Form9",  "Quest Item Needed for NPC",   false, 192, 107, 496, 453, &TForm1::Edit7, false},
+    {W::TForm10, "Form10", "Quest Item Reward from NPC",  false, 192, 107, 496, 453, &TForm1::Edit8, false},
+}};
+// clang-format on
+
+namespace {
+
+constexpr int LineHeight = 13;
+
+std::array<TSelectionForm*, LookupWindowCount> s_forms{};
+
+} // namespace
+
+TSelectionForm* selectionForm(LookupWindow window)
 {
-    setObjectName(objectName);
-    setWindowTitle(caption);
-    resize(496, 453);
+    return s_forms[std::size_t(window)];
+}
+
+// ---- The list
+
+TSelectionListModel::TSelectionListModel(bool sorted, QObject* parent) : QAbstractListModel(parent), m_sorted(sorted)
+{
+}
+
+int TSelectionListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TSelectionListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_rows[std::size_t(index.row())].text;
+    if (role == Qt::SizeHintRole)
+        return QSize(0, LineHeight);
+    return {};
+}
+
+QString TSelectionListModel::entry(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)].text : QString();
+}
+
+QStringList TSelectionListModel::entries() const
+{
+    QStringList list;
+    list.reserve(qsizetype(m_rows.size()));
+    for (const Row& r : m_rows)
+        list.append(r.text);
+    return list;
+}
+
+void TSelectionListModel::addEntries(const QStringList& entries)
+{
+    std::vector<Row> added;
+    added.reserve(std::size_t(entries.size()));
+    m_keys.reserve(m_keys.size() + entries.size());
+    for (const QString& e : entries) {
+        if (m_keys.insert(e))
+            added.push_back({m_sorted ? e.toCaseFolded() : QString(), e});
+    }
+    if (added.empty())
+        return;
+
+    const auto byKey = [](const Row& a, const Row& b) { return a.key < b.key; };
+    if (m_sorted)
+        std::stable_sort(added.begin(), added.end(), byKey);
+
+    // New rows go to the end first, so that selection and current entry stay on their rows.
+    const int before = int(m_rows.size());
+    beginInsertRows(QModelIndex(), before, before + int(added.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+    if (!m_sorted || before == 0)
+        return;
+
+    // One merge of the old run and the sorted batch; the views follow the moved rows.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::inplace_merge(order.begin(), order.begin() + before, order.end(),
+                       [this](int a, int b) { return m_rows[std::size_t(a)].key < m_rows[std::size_t(b)].key; });
+    std::vector<Row> merged;
+    merged.reserve(m_rows.size());
+    std::vector<int> newRowOf(m_rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        newRowOf[std::size_t(order[i])] = int(i);
+        merged.push_back(std::move(m_rows[std::size_t(order[i])]));
+    }
+    m_rows = std::move(merged);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(index.isValid() ? this->index(newRowOf[std::size_t(index.row())]) : index);
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- The window
+
+TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_spec(SelectionWindowTable[std::size_t(window)])
+{
+    s_forms[std::size_t(window)] = this;
+    setObjectName(QLatin1String(m_spec.objectName));
+    setWindowTitle(QLatin1String(m_spec.caption));
+    placeWindow(this, m_spec.left, m_spec.top, m_spec.outerWidth, m_spec.outerHeight);
+    applyWindowFont(this);
+
+    m_model = new TSelectionListModel(m_spec.sorted, this);
+    ListBox1 = new QListView(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(4, 4, 477, 421);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every line is as high as the first: the view never measures the other rows.
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setModel(m_model);
+
+    // A click, also on the entry already selected, and every move of the selection by keys.
+    connect(ListBox1, &QAbstractItemView::clicked, this, &TSelectionForm::ListBox1Click);
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_adding)
+            ListBox1Click();
+    });
+    if (m_spec.doubleClickAddsStarter)
+        connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TSelectionForm::ListBox1DblClick);
+}
+
+TSelectionForm::~TSelectionForm()
+{
+    for (TSelectionForm*& form : s_forms) {
+        if (form == this)
+            form = nullptr;
+    }
+}
+
+void TSelectionForm::showLookupWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TSelectionForm::containsEntry(const QString& entry) const
+{
+    return m_model->contains(entry);
+}
+
+void TSelectionForm::addEntries(const QStringList& entries)
+{
+    // Entries moving under the selection are no choice of the user's: the edit keeps its text.
+    m_adding = true;
+    m_model->addEntries(entries);
+    m_adding = false;
+}
+
+void TSelectionForm::ListBox1Click()
+{
+    // Without a selected entry there is nothing to copy: the edit keeps its text.
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !Form1)
+        return;
+    (Form1->*m_spec.edit)->setText(m_model->entry(selected.front().row()));
+}
+
+void TSelectionForm::ListBox1DblClick()
+{
+    ListBox1Click();
+    if (Form1)
+        Form1->Button15Click();
 }

@@ -1,11 +1,96 @@
 #pragma once
 
+#include "lookups.h"
+
+#include <QAbstractListModel>
 #include <QWidget>
 
-// Stands in for the seven selection windows until they are written: a hidden window with
-// the name and caption the program knows it by.
-class TSelectionForm : public QWidget {
+#include <vector>
+
+class QLineEdit;
+class QListView;
+class TForm1;
+
+// One selection window's list: entries in arrival order, or kept sorted without regard to
+// letter case. Batches of many thousand entries are merged in one pass, never row by row.
+class TSelectionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    TSelectionForm(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+    TSelectionListModel(bool sorted, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    bool sorted() const { return m_sorted; }
+    bool contains(const QString& entry) const { return m_keys.contains(entry); }
+    // Adds entries the list does not hold yet; equal ones (letter case aside) are dropped.
+    void addEntries(const QStringList& entries);
+    QString entry(int row) const;
+    QStringList entries() const;
+
+private:
+    struct Row {
+        QString key; // case-folded, what a sorted list is ordered by
+        QString text;
+    };
+    bool m_sorted;
+    std::vector<Row> m_rows;
+    LookupEntrySet m_keys;
 };
+
+// What makes one selection window differ from the others.
+struct SelectionWindowSpec {
+    LookupWindow window;
+    const char* objectName;
+    const char* caption;
+    bool sorted;
+    int left, top, outerWidth, outerHeight;
+    QLineEdit* TForm1::*edit;  // the main window's edit a click fills
+    bool doubleClickAddsStarter; // a double click also adds the entry to the starter list
+};
+
+extern const std::array<SelectionWindowSpec, LookupWindowCount> SelectionWindowTable;
+
+// A selection window: one list box of lookup entries. A click copies the selected entry
+// into its edit of the main window. Closing only hides it; the list lasts for the whole run.
+class TSelectionForm : public QWidget, public LookupTarget {
+    Q_OBJECT
+public:
+    explicit TSelectionForm(LookupWindow window, QWidget* parent = nullptr);
+    ~TSelectionForm() override;
+
+    const SelectionWindowSpec& spec() const { return m_spec; }
+    TSelectionListModel* model() const { return m_model; }
+
+    void showLookupWindow() override;
+    bool containsEntry(const QString& entry) const override;
+    void addEntries(const QStringList& entries) override;
+
+    QListView* ListBox1;
+
+public slots:
+    void ListBox1Click();
+    void ListBox1DblClick();
+
+private:
+    const SelectionWindowSpec& m_spec;
+    TSelectionListModel* m_model;
+    bool m_adding = false;
+};
+
+// The selection window of a lookup while it exists, else nullptr.
+TSelectionForm* selectionForm(LookupWindow window);
+
+// The seven windows by the class names the program knows them by.
+template <LookupWindow W>
+class TSelectionFormOf : public TSelectionForm {
+public:
+    explicit TSelectionFormOf(QWidget* parent = nullptr) : TSelectionForm(W, parent) {}
+};
+using TForm4 = TSelectionFormOf<LookupWindow::TForm4>;   // Monster Selection
+using TForm5 = TSelectionFormOf<LookupWindow::TForm5>;   // Quest Item Selection
+using TForm6 = TSelectionFormOf<LookupWindow::TForm6>;   // Items Selection
+using TForm7 = TSelectionFormOf<LookupWindow::TForm7>;   // NPC Starter Selection
+using TForm8 = TSelectionFormOf<LookupWindow::TForm8>;   // NPC Talk Selection
+using TForm9 = TSelectionFormOf<LookupWindow::TForm9>;   // Quest Item Needed for NPC
+using TForm10 = TSelectionFormOf<LookupWindow::TForm10>; // Quest Item Reward from NPC
