@@ -1,0 +1,210 @@
+// The setup window: its layout, the test of the settings against the real test server, and
+// "Save & Close" writing the settings file.
+
+#include "mysqlclient.h"
+#include "questconfig.h"
+#include "questgen.h"
+#include "recordingsink.h"
+#include "settings.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestQuestConfig : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<TForm2> m_setup;
+    QString m_config;
+    QString m_startDir;
+
+    void fill(const testdb::Login& login, const QString& password, const QString& path)
+    {
+        m_setup->LabeledEdit5->setText(login.host);
+        m_setup->LabeledEdit1->setText(login.database);
+        m_setup->LabeledEdit2->setText(login.user);
+        m_setup->LabeledEdit3->setText(password);
+        m_setup->LabeledEdit4->setText(path);
+        // The program always talks to port 3306; the test server listens elsewhere.
+        m_setup->mySQLClient1->Port = login.port;
+    }
+
+private slots:
+    void init()
+    {
+        m_startDir = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_config = m_dir->filePath(QStringLiteral("config.ini"));
+        SetSettingsFilePath(m_config);
+        m_sink = std::make_unique<RecordingSink>();
+        m_main = std::make_unique<TForm1>();
+        m_setup = std::make_unique<TForm2>();
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_startDir);
+        m_setup.reset();
+        m_main.reset();
+        m_sink.reset();
+        SetSettingsFilePath(QString());
+        m_dir.reset();
+    }
+
+    void layout()
+    {
+        TForm2& f = *m_setup;
+        QCOMPARE(f.objectName(), QStringLiteral("Form2"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Quest Generator Configuration"));
+        QCOMPARE(f.pos(), QPoint(423, 411));
+        QCOMPARE(f.size(), QSize(335 - 8, 237 - 27));
+        const struct {
+            QLineEdit* edit;
+            const char* label;
+            int y;
+            const char* start;
+        } edits[] = {{f.LabeledEdit5, "DB Hostname", 20, "localhost"},
+                     {f.LabeledEdit1, "Database Name", 60, ""},
+                     {f.LabeledEdit2, "Database login", 100, "root"},
+                     {f.LabeledEdit3, "Database Password", 140, ""},
+                     {f.LabeledEdit4, "Quest path", 180, ""}};
+        for (const auto& e : edits) {
+            QCOMPARE(e.edit->geometry(), QRect(8, e.y, 233, 21));
+            QCOMPARE(e.edit->text(), QLatin1String(e.start));
+            auto* label = f.findChild<QLabel*>(e.edit->objectName() + QStringLiteral("Label"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), QLatin1String(e.label));
+            QCOMPARE(label->buddy(), e.edit);
+            QVERIFY(label->geometry().bottom() < e.edit->y());
+        }
+        QCOMPARE(f.LabeledEdit3->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.Button1->text(), QStringLiteral("&Test"));
+        QCOMPARE(f.Button1->geometry(), QRect(248, 16, 75, 25));
+        QCOMPARE(f.Button2->text(), QStringLiteral("&Save && Close"));
+        QCOMPARE(f.Button2->geometry(), QRect(248, 44, 75, 25));
+        QCOMPARE(f.findChild<TmySQLClient*>(QStringLiteral("mySQLClient1")), f.mySQLClient1);
+
+        QWidget* w = f.Button1;
+        QStringList order;
+        for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
+            while (w->focusPolicy() == Qt::NoFocus)
+                w = w->nextInFocusChain();
+            order << w->objectName();
+        }
+        QCOMPARE(order, QStringList({"Button1", "Button2", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3",
+                                     "LabeledEdit4", "LabeledEdit5"}));
+    }
+
+    void test()
+    {
+        const auto login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        const QString caption = QStringLiteral("DB connection test");
+        const QString quests = m_dir->path();
+
+        // A wrong password: the server's refusal, never the password itself.
+        const QString wrong = QStringLiteral("not-the-pw-%1").arg(login->password);
+        fill(*login, wrong, quests);
+        m_setup->Button1->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QVERIFY2(m_sink->shown[0].text.startsWith(QStringLiteral("Connection Failure : Access denied for user")),
+                 qPrintable(m_sink->shown[0].text));
+        QVERIFY(m_sink->shown[0].text.endsWith(QStringLiteral(", check parameters")));
+        QVERIFY(!m_sink->shown[0].text.contains(wrong));
+        QCOMPARE(m_sink->shown[0].caption, caption);
+        QCOMPARE(QDir::currentPath(), QDir(quests).canonicalPath());
+
+        // Corrected: success, twice, each time a fresh connection closed again.
+        m_setup->LabeledEdit3->setText(login->password);
+        for (int i = 0; i < 2; ++i) {
+            m_sink->shown.clear();
+            m_setup->Button1->click();
+            QCOMPARE(m_sink->shown.size(), 1);
+            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection success"));
+            QCOMPARE(m_sink->shown[0].caption, caption);
+            QVERIFY(!m_setup->mySQLClient1->Connected());
+        }
+
+        // A quest path that cannot be entered is told, and the database is tried all the same.
+        const QString paths[] = {QString(), m_dir->filePath(QStringLiteral("no-such-folder"))};
+        for (const QString& path : paths) {
+            m_sink->shown.clear();
+            QDir::setCurrent(m_startDir);
+            m_setup->LabeledEdit4->setText(path);
+            m_setup->Button1->click();
+            QCOMPARE(m_sink->shown.size(), 2);
+            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Keldor server Path incorrect"));
+            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Path error"));
+            QCOMPARE(m_sink->shown[1].text, QStringLiteral("Connection success"));
+            QCOMPARE(QDir::currentPath(), m_startDir);
+        }
+        // The test neither saves nor touches the main window.
+        QVERIFY(!QFile::exists(m_config));
+        QCOMPARE(m_main->settings(), TSettings());
+        QVERIFY(!m_main->mySQLClient1->Connected());
+    }
+
+    void saveAndClose()
+    {
+        m_setup->show();
+        m_setup->LabeledEdit5->setText(QStringLiteral("db.example"));
+        m_setup->LabeledEdit1->setText(QStringLiteral("gamedb"));
+        m_setup->LabeledEdit2->setText(QStringLiteral("keldor"));
+        m_setup->LabeledEdit3->setText(QString());
+        m_setup->LabeledEdit4->setText(QStringLiteral("/srv/quests"));
+        QTest::mouseClick(m_setup->Button2, Qt::LeftButton);
+        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_setup->isHidden());
+        QFile file(m_config);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("hostname=db.example\r\ndbname=gamedb\r\nadmin=keldor\r\npass=\r\npath=/srv/quests\r\n"));
+        QCOMPARE(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        const TSettings expected{QStringLiteral("db.example"), QStringLiteral("gamedb"), QStringLiteral("keldor"),
+                                 QString(), QStringLiteral("/srv/quests")};
+        QCOMPARE(m_main->settings(), expected);
+    }
+
+    void saveFailureKeepsTheWindow()
+    {
+        // A folder where the file should be: it cannot be written, whoever runs the test.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config.ini")));
+        m_setup->show();
+        m_setup->LabeledEdit3->setText(QStringLiteral("secret-pw"));
+        m_setup->Button2->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QVERIFY(!m_sink->shown[0].text.contains(QStringLiteral("secret-pw")));
+        QVERIFY(m_setup->isVisible());
+        QCOMPARE(m_setup->LabeledEdit3->text(), QStringLiteral("secret-pw"));
+        QCOMPARE(m_main->settings(), TSettings());
+        QVERIFY(QFileInfo(m_config).isDir());
+    }
+
+    void closingSavesNothing()
+    {
+        m_setup->show();
+        m_setup->LabeledEdit1->setText(QStringLiteral("gamedb"));
+        m_setup->close();
+        QVERIFY(m_setup->isHidden());
+        QVERIFY(!QFile::exists(m_config));
+        QCOMPARE(m_main->settings(), TSettings());
+    }
+};
+
+QTEST_MAIN(TestQuestConfig)
+#include "tst_questconfig.moc"
