@@ -53,7 +53,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
     LabeledEdit5 = edit("LabeledEdit5", LabeledEdit5Label, QStringLiteral("DB Hostname"), 20,
                         QStringLiteral("localhost"));
 
-    QWidget* const tabOrder[] = {Button1, Button2, LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5};
+    QWidget* const tabOrder[] = {Button1,      Button2,      LabeledEdit1, LabeledEdit2,
+                                 LabeledEdit3, LabeledEdit4, LabeledEdit5};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
