@@ -7,11 +7,13 @@
 #include "mysqlclient.h"
 #include "questabout.h"
 #include "questconfig.h"
+#include "questpreview.h"
 #include "questselection.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "windowplace.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -100,8 +102,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_saveDraftAction->setShortcut(QKeySequence::Save);
     m_saveDraftAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_saveDraftAction, &QAction::triggered, this, &TForm1::saveDraftClick);
+    m_previewAction = new QAction(QStringLiteral("Preview script\u2026"), this);
+    m_previewAction->setObjectName(QStringLiteral("previewAction"));
+    m_previewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_previewAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_previewAction, &QAction::triggered, this, &TForm1::previewClick);
     addAction(m_openDraftAction);
     addAction(m_saveDraftAction);
+    addAction(m_previewAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // Every window of the program announces its activation with WindowActivate.
@@ -783,4 +791,82 @@ void TForm1::ListBox1Click()
     const int selected = selectedIndex(ListBox1);
     if (selected >= 0)
         Edit5->setText(ListBox1->item(selected)->text());
+}
+
+// ---- Script preview
+
+void TForm1::previewClick()
+{
+    if (!m_preview) {
+        m_preview = new TPreviewForm(this);
+        m_preview->setWindowFlag(Qt::Window);
+        connect(m_preview, &TPreviewForm::findingActivated, this, &TForm1::showFinding);
+        // Reading the controls costs a pass over the tables, so it waits for a pause in typing.
+        m_previewTimer.setSingleShot(true);
+        m_previewTimer.setInterval(250);
+        connect(&m_previewTimer, &QTimer::timeout, this, &TForm1::updatePreview);
+        watchQuestChanges();
+    }
+    m_preview->setDecimalSeparator(m_decimalSeparator);
+    m_preview->setQuest(questDefinition());
+    m_preview->refreshNow();
+    m_preview->show();
+    m_preview->raise();
+    m_preview->activateWindow();
+}
+
+void TForm1::watchQuestChanges()
+{
+    const auto changed = [this] {
+        if (m_preview && m_preview->isVisible()) m_previewTimer.start();
+    };
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) connect(edit, &QLineEdit::textChanged, this, changed);
+    for (QCheckBox* box : {CheckBox1, CheckBox2}) connect(box, &QCheckBox::toggled, this, changed);
+    const QList<QAbstractItemModel*> models{StringGrid1->model(), StringGrid2->model(), StringGrid3->model(),
+                                            ListBox1->model()};
+    for (QAbstractItemModel* model : models) {
+        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    }
+}
+
+void TForm1::updatePreview()
+{
+    if (!m_preview) return;
+    m_preview->setDecimalSeparator(m_decimalSeparator);
+    m_preview->setQuest(questDefinition());
+}
+
+// Takes the user to the value a finding names: the field, or the table row and cell.
+void TForm1::showFinding(const QuestFinding& finding)
+{
+    using Area = QuestFinding::Area;
+    QWidget* field = nullptr;
+    switch (finding.area) {
+    case Area::Name: field = LabeledEdit1; break;
+    case Area::Id: field = LabeledEdit2; break;
+    case Area::MinLevel: field = SpinEdit1; break;
+    case Area::Xp: field = SpinEdit4; break;
+    case Area::Sp: field = SpinEdit5; break;
+    case Area::Starters:
+        if (finding.row >= 1 && finding.row <= ListBox1->count()) ListBox1->setCurrentRow(finding.row - 1);
+        field = ListBox1;
+        break;
+    case Area::Drops:
+    case Area::Rewards:
+    case Area::Exchanges: {
+        TStringGrid* grid = finding.area == Area::Drops     ? StringGrid1
+                            : finding.area == Area::Rewards ? StringGrid2
+                                                            : StringGrid3;
+        // Data row r is grid row r: row 0 holds the headings.
+        if (finding.row >= 1 && finding.row <= grid->rowCount() - 2)
+            grid->setCurrentCell(finding.row, qBound(0, finding.column, grid->columnCount() - 1));
+        field = grid;
+        break;
+    }
+    }
+    raise();
+    activateWindow();
+    if (field) field->setFocus(Qt::OtherFocusReason);
 }

@@ -5,6 +5,7 @@
 #include "settings.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,6 +20,8 @@ class QListWidget;
 class QPushButton;
 class TSpinEdit;
 class TStringGrid;
+class TPreviewForm;
+struct QuestFinding;
 class TmySQLClient;
 
 // The main window: the quest lives in its controls. It holds the settings and the database
@@ -45,6 +48,9 @@ public:
 
     // Decides whether the program's newly active window brings this one back (see FormActivate).
     void programWindowActivated(QWidget* window);
+
+    // The preview window once it has been opened, else nullptr.
+    TPreviewForm* previewForm() const { return m_preview; }
 
     // Controls, by the names the other windows reach them by.
     QLineEdit* LabeledEdit1;
@@ -148,6 +154,8 @@ public slots:
 
     void openDraftClick();
     void saveDraftClick();
+    // The live script preview: created on first use, then shown and kept up to date.
+    void previewClick();
 
 signals:
     // The window was closed: the program ends.
@@ -171,6 +179,9 @@ private:
     void removeSelectedRow(TStringGrid* grid);
     void showDefinition(const TQuestDefinition& quest);
     void startLookup(Lookup lookup);
+    void watchQuestChanges();
+    void updatePreview();
+    void showFinding(const QuestFinding& finding);
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -179,6 +190,9 @@ private:
     QPointer<QWidget> m_lastActiveWindow;
     QAction* m_openDraftAction;
     QAction* m_saveDraftAction;
+    QAction* m_previewAction;
+    TPreviewForm* m_preview = nullptr;
+    QTimer m_previewTimer;
     std::unique_ptr<Lookups> m_lookups;
 };
 

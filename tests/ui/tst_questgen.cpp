@@ -1,11 +1,13 @@
 #include "questabout.h"
 #include "questconfig.h"
 #include "questgen.h"
+#include "questpreview.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -604,6 +606,34 @@ private slots:
         QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));
         QVERIFY(f.settings().path.endsWith(u'/'));
         compareWithFixture(m_dir->filePath(QStringLiteral("quests/ToadHunt/")));
+    }
+
+    // The preview follows the window's quest and takes the user to what a finding names.
+    void previewFollowsTheQuest()
+    {
+        TForm1& f = showForm();
+        f.setDecimalSeparator(QLatin1Char(','));
+        enterToadHunt(f);
+        f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
+        TPreviewForm* preview = f.previewForm();
+        QVERIFY(preview && preview->isVisible());
+        auto* script = preview->findChild<QPlainTextEdit*>(QStringLiteral("ScriptText"));
+        auto* findings = preview->findChild<QListWidget*>(QStringLiteral("FindingsList"));
+        const QByteArray expected = readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"));
+        QCOMPARE(script->toPlainText().toUtf8(), QByteArray(expected).replace("\r", ""));
+
+        // The exchange that asks for nothing is a finding; a click selects its row and cell.
+        QCOMPARE(findings->count(), 1);
+        QVERIFY(findings->item(0)->text().contains(QStringLiteral("Elder_Mira")));
+        QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
+                          findings->visualItemRect(findings->item(0)).center());
+        QCOMPARE(f.StringGrid3->currentRow(), 1);
+
+        // Typing goes on at once; the preview catches up after a pause.
+        type(f.LabeledEdit1, QStringLiteral("Toad Hunt"));
+        QVERIFY(!script->toPlainText().contains(QStringLiteral("Toad Hunt")));
+        QTRY_VERIFY(script->toPlainText().contains(QStringLiteral("print \"importing quests: Toad Hunt\"")));
+        QTRY_VERIFY(findings->count() == 2);
     }
 
     void draftRoundTrip()
