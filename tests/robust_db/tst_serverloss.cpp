@@ -1,0 +1,363 @@
+// The main window's database going away under it and coming back: every lookup reports the
+// lost server, the quest in the window stays as it was, and what the next lookup after the
+// server's return does. The test runs a server of its own through tools/test-db, because it
+// stops it; the shared test server is never touched.
+
+#include "mysqlclient.h"
+#include "questgen.h"
+#include "questselection.h"
+#include "settings.h"
+#include "spinedit.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A port nobody listens on now, chosen by the system, so that parallel runs never meet.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// tools/test-db on a port of this test's own.
+class OwnServer {
+public:
+    explicit OwnServer(int port) : m_port(port) {}
+
+    // Runs the script; its output goes to error() when it fails.
+    bool run(const QString& command, QByteArray* out = nullptr)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANE_TEST_DB_PORT"), QString::number(m_port));
+        env.remove(QStringLiteral("ORVANE_TEST_DB_SQL"));
+        env.remove(QStringLiteral("ORVANE_TEST_DB_NAME"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANE_TEST_DB_TOOL), {command});
+        const bool ok = p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (!ok)
+            m_error = command + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return ok;
+    }
+
+    bool start()
+    {
+        if (!run(QStringLiteral("start")))
+            return false;
+        m_running = true;
+        QByteArray out;
+        if (!run(QStringLiteral("env"), &out))
+            return false;
+        m_env.clear();
+        for (const QByteArray& line : out.split('\n')) {
+            const QByteArray assignment = line.startsWith("export ") ? line.mid(7) : line;
+            const qsizetype eq = assignment.indexOf('=');
+            if (eq > 0)
+                m_env.insert(QString::fromLatin1(assignment.left(eq)), QString::fromLatin1(assignment.mid(eq + 1)));
+        }
+        return true;
+    }
+
+    bool stop()
+    {
+        m_running = false;
+        return run(QStringLiteral("stop"));
+    }
+
+    bool running() const { return m_running; }
+    QString error() const { return m_error; }
+    int port() const { return m_port; }
+    QString value(const char* name) const { return m_env.value(QLatin1String(name)); }
+
+    testdb::Login login(const char* user, const char* password) const
+    {
+        return {QStringLiteral("127.0.0.1"), m_port, value(user), value(password), value("ORVANE_TEST_DB_NAME")};
+    }
+
+private:
+    int m_port;
+    bool m_running = false;
+    QString m_error;
+    QHash<QString, QString> m_env;
+};
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Runs one statement with the admin login; empty on success, else the server's text.
+QString adminExec(const testdb::Login& admin, const QString& sql)
+{
+    MYSQL* mysql = mysql_init(nullptr);
+    QString error;
+    if (!mysql_real_connect(mysql, admin.host.toUtf8().constData(), admin.user.toUtf8().constData(),
+                            admin.password.toUtf8().constData(), nullptr, unsigned(admin.port), nullptr, 0)
+        || mysql_query(mysql, sql.toUtf8().constData()) != 0)
+        error = QString::fromUtf8(mysql_error(mysql));
+    mysql_close(mysql);
+    return error;
+}
+
+// What the user sees of the window besides message boxes: the quest and the lookup edits.
+struct WindowState {
+    TQuestDefinition quest;
+    QStringList edits;
+    bool operator==(const WindowState&) const = default;
+};
+
+} // namespace
+
+class TestServerLoss : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<OwnServer> m_server;
+    qint64 m_guardPid = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    testdb::Journal m_journal;
+    std::unique_ptr<testdb::RecordingSink> m_sink;
+    std::unique_ptr<TForm1> m_main;
+    std::vector<std::unique_ptr<TSelectionForm>> m_forms;
+    testdb::Login m_reader;
+
+    TSelectionForm& form(LookupWindow w) { return *m_forms[std::size_t(w)]; }
+
+    // The main window as the program opens it, connected to this test's server.
+    void openMain()
+    {
+        m_main = std::make_unique<TForm1>();
+        m_main->mySQLClient1->Port = m_reader.port; // the program's 3306 is not ours
+        m_main->show();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitFor([this] { return m_main->mySQLClient1->Connected(); }));
+    }
+
+    WindowState windowState() const
+    {
+        const TForm1& f = *m_main;
+        WindowState s{f.questDefinition(), {}};
+        for (const QLineEdit* e : {f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8})
+            s.edits << e->text();
+        return s;
+    }
+
+    QList<QStringList> allLists() const
+    {
+        QList<QStringList> lists;
+        for (const auto& f : m_forms)
+            lists << f->model()->entries();
+        return lists;
+    }
+
+    // The lookup buttons with the window each fills.
+    QList<QPair<QPushButton*, LookupWindow>> lookupButtons() const
+    {
+        using enum LookupWindow;
+        const TForm1& f = *m_main;
+        return {{f.Button1, TForm4},  {f.Button2, TForm5},  {f.Button13, TForm6}, {f.Button14, TForm7},
+                {f.Button21, TForm8}, {f.Button22, TForm9}, {f.Button23, TForm10}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QStringList sbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")};
+        if (QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty()
+            && QStandardPaths::findExecutable(QStringLiteral("mariadbd"), sbin).isEmpty())
+            QSKIP("No MariaDB server installed to start and stop: run tools/setup");
+        const int port = freePort();
+        QVERIFY(port > 0);
+        m_server = std::make_unique<OwnServer>(port);
+
+        // Should this process die before cleanupTestCase, a guard stops the server by its pid file.
+        QProcess guard;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANE_TEST_DB_PORT"), QString::number(port));
+        guard.setProcessEnvironment(env);
+        guard.setProgram(QStringLiteral("/bin/sh"));
+        guard.setArguments({QStringLiteral("-c"),
+                            QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; exec \"$2\" stop"),
+                            QStringLiteral("guard"), QString::number(QCoreApplication::applicationPid()),
+                            QStringLiteral(ORVANE_TEST_DB_TOOL)});
+        guard.setStandardInputFile(QProcess::nullDevice());
+        guard.setStandardOutputFile(QProcess::nullDevice());
+        guard.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(guard.startDetached(&m_guardPid));
+
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        m_reader = m_server->login("ORVANE_TEST_DB_USER", "ORVANE_TEST_DB_PASSWORD");
+        QVERIFY(!m_reader.user.isEmpty());
+
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
+        TSettings s;
+        s.hostname = m_reader.host;
+        s.dbname = m_reader.database;
+        s.admin = m_reader.user;
+        s.pass = m_reader.password;
+        s.path = m_dir->path();
+        SaveSettings(s);
+        m_sink = std::make_unique<testdb::RecordingSink>(m_journal);
+        for (const SelectionWindowSpec& spec : SelectionWindowTable)
+            m_forms.push_back(std::make_unique<TSelectionForm>(spec.window));
+        openMain();
+    }
+
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        m_forms.clear();
+        m_sink.reset();
+        SetSettingsFilePath(QString());
+        if (m_server && m_server->running())
+            QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
+        if (m_guardPid > 0)
+            ::kill(pid_t(m_guardPid), SIGTERM);
+    }
+
+    // With the server up, the lookups fill the windows; the quest is put together from them.
+    void lookupsWhileServerRuns()
+    {
+        TForm1& f = *m_main;
+        for (const auto& [button, window] : lookupButtons()) {
+            button->click();
+            QVERIFY2(form(window).model()->rowCount() > 0, qPrintable(form(window).windowTitle()));
+        }
+        QVERIFY(m_sink->messages.isEmpty());
+
+        type(f.LabeledEdit1, QStringLiteral("LostServer"));
+        type(f.LabeledEdit2, QStringLiteral("703"));
+        f.Edit2->setText(QStringLiteral("Marsh_Toad ( 70001 )"));
+        f.Edit3->setText(QStringLiteral("Heron_s_Feather ( 9005 )"));
+        type(f.Edit1, QStringLiteral("40"));
+        f.Button4->click();
+        f.ComboBox4->setCurrentIndex(0);
+        f.Edit4->setText(QStringLiteral("Ferryman_s_Pole ( 9200 )"));
+        f.Button7->click();
+        f.Edit5->setText(QStringLiteral("Elder_Mira ( 30501 )"));
+        f.Button15->click();
+        f.Edit6->setText(QStringLiteral("Hermit_Olek ( 30502 )"));
+        f.Edit8->setText(QStringLiteral("Leech_Tooth ( 9007 )"));
+        f.Button18->click();
+        // Half-typed inputs that a lookup must not disturb either.
+        f.Edit2->setText(QStringLiteral("typed, not yet added"));
+        f.Edit7->setText(QStringLiteral("Heron_s_Feather ( 9005 )"));
+        const TQuestDefinition quest = f.questDefinition();
+        QCOMPARE(quest.Drops.size(), 1);
+        QCOMPARE(quest.Rewards.size(), 1);
+        QCOMPARE(quest.StarterNpcs.size(), 1);
+        QCOMPARE(quest.Exchanges.size(), 1);
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    // Stopped under an open connection: each lookup tells the lost server and changes nothing.
+    void lookupsAfterServerStopped()
+    {
+        TForm1& f = *m_main;
+        for (const auto& form : m_forms)
+            form->hide();
+        const WindowState before = windowState();
+        const QList<QStringList> lists = allLists();
+
+        QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
+
+        // The first statement finds the socket closed by the server; the library then drops it,
+        // and every later statement is refused before anything is sent.
+        const QStringList expected = {QStringLiteral("Query Failure : Lost connection to server during query"),
+                                      QStringLiteral("Query Failure : Server has gone away")};
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [button, window] : lookupButtons()) {
+                m_sink->messages.clear();
+                QTest::mouseClick(button, Qt::LeftButton);
+                QCOMPARE(m_sink->messages.size(), 1);
+                const bool first = round == 0 && button == f.Button1;
+                QCOMPARE(m_sink->messages[0].first, expected[first ? 0 : 1]);
+                QCOMPARE(m_sink->messages[0].second, QStringLiteral("Query"));
+                QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
+            }
+        }
+        QVERIFY(windowState() == before);
+        QCOMPARE(allLists(), lists);
+        // The program still counts the connection as open, so coming back to the main window
+        // does not connect anew and shows nothing.
+        QVERIFY(f.mySQLClient1->Connected());
+        m_sink->messages.clear();
+        f.FormActivate();
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    // The server back on the same port with the same login: the old connection stays lost,
+    // since the program does not ask the library to reconnect; a new program start connects.
+    void lookupAfterServerRestarted()
+    {
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        // The script makes new passwords; give the reader its old one so a reconnect could succeed.
+        const testdb::Login admin = m_server->login("ORVANE_TEST_DB_ADMIN_USER", "ORVANE_TEST_DB_ADMIN_PASSWORD");
+        for (const char* host : {"127.0.0.1", "localhost"}) {
+            const QString error = adminExec(admin, QStringLiteral("ALTER USER '%1'@'%2' IDENTIFIED BY '%3'")
+                                                       .arg(m_reader.user, QLatin1String(host), m_reader.password));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+
+        const WindowState before = windowState();
+        const QList<QStringList> lists = allLists();
+        for (const auto& [button, window] : lookupButtons()) {
+            m_sink->messages.clear();
+            button->click();
+            QCOMPARE(m_sink->messages.size(), 1);
+            QCOMPARE(m_sink->messages[0].first, QStringLiteral("Query Failure : Server has gone away"));
+            QCOMPARE(m_sink->messages[0].second, QStringLiteral("Query"));
+            QVERIFY(form(window).isHidden());
+        }
+        QVERIFY(windowState() == before);
+        QCOMPARE(allLists(), lists);
+
+        // The same settings in a new main window, as after restarting the program, work again.
+        m_sink->messages.clear();
+        m_main.reset();
+        openMain();
+        m_main->Button1->click();
+        QVERIFY(m_sink->messages.isEmpty());
+        QVERIFY(form(LookupWindow::TForm4).isVisible());
+        QCOMPARE(allLists(), lists);
+    }
+};
+
+QTEST_MAIN(TestServerLoss)
+#include "tst_serverloss.moc"
