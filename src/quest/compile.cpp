@@ -14,19 +14,6 @@ namespace {
 
 const QString kCompilationError = QStringLiteral("Quest compilation error");
 
-// A name that would break the script's string literals or the start page's link, or
-// lead the quest folder outside the quest path.
-bool isUnsafeName(const QString& name)
-{
-    if (name == QLatin1String(".") || name == QLatin1String("..")) return true;
-    for (QChar c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 void writePage(const QString& folder, const QString& file, const QString& text)
 {
     TextFile page;
@@ -36,6 +23,17 @@ void writePage(const QString& folder, const QString& file, const QString& text)
 }
 
 } // namespace
+
+bool IsRefusedQuestName(const QString& name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String("..")) return true;
+    for (QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
 
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
 {
@@ -56,7 +54,7 @@ void CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
         return;
     }
-    if (isUnsafeName(quest.Name)) {
+    if (IsRefusedQuestName(quest.Name)) {
         Messages::show(QStringLiteral("Quest name incorrect"), kCompilationError);
         return;
     }

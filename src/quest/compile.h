@@ -9,6 +9,10 @@
 // A path without a final "/" gets one, in the caller's variable too.
 void CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
 
+// A name the compile refuses: it would break the script's string literals or the start page's
+// link, or lead the quest folder outside the quest path.
+bool IsRefusedQuestName(const QString& name);
+
 // Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
 QString QuestFolder(const QString& pathWithSeparator, const QString& name);
 

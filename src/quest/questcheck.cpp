@@ -1,5 +1,6 @@
 #include "questcheck.h"
 
+#include "compile.h"
 #include "errors.h"
 #include "numbers.h"
 
@@ -279,7 +280,7 @@ private:
         const Place name{Area::Name, 0, -1};
         if (q.Name.isEmpty()) {
             add(Severity::WillNotLoad, name, QStringLiteral("empty: the compile refuses it"));
-        } else if (unsafeName(q.Name)) {
+        } else if (IsRefusedQuestName(q.Name)) {
             add(Severity::WillNotLoad, name,
                 q.Name + QStringLiteral(" holds a character the compile refuses (\", \\, / or a control character)"));
         } else {
@@ -313,15 +314,6 @@ private:
             addNumber({Area::Xp, 0, -1}, QString(), q.Xp, Context::CallFirst, Range::Int64, false);
             addNumber({Area::Sp, 0, -1}, QString(), q.Sp, Context::CallLast, Range::Int32, false);
         }
-    }
-
-    static bool unsafeName(const QString& name)
-    {
-        if (name == QLatin1String(".") || name == QLatin1String("..")) return true;
-        return std::any_of(name.begin(), name.end(), [](QChar c) {
-            return c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
-                   c.unicode() == 0x7f;
-        });
     }
 
     // The writer's variable part, step by step: which entry binds which id, and which drop row
