@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     auto form2 = std::make_unique<TForm2>();
     auto form3 = std::make_unique<TForm3>();
     std::vector<std::unique_ptr<TSelectionForm>> selectionForms;
-    for (const SelectionWindowSpec& spec : SelectionWindowTable)
-        selectionForms.push_back(std::make_unique<TSelectionForm>(spec.window));
+    for (const SelectionWindowDefinition& def : SelectionWindowTable)
+        selectionForms.push_back(std::make_unique<TSelectionForm>(def.window));
 
     QObject::connect(form1.get(), &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form1->show();

@@ -25,7 +25,7 @@ using enum LookupWindow;
 using enum NameCleaning;
 
 // clang-format off
-const std::array<LookupSpec, LookupCount> LookupTable = {{
+const std::array<LookupDefinition, LookupCount> LookupTable = {{
 //   lookup        statement           completion     error                 window   id field   cleaning    location empty-table text              next link
     {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     TForm4,  "id",      Full,       false, "Table npc is empty in",     None},
     {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     TForm5,  "item_id", Full,       false, "Table etcitem is empty in", None},
@@ -109,9 +109,9 @@ void Lookups::begin(int index)
     TmySQLClientQuery* query = m_connection.Query();
     if (!query)
         return;
-    const LookupSpec& spec = LookupTable[std::size_t(index)];
+    const LookupDefinition& def = LookupTable[std::size_t(index)];
     query->Clear();
-    query->Add(QString::fromLatin1(spec.statement), QStringLiteral("Search 1"),
+    query->Add(QString::fromLatin1(def.statement), QStringLiteral("Search 1"),
                [this, index](QObject*) { complete(index); },
                [this](QObject*, const QString& msg) { fail(msg); });
     m_connection.Execute();
@@ -119,20 +119,20 @@ void Lookups::begin(int index)
 
 void Lookups::complete(int index)
 {
-    const LookupSpec& spec = LookupTable[std::size_t(index)];
-    LookupTarget* target = m_targets[std::size_t(spec.window)];
+    const LookupDefinition& def = LookupTable[std::size_t(index)];
+    LookupTarget* target = m_targets[std::size_t(def.window)];
     if (target)
         target->showLookupWindow();
 
     const TmySQLClientQuery* query = m_connection.Query();
     const int rows = query ? query->RowCount() : 0;
     if (rows == 0) {
-        Messages::show(QString::fromLatin1(spec.emptyTableText) + (m_databaseName ? m_databaseName() : QString()),
+        Messages::show(QString::fromLatin1(def.emptyTableText) + (m_databaseName ? m_databaseName() : QString()),
                        QStringLiteral("Query NPC"));
     } else if (target) {
         const QString locationField = QStringLiteral("location");
         const QString nameField = QStringLiteral("name");
-        const QString idField = QString::fromLatin1(spec.idField);
+        const QString idField = QString::fromLatin1(def.idField);
         const QByteArrayView unset("unset");
         // New entries of this run, so that the rows of one NPC's many spawns are weighed once.
         LookupEntrySet seen;
@@ -142,14 +142,14 @@ void Lookups::complete(int index)
         // occur inside a multi-byte UTF-8 sequence, so one decoding per row suffices.
         QByteArray bytes;
         for (int row = 0; row < rows; ++row) {
-            if (spec.locationFilter && query->FieldView(row, locationField).indexOf(unset) >= 0)
+            if (def.locationFilter && query->FieldView(row, locationField).indexOf(unset) >= 0)
                 continue;
             const QByteArrayView name = query->FieldView(row, nameField);
             const QByteArrayView id = query->FieldView(row, idField);
             bytes.resize(0);
             bytes.append(name);
             for (char& c : bytes) {
-                if (c == ' ' || (spec.cleaning == Full && (c == '\'' || c == '`')))
+                if (c == ' ' || (def.cleaning == Full && (c == '\'' || c == '`')))
                     c = '_';
             }
             bytes.append(" ( ", 3).append(id).append(" )", 2);
@@ -161,8 +161,8 @@ void Lookups::complete(int index)
             target->addEntries(added);
     }
 
-    if (spec.next != None)
-        begin(spec.next);
+    if (def.next != None)
+        begin(def.next);
 }
 
 void Lookups::fail(const QString& msg)

@@ -84,7 +84,7 @@ enum class NameCleaning {
     BlanksOnly, // only blanks become underscores
 };
 
-struct LookupSpec {
+struct LookupDefinition {
     Lookup lookup;
     const char* statement;
     const char* completion; // the routine's name, for reading and for tests
@@ -97,7 +97,7 @@ struct LookupSpec {
     int next; // index of the next link of a chain, or -1
 };
 
-extern const std::array<LookupSpec, LookupCount> LookupTable;
+extern const std::array<LookupDefinition, LookupCount> LookupTable;
 
 // The lookup entry of one row: the cleaned name, " ( ", the id, " )".
 QString cleanLookupName(QString name, NameCleaning cleaning);

@@ -27,6 +27,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <limits>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -136,6 +138,9 @@ void TForm1::buildControls()
         e->setObjectName(QLatin1String(name));
         e->setGeometry(place);
         e->setToolTip(hint);
+        // No length limit: a game database may hold names longer than Qt's default 32767
+        // characters, and a cut entry would lose its id.
+        e->setMaxLength(std::numeric_limits<int>::max());
         return e;
     };
     const auto label = [](QWidget* parent, const char* name, const QString& text, QRect place) {

@@ -13,7 +13,7 @@
 using W = LookupWindow;
 
 // clang-format off
-const std::array<SelectionWindowSpec, LookupWindowCount> SelectionWindowTable = {{
+const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable = {{
 //   window      name      caption                        sorted left top  outer size  edit            double click
     {W::TForm4,  "Form4",  "Monster Selection",           true,  296, 545, 496, 453, &TForm1::Edit2, false},
     {W::TForm5,  "Form5",  "Quest Item Selection",        true,  373, 243, 496, 453, &TForm1::Edit3, false},
@@ -124,15 +124,15 @@ void TSelectionListModel::addEntries(const QStringList& entries)
 // ---- The window
 
 TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_spec(SelectionWindowTable[std::size_t(window)])
+    : QWidget(parent, Qt::Window), m_definition(SelectionWindowTable[std::size_t(window)])
 {
     s_forms[std::size_t(window)] = this;
-    setObjectName(QLatin1String(m_spec.objectName));
-    setWindowTitle(QLatin1String(m_spec.caption));
-    placeWindow(this, m_spec.left, m_spec.top, m_spec.outerWidth, m_spec.outerHeight);
+    setObjectName(QLatin1String(m_definition.objectName));
+    setWindowTitle(QLatin1String(m_definition.caption));
+    placeWindow(this, m_definition.left, m_definition.top, m_definition.outerWidth, m_definition.outerHeight);
     applyWindowFont(this);
 
-    m_model = new TSelectionListModel(m_spec.sorted, this);
+    m_model = new TSelectionListModel(m_definition.sorted, this);
     ListBox1 = new QListView(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(4, 4, 477, 421);
@@ -148,7 +148,7 @@ TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
         if (!m_adding)
             ListBox1Click();
     });
-    if (m_spec.doubleClickAddsStarter)
+    if (m_definition.doubleClickAddsStarter)
         connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TSelectionForm::ListBox1DblClick);
 }
 
@@ -186,7 +186,7 @@ void TSelectionForm::ListBox1Click()
     const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
     if (selected.isEmpty() || !Form1)
         return;
-    (Form1->*m_spec.edit)->setText(m_model->entry(selected.front().row()));
+    (Form1->*m_definition.edit)->setText(m_model->entry(selected.front().row()));
 }
 
 void TSelectionForm::ListBox1DblClick()

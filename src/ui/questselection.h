@@ -39,7 +39,7 @@ private:
 };
 
 // What makes one selection window differ from the others.
-struct SelectionWindowSpec {
+struct SelectionWindowDefinition {
     LookupWindow window;
     const char* objectName;
     const char* caption;
@@ -49,7 +49,7 @@ struct SelectionWindowSpec {
     bool doubleClickAddsStarter; // a double click also adds the entry to the starter list
 };
 
-extern const std::array<SelectionWindowSpec, LookupWindowCount> SelectionWindowTable;
+extern const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable;
 
 // A selection window: one list box of lookup entries. A click copies the selected entry
 // into its edit of the main window. Closing only hides it; the list lasts for the whole run.
@@ -59,7 +59,7 @@ public:
     explicit TSelectionForm(LookupWindow window, QWidget* parent = nullptr);
     ~TSelectionForm() override;
 
-    const SelectionWindowSpec& spec() const { return m_spec; }
+    const SelectionWindowDefinition& definition() const { return m_definition; }
     TSelectionListModel* model() const { return m_model; }
 
     void showLookupWindow() override;
@@ -73,7 +73,7 @@ public slots:
     void ListBox1DblClick();
 
 private:
-    const SelectionWindowSpec& m_spec;
+    const SelectionWindowDefinition& m_definition;
     TSelectionListModel* m_model;
     bool m_adding = false;
 };

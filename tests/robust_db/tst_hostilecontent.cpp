@@ -348,8 +348,8 @@ private slots:
         TForm1 main;
         main.mySQLClient1->Port = login.port; // the program's 3306 is not the test server's
         std::vector<std::unique_ptr<TSelectionForm>> forms;
-        for (const SelectionWindowSpec& spec : SelectionWindowTable)
-            forms.push_back(std::make_unique<TSelectionForm>(spec.window));
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            forms.push_back(std::make_unique<TSelectionForm>(def.window));
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return main.mySQLClient1->Connected(); }));
@@ -365,8 +365,8 @@ private slots:
         for (const auto& form : forms) {
             QVERIFY(form->isVisible());
             const QStringList list = form->model()->entries();
-            QCOMPARE(list.size(), m_data.expected(form->spec().window).size());
-            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(form->spec().window));
+            QCOMPARE(list.size(), m_data.expected(form->definition().window).size());
+            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(form->definition().window));
         }
 
         // A click copies the entry into the edit as it is: control characters, NUL, U+FFFD, 64 KiB.
@@ -376,10 +376,6 @@ private slots:
             const int row = int(monsters.model()->entries().indexOf(wanted));
             QVERIFY2(row >= 0, hostileNames()[i].label);
             monsters.ListBox1->setCurrentIndex(monsters.model()->index(row, 0));
-            if (i == 7)
-                QEXPECT_FAIL("", "the edit keeps QLineEdit's default maximum of 32767 characters and cuts the "
-                                 "entry, id and all",
-                             Continue);
             QCOMPARE(main.Edit2->text(), wanted);
         }
         SetSettingsFilePath(QString());

@@ -234,8 +234,8 @@ private slots:
         s.path = m_dir->path();
         SaveSettings(s);
         m_sink = std::make_unique<testdb::RecordingSink>(m_journal);
-        for (const SelectionWindowSpec& spec : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(spec.window));
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
         openMain();
     }
 

@@ -115,8 +115,8 @@ private:
         // The program always talks to port 3306; the test server listens elsewhere.
         m_main->mySQLClient1->Port = login.port;
         m_setup = std::make_unique<TForm2>();
-        for (const SelectionWindowSpec& spec : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(spec.window));
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
         m_main->show();
         m_main->activateWindow();
         if (!QTest::qWaitFor([this] { return m_main->mySQLClient1->Connected(); }))

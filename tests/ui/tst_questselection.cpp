@@ -53,8 +53,8 @@ private slots:
         SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
         m_sink = std::make_unique<RecordingSink>();
         m_main = std::make_unique<TForm1>();
-        for (const SelectionWindowSpec& spec : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(spec.window));
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
     }
 
     void cleanup()
