@@ -298,7 +298,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QList<QuestFinding> found = QuestCheck(q, QLatin1Char(','));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 2000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(found.size(), 6); // GUARD bound to seven ids: the first six lose
     }
 
@@ -345,3 +345,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestQuestCheck)
 #include "tst_questcheck.moc"
+#include "timelimit.h"

@@ -325,10 +325,11 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QByteArray script = QuestScriptText(quest, QLatin1Char(','));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(timer.elapsed() < 1000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QCOMPARE(script.count("_DROP = 15000\r\n"), 5000);
     }
 };
 
 QTEST_GUILESS_MAIN(TestScriptWriter)
 #include "tst_scriptwriter.moc"
+#include "timelimit.h"

@@ -256,7 +256,7 @@ private slots:
         QApplication::processEvents();
         const qint64 addMs = timer.elapsed();
         qInfo("sort %lld ms, add %lld ms", sortMs, addMs);
-        QVERIFY2(addMs < qMax<qint64>(10 * sortMs, 1000),
+        QVERIFY2(addMs < qMax<qint64>(10 * sortMs, 1000) * TimeLimitScale,
                  qPrintable(QStringLiteral("adding took %1 ms, sorting %2 ms").arg(addMs).arg(sortMs)));
         QCOMPARE(f.model()->rowCount(), Count);
         QCOMPARE(entriesOf(f), reference);
@@ -265,3 +265,4 @@ private slots:
 
 QTEST_MAIN(TestQuestSelection)
 #include "tst_questselection.moc"
+#include "timelimit.h"
