@@ -7,6 +7,7 @@
 #include "jythonrunner.h"
 #include "questcheck.h"
 #include "scriptwriter.h"
+#include "timelimit.h"
 
 #include <QtTest>
 
@@ -345,4 +346,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestQuestCheck)
 #include "tst_questcheck.moc"
-#include "timelimit.h"

@@ -4,6 +4,7 @@
 #include "numbers.h"
 #include "scriptwriter.h"
 #include "textfile.h"
+#include "timelimit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -332,4 +333,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestScriptWriter)
 #include "tst_scriptwriter.moc"
-#include "timelimit.h"

@@ -2,6 +2,7 @@
 #include "questselection.h"
 #include "recordingsink.h"
 #include "settings.h"
+#include "timelimit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -265,4 +266,3 @@ private slots:
 
 QTEST_MAIN(TestQuestSelection)
 #include "tst_questselection.moc"
-#include "timelimit.h"
