@@ -21,6 +21,7 @@ class PlainList : public LookupTarget {
 public:
     void showLookupWindow() override {}
     bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
+    bool containsKey(const CaselessText& key) const override { return m_keys.contains(key); }
     void addEntries(const QStringList& added) override
     {
         for (const QString& entry : added)

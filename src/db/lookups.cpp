@@ -154,7 +154,8 @@ void Lookups::complete(int index)
             }
             bytes.append(" ( ", 3).append(id).append(" )", 2);
             const QString entry = QString::fromUtf8(bytes);
-            if (seen.insert(entry) && !target->containsEntry(entry))
+            const CaselessText key(entry);
+            if (seen.insert(key) && !target->containsKey(key))
                 added.append(entry);
         }
         if (!added.isEmpty())

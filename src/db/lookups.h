@@ -8,19 +8,6 @@
 
 class TmySQLClient;
 
-// What a lookup needs of a selection window. Lists may hold many thousand entries, so
-// contains() must be a hashed look-up (LookupEntrySet below does it), never a scan.
-class LookupTarget {
-public:
-    virtual ~LookupTarget() = default;
-    // Shows the window modeless and brings it to the front, keeping its list.
-    virtual void showLookupWindow() = 0;
-    // Whether the list holds an entry equal to this one without regard to letter case.
-    virtual bool containsEntry(const QString& entry) const = 0;
-    // Adds new entries, none of which the list holds yet; called once per lookup.
-    virtual void addEntries(const QStringList& entries) = 0;
-};
-
 // An entry as a set key compared without regard to letter case. Its hash, over the case-folded
 // characters, is worked out once when the key is made; no folded copy of the text is built.
 class CaselessText {
@@ -30,7 +17,9 @@ public:
     size_t hash() const { return m_hash; }
     friend bool operator==(const CaselessText& a, const CaselessText& b)
     {
-        return a.m_hash == b.m_hash && a.m_text.compare(b.m_text, Qt::CaseInsensitive) == 0;
+        // Equal texts, the usual hit when a lookup runs again, are told apart by one memcmp.
+        return a.m_hash == b.m_hash &&
+               (a.m_text == b.m_text || a.m_text.compare(b.m_text, Qt::CaseInsensitive) == 0);
     }
 
 private:
@@ -42,10 +31,27 @@ inline size_t qHash(const CaselessText& key, size_t seed = 0) noexcept
     return key.hash() ^ seed;
 }
 
+// What a lookup needs of a selection window. Lists may hold many thousand entries, so
+// contains() must be a hashed look-up (LookupEntrySet below does it), never a scan.
+class LookupTarget {
+public:
+    virtual ~LookupTarget() = default;
+    // Shows the window modeless and brings it to the front, keeping its list.
+    virtual void showLookupWindow() = 0;
+    // Whether the list holds an entry equal to this one without regard to letter case.
+    virtual bool containsEntry(const QString& entry) const = 0;
+    // The same for a key whose hash is already known; lists keyed by CaselessText answer it
+    // without hashing the entry again.
+    virtual bool containsKey(const CaselessText& key) const { return containsEntry(key.text()); }
+    // Adds new entries, none of which the list holds yet; called once per lookup.
+    virtual void addEntries(const QStringList& entries) = 0;
+};
+
 // Membership of entries compared without regard to letter case, hashed, never scanned.
 class LookupEntrySet {
 public:
     bool contains(const QString& entry) const { return m_keys.contains(CaselessText(entry)); }
+    bool contains(const CaselessText& key) const { return m_keys.contains(key); }
     // Returns false when an equal entry was already there.
     bool insert(const QString& entry) { return insert(CaselessText(entry)); }
     bool insert(const CaselessText& key)

@@ -172,6 +172,11 @@ bool TSelectionForm::containsEntry(const QString& entry) const
     return m_model->contains(entry);
 }
 
+bool TSelectionForm::containsKey(const CaselessText& key) const
+{
+    return m_model->contains(key);
+}
+
 void TSelectionForm::addEntries(const QStringList& entries)
 {
     // Entries moving under the selection are no choice of the user's: the edit keeps its text.

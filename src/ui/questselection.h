@@ -23,6 +23,7 @@ public:
 
     bool sorted() const { return m_sorted; }
     bool contains(const QString& entry) const { return m_keys.contains(entry); }
+    bool contains(const CaselessText& key) const { return m_keys.contains(key); }
     // Adds entries the list does not hold yet; equal ones (letter case aside) are dropped.
     void addEntries(const QStringList& entries);
     QString entry(int row) const;
@@ -64,6 +65,7 @@ public:
 
     void showLookupWindow() override;
     bool containsEntry(const QString& entry) const override;
+    bool containsKey(const CaselessText& key) const override;
     void addEntries(const QStringList& entries) override;
 
     QListView* ListBox1;

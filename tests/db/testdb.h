@@ -154,6 +154,7 @@ public:
         m_journal.events.append(QStringLiteral("show ") + m_name);
     }
     bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
+    bool containsKey(const CaselessText& key) const override { return m_keys.contains(key); }
     void addEntries(const QStringList& added) override
     {
         ++batches;
