@@ -1,17 +1,21 @@
-// Times each lookup end to end into a plain list, against the floor of the same statements
+// Times each lookup end to end into plain lists (or, with --windows, into the selection
+// windows themselves), against the floor of the same statements
 // through bare Connector/C (query, store, read every field of every row). Run by hand against
 // a server from tools/test-db loaded with bench/make-large-gamedb's output.
 
 #include "lookups.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "questselection.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <mysql.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -83,9 +87,42 @@ double median(std::vector<double> v)
 
 } // namespace
 
+// The lists a run fills: plain lists, or with --windows the program's own selection windows,
+// so the cost of showing and sorting the entries is measured too.
+class Targets {
+public:
+    explicit Targets(bool windows)
+    {
+        for (int i = 0; i < LookupWindowCount; ++i) {
+            if (windows) {
+                m_windows.push_back(std::make_unique<TSelectionForm>(LookupWindow(i)));
+                m_targets[std::size_t(i)] = m_windows.back().get();
+            } else {
+                m_lists[std::size_t(i)] = std::make_unique<PlainList>();
+                m_targets[std::size_t(i)] = m_lists[std::size_t(i)].get();
+            }
+        }
+    }
+    const Lookups::Targets& targets() const { return m_targets; }
+    qsizetype entries(LookupWindow window) const
+    {
+        const std::size_t i = std::size_t(window);
+        return m_lists[i] ? m_lists[i]->entries.size() : m_windows[i]->model()->rowCount();
+    }
+
+private:
+    Lookups::Targets m_targets{};
+    std::array<std::unique_ptr<PlainList>, LookupWindowCount> m_lists;
+    std::vector<std::unique_ptr<TSelectionForm>> m_windows;
+};
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool windows = argc > 1 && std::strcmp(argv[1], "--windows") == 0;
+    if (windows && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     const int runs = std::max(1, env("ORVANE_BENCH_RUNS", "5").toInt());
     CountingSink sink;
     Messages::setSink(&sink);
@@ -118,19 +155,16 @@ int main(int argc, char** argv)
         std::vector<double> times, floors;
         qsizetype entries = 0;
         for (int run = 0; run < runs; ++run) {
-            // A fresh list each run: the first lookup into a window is the heavy one.
-            std::array<PlainList, LookupWindowCount> lists;
-            Lookups::Targets targets{};
-            for (int i = 0; i < LookupWindowCount; ++i)
-                targets[std::size_t(i)] = &lists[std::size_t(i)];
-            Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, targets);
+            // Fresh lists each run: the first lookup into a window is the heavy one.
+            const Targets lists(windows);
+            Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, lists.targets());
 
             QElapsedTimer timer;
             timer.start();
             lookups.start(lookup);
             client.Query()->Clear();
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            entries = lists[std::size_t(LookupTable[std::size_t(lookup)].window)].entries.size();
+            entries = lists.entries(LookupTable[std::size_t(lookup)].window);
 
             // The chain's floor is its three statements.
             double floor = 0;
@@ -145,7 +179,7 @@ int main(int argc, char** argv)
         std::printf("%-12s %10lld %10.1f %10.1f %7.2f %12ld\n", LookupTable[std::size_t(lookup)].completion,
                     static_cast<long long>(entries), t, f, ratio, peakKiB());
     }
-    std::printf("median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n", runs,
+    std::printf("%s; median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n", windows ? "into the selection windows" : "into plain lists", runs,
                 allWithin ? "yes" : "no", checksum % 1000);
     mysql_close(bare);
     return 0;

@@ -3,6 +3,8 @@
 #include "messages.h"
 #include "mysqlclient.h"
 
+#include <cstring>
+
 namespace {
 
 // Fixed texts: nothing the user types ever becomes part of a statement.
@@ -146,13 +148,16 @@ void Lookups::complete(int index)
                 continue;
             const QByteArrayView name = query->FieldView(row, nameField);
             const QByteArrayView id = query->FieldView(row, idField);
-            bytes.resize(0);
-            bytes.append(name);
-            for (char& c : bytes) {
-                if (c == ' ' || (def.cleaning == Full && (c == '\'' || c == '`')))
-                    c = '_';
-            }
-            bytes.append(" ( ", 3).append(id).append(" )", 2);
+            // Laid out by hand: the buffer keeps its capacity from row to row.
+            bytes.resize(name.size() + 3 + id.size() + 2);
+            char* out = bytes.data();
+            for (const char c : name)
+                *out++ = c == ' ' || (def.cleaning == Full && (c == '\'' || c == '`')) ? '_' : c;
+            std::memcpy(out, " ( ", 3);
+            out += 3;
+            if (!id.isEmpty())
+                std::memcpy(out, id.data(), std::size_t(id.size()));
+            std::memcpy(out + id.size(), " )", 2);
             const QString entry = QString::fromUtf8(bytes);
             const CaselessText key(entry);
             if (seen.insert(key) && !target->containsKey(key))

@@ -31,6 +31,25 @@ constexpr int LineHeight = 13;
 
 std::array<TSelectionForm*, LookupWindowCount> s_forms{};
 
+// The case-folded text a sorted list is ordered by. ASCII, nearly every name of a game
+// database, folds inline; Qt's general folding costs several times more per entry.
+QString sortKey(const QString& text)
+{
+    QString key(text.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        } else if (c.isSurrogate()) {
+            return text.toCaseFolded(); // folding may join a pair: the exact, slow way
+        } else {
+            *out++ = QChar(char16_t(QChar::toCaseFolded(char32_t(u))));
+        }
+    }
+    return key;
+}
+
 } // namespace
 
 TSelectionForm* selectionForm(LookupWindow window)
@@ -81,7 +100,7 @@ void TSelectionListModel::addEntries(const QStringList& entries)
     m_keys.reserve(m_keys.size() + entries.size());
     for (const QString& e : entries) {
         if (m_keys.insert(e))
-            added.push_back({m_sorted ? e.toCaseFolded() : QString(), e});
+            added.push_back({m_sorted ? sortKey(e) : QString(), e});
     }
     if (added.empty())
         return;
