@@ -31,23 +31,29 @@ constexpr int LineHeight = 13;
 
 std::array<TSelectionForm*, LookupWindowCount> s_forms{};
 
-// The case-folded text a sorted list is ordered by. ASCII, nearly every name of a game
-// database, folds inline; Qt's general folding costs several times more per entry.
-QString sortKey(const QString& text)
+// The order of a sorted list: the case-folded texts compared unit by unit. ASCII, nearly every
+// name of a game database, folds inline, so no folded copy of an entry is ever kept.
+bool foldedLess(const QString& a, const QString& b)
 {
-    QString key(text.size(), Qt::Uninitialized);
-    QChar* out = key.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-        } else if (c.isSurrogate()) {
-            return text.toCaseFolded(); // folding may join a pair: the exact, slow way
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ua = pa[i].unicode(), ub = pb[i].unicode();
+        if (ua == ub) continue;
+        if ((ua | ub) >= 0x80) {
+            // Folding may join a surrogate pair: compare the exact way for such texts.
+            if (pa[i].isSurrogate() || pb[i].isSurrogate())
+                return a.toCaseFolded() < b.toCaseFolded();
+            ua = char16_t(QChar::toCaseFolded(char32_t(ua)));
+            ub = char16_t(QChar::toCaseFolded(char32_t(ub)));
         } else {
-            *out++ = QChar(char16_t(QChar::toCaseFolded(char32_t(u))));
+            ua = ua >= u'A' && ua <= u'Z' ? char16_t(ua + 32) : ua;
+            ub = ub >= u'A' && ub <= u'Z' ? char16_t(ub + 32) : ub;
         }
+        if (ua != ub) return ua < ub;
     }
-    return key;
+    return a.size() < b.size();
 }
 
 } // namespace
@@ -100,12 +106,12 @@ void TSelectionListModel::addEntries(const QStringList& entries)
     m_keys.reserve(m_keys.size() + entries.size());
     for (const QString& e : entries) {
         if (m_keys.insert(e))
-            added.push_back({m_sorted ? sortKey(e) : QString(), e});
+            added.push_back({e});
     }
     if (added.empty())
         return;
 
-    const auto byKey = [](const Row& a, const Row& b) { return a.key < b.key; };
+    const auto byKey = [](const Row& a, const Row& b) { return foldedLess(a.text, b.text); };
     if (m_sorted)
         std::stable_sort(added.begin(), added.end(), byKey);
 
@@ -122,7 +128,7 @@ void TSelectionListModel::addEntries(const QStringList& entries)
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::inplace_merge(order.begin(), order.begin() + before, order.end(),
-                       [this](int a, int b) { return m_rows[std::size_t(a)].key < m_rows[std::size_t(b)].key; });
+                       [this](int a, int b) { return foldedLess(m_rows[std::size_t(a)].text, m_rows[std::size_t(b)].text); });
     std::vector<Row> merged;
     merged.reserve(m_rows.size());
     std::vector<int> newRowOf(m_rows.size());

@@ -31,7 +31,6 @@ public:
 
 private:
     struct Row {
-        QString key; // case-folded, what a sorted list is ordered by
         QString text;
     };
     bool m_sorted;
