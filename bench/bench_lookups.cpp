@@ -25,13 +25,8 @@ class PlainList : public LookupTarget {
 public:
     void showLookupWindow() override {}
     bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
-    bool containsKey(const CaselessText& key) const override { return m_keys.contains(key); }
-    void addEntries(const QStringList& added) override
-    {
-        for (const QString& entry : added)
-            m_keys.insert(entry);
-        entries += added;
-    }
+    bool claimEntry(const CaselessText& key) override { return m_keys.insert(key); }
+    void addEntries(const QStringList& added) override { entries += added; }
     QStringList entries;
 
 private:

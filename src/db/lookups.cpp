@@ -136,9 +136,6 @@ void Lookups::complete(int index)
         const QString nameField = QStringLiteral("name");
         const QString idField = QString::fromLatin1(def.idField);
         const QByteArrayView unset("unset");
-        // New entries of this run, so that the rows of one NPC's many spawns are weighed once.
-        LookupEntrySet seen;
-        seen.reserve(rows);
         QStringList added;
         // The entry is built on the bytes: the characters cleaning replaces are ASCII and never
         // occur inside a multi-byte UTF-8 sequence, so one decoding per row suffices.
@@ -159,8 +156,8 @@ void Lookups::complete(int index)
                 std::memcpy(out, id.data(), std::size_t(id.size()));
             std::memcpy(out + id.size(), " )", 2);
             const QString entry = QString::fromUtf8(bytes);
-            const CaselessText key(entry);
-            if (seen.insert(key) && !target->containsKey(key))
+            // The list keeps the first of equal entries, also of the many spawns of one NPC.
+            if (target->claimEntry(CaselessText(entry)))
                 added.append(entry);
         }
         if (!added.isEmpty())

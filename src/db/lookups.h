@@ -40,10 +40,11 @@ public:
     virtual void showLookupWindow() = 0;
     // Whether the list holds an entry equal to this one without regard to letter case.
     virtual bool containsEntry(const QString& entry) const = 0;
-    // The same for a key whose hash is already known; lists keyed by CaselessText answer it
-    // without hashing the entry again.
-    virtual bool containsKey(const CaselessText& key) const { return containsEntry(key.text()); }
-    // Adds new entries, none of which the list holds yet; called once per lookup.
+    // Claims a place for an entry: true when the list holds no entry equal to it without regard
+    // to letter case, and from then on it counts as held; false otherwise. One hashed look-up
+    // per row, which also keeps the first of equal entries within one lookup.
+    virtual bool claimEntry(const CaselessText& key) = 0;
+    // Adds the entries claimed during one lookup, in the order claimed; called once per lookup.
     virtual void addEntries(const QStringList& entries) = 0;
 };
 

@@ -101,15 +101,23 @@ QStringList TSelectionListModel::entries() const
 
 void TSelectionListModel::addEntries(const QStringList& entries)
 {
+    QStringList claimed;
+    claimed.reserve(entries.size());
+    for (const QString& e : entries) {
+        if (claim(CaselessText(e)))
+            claimed.append(e);
+    }
+    addClaimed(claimed);
+}
+
+void TSelectionListModel::addClaimed(const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return;
     std::vector<Row> added;
     added.reserve(std::size_t(entries.size()));
-    m_keys.reserve(m_keys.size() + entries.size());
-    for (const QString& e : entries) {
-        if (m_keys.insert(e))
-            added.push_back({e});
-    }
-    if (added.empty())
-        return;
+    for (const QString& e : entries)
+        added.push_back({e});
 
     const auto byKey = [](const Row& a, const Row& b) { return foldedLess(a.text, b.text); };
     if (m_sorted)
@@ -197,16 +205,23 @@ bool TSelectionForm::containsEntry(const QString& entry) const
     return m_model->contains(entry);
 }
 
-bool TSelectionForm::containsKey(const CaselessText& key) const
+bool TSelectionForm::claimEntry(const CaselessText& key)
 {
-    return m_model->contains(key);
+    return m_model->claim(key);
+}
+
+void TSelectionForm::addNewEntries(const QStringList& entries)
+{
+    m_adding = true;
+    m_model->addEntries(entries);
+    m_adding = false;
 }
 
 void TSelectionForm::addEntries(const QStringList& entries)
 {
     // Entries moving under the selection are no choice of the user's: the edit keeps its text.
     m_adding = true;
-    m_model->addEntries(entries);
+    m_model->addClaimed(entries);
     m_adding = false;
 }
 

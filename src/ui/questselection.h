@@ -23,8 +23,11 @@ public:
 
     bool sorted() const { return m_sorted; }
     bool contains(const QString& entry) const { return m_keys.contains(entry); }
-    bool contains(const CaselessText& key) const { return m_keys.contains(key); }
-    // Adds entries the list does not hold yet; equal ones (letter case aside) are dropped.
+    // Holds a place for an entry; false when an equal one (letter case aside) is held already.
+    bool claim(const CaselessText& key) { return m_keys.insert(key); }
+    // Adds claimed entries: a sorted list merges them in as one batch.
+    void addClaimed(const QStringList& entries);
+    // Claims and adds in one go; equal entries (letter case aside) are dropped.
     void addEntries(const QStringList& entries);
     QString entry(int row) const;
     QStringList entries() const;
@@ -64,8 +67,10 @@ public:
 
     void showLookupWindow() override;
     bool containsEntry(const QString& entry) const override;
-    bool containsKey(const CaselessText& key) const override;
+    bool claimEntry(const CaselessText& key) override;
     void addEntries(const QStringList& entries) override;
+    // Claims and adds entries that no lookup has claimed yet.
+    void addNewEntries(const QStringList& entries);
 
     QListView* ListBox1;
 

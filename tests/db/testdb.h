@@ -154,12 +154,14 @@ public:
         m_journal.events.append(QStringLiteral("show ") + m_name);
     }
     bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
-    bool containsKey(const CaselessText& key) const override { return m_keys.contains(key); }
+    bool claimEntry(const CaselessText& key) override { return m_keys.insert(key); }
+    // Takes claimed entries from a lookup, or entries a test puts in the list beforehand.
     void addEntries(const QStringList& added) override
     {
         ++batches;
         for (const QString& entry : added) {
-            QVERIFY2(m_keys.insert(entry), qPrintable(QStringLiteral("added twice: ") + entry));
+            m_keys.insert(entry);
+            QVERIFY2(m_added.insert(entry), qPrintable(QStringLiteral("added twice: ") + entry));
             entries.append(entry);
         }
         m_journal.events.append(QStringLiteral("add %1 %2").arg(m_name).arg(added.size()));
@@ -173,6 +175,7 @@ private:
     QString m_name;
     Journal& m_journal;
     LookupEntrySet m_keys;
+    LookupEntrySet m_added;
 };
 
 } // namespace testdb

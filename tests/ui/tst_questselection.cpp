@@ -105,7 +105,7 @@ private slots:
         auto* target = m_main->findChild<QLineEdit*>(edit);
         QVERIFY(target);
         target->setText(QStringLiteral("typed by hand"));
-        f.addEntries({QStringLiteral("Marsh_Toad ( 70001 )"), QStringLiteral("Bog_Toad ( 70017 )")});
+        f.addNewEntries({QStringLiteral("Marsh_Toad ( 70001 )"), QStringLiteral("Bog_Toad ( 70017 )")});
         f.showLookupWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.ListBox1->visualRect(f.model()->index(1, 0)).height(), 13);
@@ -122,7 +122,7 @@ private slots:
         // Closing hides; the list stays for the next lookup, which shows the window again.
         f.close();
         QVERIFY(f.isHidden());
-        f.addEntries({QStringLiteral("Fen_Toad ( 70032 )")});
+        f.addNewEntries({QStringLiteral("Fen_Toad ( 70032 )")});
         f.showLookupWindow();
         QVERIFY(f.isVisible());
         QCOMPARE(entriesOf(f).size(), 3);
@@ -156,7 +156,7 @@ private slots:
         QFETCH(QStringList, expected);
         TSelectionForm& f = form(window);
         for (const QStringList& batch : batches)
-            f.addEntries(batch);
+            f.addNewEntries(batch);
         QCOMPARE(entriesOf(f), expected);
         for (const QString& e : expected) {
             QVERIFY(f.containsEntry(e));
@@ -169,13 +169,13 @@ private slots:
     void selectionSurvivesAMerge()
     {
         TSelectionForm& f = form(0);
-        f.addEntries({QStringLiteral("Marsh ( 2 )"), QStringLiteral("Bog ( 1 )")});
+        f.addNewEntries({QStringLiteral("Marsh ( 2 )"), QStringLiteral("Bog ( 1 )")});
         f.showLookupWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         clickEntry(f.ListBox1, 1);
         QCOMPARE(m_main->Edit2->text(), QStringLiteral("Marsh ( 2 )"));
         m_main->Edit2->setText(QStringLiteral("typed"));
-        f.addEntries({QStringLiteral("Ant ( 3 )"), QStringLiteral("Zeal ( 4 )"), QStringLiteral("Aa ( 5 )")});
+        f.addNewEntries({QStringLiteral("Ant ( 3 )"), QStringLiteral("Zeal ( 4 )"), QStringLiteral("Aa ( 5 )")});
         QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed"));
         const QModelIndexList selected = f.ListBox1->selectionModel()->selectedIndexes();
         QCOMPARE(selected.size(), 1);
@@ -189,7 +189,7 @@ private slots:
         m_main->Edit2->setText(QStringLiteral("typed"));
         f.ListBox1Click();
         QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed"));
-        f.addEntries({QStringLiteral("Bog ( 1 )")});
+        f.addNewEntries({QStringLiteral("Bog ( 1 )")});
         f.ListBox1Click();
         QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed"));
     }
@@ -211,7 +211,7 @@ private slots:
         QFETCH(QStringList, starters);
         QFETCH(QString, edit);
         TSelectionForm& f = form(window);
-        f.addEntries({QStringLiteral("Elder_Mira ( 30501 )")});
+        f.addNewEntries({QStringLiteral("Elder_Mira ( 30501 )")});
         f.showLookupWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         for (int i = 0; i < 2; ++i)
@@ -252,8 +252,8 @@ private slots:
         f.showLookupWindow();
         // Half first, then the other half merged in, as a lookup chain does.
         timer.restart();
-        f.addEntries(batch.mid(0, Count / 2));
-        f.addEntries(batch.mid(Count / 2));
+        f.addNewEntries(batch.mid(0, Count / 2));
+        f.addNewEntries(batch.mid(Count / 2));
         QApplication::processEvents();
         const qint64 addMs = timer.elapsed();
         qInfo("sort %lld ms, add %lld ms", sortMs, addMs);
