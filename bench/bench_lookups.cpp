@@ -26,6 +26,7 @@ public:
     void showLookupWindow() override {}
     bool containsEntry(const QString& entry) const override { return m_keys.contains(entry); }
     bool claimEntry(const CaselessText& key) override { return m_keys.insert(key); }
+    void expectEntries(qsizetype rows) override { m_keys.reserve(m_keys.size() + rows); }
     void addEntries(const QStringList& added) override { entries += added; }
     QStringList entries;
 

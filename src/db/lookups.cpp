@@ -137,6 +137,7 @@ void Lookups::complete(int index)
         const QString idField = QString::fromLatin1(def.idField);
         const QByteArrayView unset("unset");
         QStringList added;
+        target->expectEntries(rows);
         // The entry is built on the bytes: the characters cleaning replaces are ASCII and never
         // occur inside a multi-byte UTF-8 sequence, so one decoding per row suffices.
         QByteArray bytes;

@@ -44,6 +44,8 @@ public:
     // to letter case, and from then on it counts as held; false otherwise. One hashed look-up
     // per row, which also keeps the first of equal entries within one lookup.
     virtual bool claimEntry(const CaselessText& key) = 0;
+    // Told before the claims how many rows a lookup brings, so the list's set grows once.
+    virtual void expectEntries(qsizetype rows) { Q_UNUSED(rows); }
     // Adds the entries claimed during one lookup, in the order claimed; called once per lookup.
     virtual void addEntries(const QStringList& entries) = 0;
 };

@@ -210,6 +210,11 @@ bool TSelectionForm::claimEntry(const CaselessText& key)
     return m_model->claim(key);
 }
 
+void TSelectionForm::expectEntries(qsizetype rows)
+{
+    m_model->reserve(rows);
+}
+
 void TSelectionForm::addNewEntries(const QStringList& entries)
 {
     m_adding = true;

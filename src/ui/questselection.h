@@ -25,6 +25,7 @@ public:
     bool contains(const QString& entry) const { return m_keys.contains(entry); }
     // Holds a place for an entry; false when an equal one (letter case aside) is held already.
     bool claim(const CaselessText& key) { return m_keys.insert(key); }
+    void reserve(qsizetype more) { m_keys.reserve(m_keys.size() + more); }
     // Adds claimed entries: a sorted list merges them in as one batch.
     void addClaimed(const QStringList& entries);
     // Claims and adds in one go; equal entries (letter case aside) are dropped.
@@ -68,6 +69,7 @@ public:
     void showLookupWindow() override;
     bool containsEntry(const QString& entry) const override;
     bool claimEntry(const CaselessText& key) override;
+    void expectEntries(qsizetype rows) override;
     void addEntries(const QStringList& entries) override;
     // Claims and adds entries that no lookup has claimed yet.
     void addNewEntries(const QStringList& entries);
