@@ -1,5 +1,6 @@
 #include "questcheck.h"
 
+#include "casefoldedset.h"
 #include "compile.h"
 #include "errors.h"
 #include "numbers.h"
@@ -15,21 +16,6 @@ namespace {
 
 using Severity = QuestFinding::Severity;
 using Area = QuestFinding::Area;
-
-// The writer's defined-keys and talk-id lists compare without regard to letter case; so must we.
-class CaseFoldedSet {
-public:
-    bool contains(const QString& key) const { return m_keys.contains(key.toCaseFolded()); }
-    bool insert(const QString& key)
-    {
-        const qsizetype before = m_keys.size();
-        m_keys.insert(key.toCaseFolded());
-        return m_keys.size() != before;
-    }
-
-private:
-    QSet<QString> m_keys;
-};
 
 const QSet<QString>& pythonKeywords()
 {

@@ -1,9 +1,8 @@
 #include "scriptwriter.h"
 
+#include "casefoldedset.h"
 #include "numbers.h"
 #include "textfile.h"
-
-#include <QSet>
 
 QString QuestPackageRoot()
 {
@@ -11,22 +10,6 @@ QString QuestPackageRoot()
 }
 
 namespace {
-
-// Membership without regard to letter case, hashed so large quests stay linear.
-class CaseFoldedSet {
-public:
-    bool contains(const QString& key) const { return m_keys.contains(key.toCaseFolded()); }
-    // Returns false when the key was there already.
-    bool insert(const QString& key)
-    {
-        const qsizetype before = m_keys.size();
-        m_keys.insert(key.toCaseFolded());
-        return m_keys.size() != before;
-    }
-
-private:
-    QSet<QString> m_keys;
-};
 
 class ScriptWriter {
 public:

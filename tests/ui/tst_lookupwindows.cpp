@@ -6,6 +6,7 @@
 #include "questconfig.h"
 #include "questgen.h"
 #include "questselection.h"
+#include "guihelpers.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
@@ -37,22 +38,6 @@ struct PeekingSink : RecordingSink {
             onShow();
     }
 };
-
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
-}
 
 bool caselessSorted(const QStringList& list)
 {

@@ -2,6 +2,7 @@
 #include "questconfig.h"
 #include "questgen.h"
 #include "questpreview.h"
+#include "guihelpers.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
@@ -100,22 +101,6 @@ void clickRow(TStringGrid* grid, int row)
     const QModelIndex index = grid->model()->index(row, 0);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
