@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include <limits>
 
@@ -805,6 +806,13 @@ void TForm1::previewClick()
     if (!m_preview) {
         m_preview = new TPreviewForm(this);
         m_preview->setWindowFlag(Qt::Window);
+        // Beside the main window where the screen has room, so quest and script are read together.
+        QPoint place(frameGeometry().right() + 8, frameGeometry().top());
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.setX(qMax(room.left(), qMin(place.x(), room.right() - m_preview->frameGeometry().width())));
+        }
+        m_preview->move(place);
         connect(m_preview, &TPreviewForm::findingActivated, this, &TForm1::showFinding);
         // Reading the controls costs a pass over the tables, so it waits for a pause in typing.
         m_previewTimer.setSingleShot(true);

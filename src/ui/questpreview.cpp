@@ -18,6 +18,9 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Script preview"));
     m_list->setObjectName(QStringLiteral("FindingsList"));
+    // A finding names its field and value in full: long ones wrap instead of hiding their end.
+    m_list->setWordWrap(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_script->setObjectName(QStringLiteral("ScriptText"));
     m_script->setReadOnly(true);
     m_script->setLineWrapMode(QPlainTextEdit::NoWrap);
