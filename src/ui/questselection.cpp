@@ -120,7 +120,8 @@ void TSelectionListModel::addClaimed(const QStringList& entries)
         added.push_back({e});
 
     const auto byKey = [](const Row& a, const Row& b) { return foldedLess(a.text, b.text); };
-    if (m_sorted)
+    // The statements sort by name already, so a batch is mostly in order: checked in one pass.
+    if (m_sorted && !std::is_sorted(added.begin(), added.end(), byKey))
         std::stable_sort(added.begin(), added.end(), byKey);
 
     // New rows go to the end first, so that selection and current entry stay on their rows.
