@@ -24,8 +24,12 @@ struct TmySQLClientQuery::Result {
     QStringList names;
     int rows = 0;
     int columns = 0;
-    std::vector<MYSQL_ROW> rowData;
-    std::vector<unsigned long> lengths; // per cell
+    // The row last read. Rows are read in order (the lookups go first to last), so a cursor
+    // over the stored result serves them without a copy of every row's pointers and lengths;
+    // another row is found by seeking.
+    mutable int cursor = -1;
+    mutable MYSQL_ROW current = nullptr;
+    mutable const unsigned long* currentLengths = nullptr;
     // Names already resolved, as the caller spelled them; a lookup reads the same few
     // names on every row, and this spares the case-insensitive scan.
     mutable std::vector<std::pair<QString, int>> resolved;
@@ -63,9 +67,18 @@ struct TmySQLClientQuery::Result {
         const int col = column(name);
         if (col < 0)
             return nullptr;
-        const char* data = rowData[std::size_t(row)][col];
+        if (row != cursor) {
+            if (row != cursor + 1)
+                mysql_data_seek(res, my_ulonglong(row));
+            current = mysql_fetch_row(res);
+            currentLengths = current ? mysql_fetch_lengths(res) : nullptr;
+            cursor = row;
+        }
+        if (!current)
+            return nullptr;
+        const char* data = current[col];
         if (data)
-            *length = std::uint32_t(lengths[std::size_t(row) * std::size_t(columns) + std::size_t(col)]);
+            *length = std::uint32_t(currentLengths[col]);
         return data;
     }
 };
@@ -200,15 +213,7 @@ void TmySQLClient::runRequest(const Request& request)
     const MYSQL_FIELD* fields = mysql_fetch_fields(res);
     for (int i = 0; i < result->columns; ++i)
         result->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
-    const auto rowCount = std::size_t(mysql_num_rows(res));
-    result->rows = int(rowCount);
-    result->rowData.reserve(rowCount);
-    result->lengths.reserve(rowCount * std::size_t(result->columns));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        result->rowData.push_back(row);
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        result->lengths.insert(result->lengths.end(), lengths, lengths + result->columns);
-    }
+    result->rows = int(mysql_num_rows(res));
     // Statements here yield one result set; drain any further ones so the connection stays usable.
     while (mysql_next_result(m_mysql) == 0) {
         if (MYSQL_RES* more = mysql_store_result(m_mysql))
