@@ -20,6 +20,13 @@ constexpr const char* NpcStatement =
 
 constexpr int None = -1;
 
+// The one rule of name cleaning, for the characters it touches (all ASCII, so it applies
+// alike to UTF-16 text and to the UTF-8 bytes the server sends).
+constexpr bool cleanedAway(char16_t c, NameCleaning cleaning)
+{
+    return c == u' ' || (cleaning == NameCleaning::Full && (c == u'\'' || c == u'`'));
+}
+
 } // namespace
 
 using enum Lookup;
@@ -72,7 +79,7 @@ QString cleanLookupName(QString name, NameCleaning cleaning)
     const QChar underscore(u'_');
     for (QChar& c : name) {
         const char16_t u = c.unicode();
-        if (u == u' ' || (cleaning == Full && (u == u'\'' || u == u'`')))
+        if (cleanedAway(u, cleaning))
             c = underscore;
     }
     return name;
@@ -150,7 +157,7 @@ void Lookups::complete(int index)
             bytes.resize(name.size() + 3 + id.size() + 2);
             char* out = bytes.data();
             for (const char c : name)
-                *out++ = c == ' ' || (def.cleaning == Full && (c == '\'' || c == '`')) ? '_' : c;
+                *out++ = cleanedAway(char16_t(static_cast<unsigned char>(c)), def.cleaning) ? '_' : c;
             std::memcpy(out, " ( ", 3);
             out += 3;
             if (!id.isEmpty())
