@@ -90,19 +90,21 @@ public:
     explicit Targets(bool windows)
     {
         for (int i = 0; i < LookupWindowCount; ++i) {
-            if (windows) {
+            if (windows)
                 m_windows.push_back(std::make_unique<TSelectionForm>(LookupWindow(i)));
-                m_targets[std::size_t(i)] = m_windows.back().get();
-            } else {
+            else
                 m_lists[std::size_t(i)] = std::make_unique<PlainList>();
-                m_targets[std::size_t(i)] = m_lists[std::size_t(i)].get();
-            }
+        }
+        // Each lookup fills the list of its window, as in the program.
+        for (int l = 0; l < LookupCount; ++l) {
+            const std::size_t w = std::size_t(lookupWindow(Lookup(l)));
+            m_targets[std::size_t(l)] = windows ? static_cast<LookupTarget*>(m_windows[w].get()) : m_lists[w].get();
         }
     }
     const Lookups::Targets& targets() const { return m_targets; }
-    qsizetype entries(LookupWindow window) const
+    qsizetype entries(Lookup lookup) const
     {
-        const std::size_t i = std::size_t(window);
+        const std::size_t i = std::size_t(lookupWindow(lookup));
         return m_lists[i] ? m_lists[i]->entries.size() : m_windows[i]->model()->rowCount();
     }
 
@@ -160,7 +162,7 @@ int main(int argc, char** argv)
             lookups.start(lookup);
             client.Query()->Clear();
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            entries = lists.entries(LookupTable[std::size_t(lookup)].window);
+            entries = lists.entries(lookup);
 
             // The chain's floor is its three statements.
             double floor = 0;

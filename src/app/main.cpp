@@ -1,18 +1,13 @@
 #include "cli.h"
 #include "messagebox.h"
 #include "messages.h"
-#include "questabout.h"
-#include "questconfig.h"
+#include "programwindows.h"
 #include "questgen.h"
-#include "questselection.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
-
-#include <memory>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -49,21 +44,16 @@ int main(int argc, char** argv)
     QMessageBoxSink sink;
     Messages::setSink(&sink);
 
-    // The ten windows, each once for the whole run, in this order; only the main window shows.
-    auto form1 = std::make_unique<TForm1>();
-    auto form2 = std::make_unique<TForm2>();
-    auto form3 = std::make_unique<TForm3>();
-    std::vector<std::unique_ptr<TSelectionForm>> selectionForms;
-    for (const SelectionWindowDefinition& def : SelectionWindowTable)
-        selectionForms.push_back(std::make_unique<TSelectionForm>(def.window));
-
-    QObject::connect(form1.get(), &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The ten windows, each once for the whole run; only the main window shows.
+    ProgramWindows windows;
+    TForm1* form1 = &windows.main();
+    QObject::connect(form1, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form1->show();
 
     const QStringList drafts = parser.positionalArguments();
     if (!drafts.isEmpty()) {
         // After the window's first activation, so the draft's boxes have a window to sit on.
-        QTimer::singleShot(0, form1.get(), [&form1, path = drafts.front()] { form1->loadDraft(path); });
+        QTimer::singleShot(0, form1, [form1, path = drafts.front()] { form1->loadDraft(path); });
     }
 
     const int result = app.exec();

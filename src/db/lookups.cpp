@@ -30,21 +30,20 @@ constexpr bool cleanedAway(char16_t c, NameCleaning cleaning)
 } // namespace
 
 using enum Lookup;
-using enum LookupWindow;
 using enum NameCleaning;
 
 // clang-format off
 const std::array<LookupDefinition, LookupCount> LookupTable = {{
-//   lookup        statement           completion     error                 window   id field   cleaning    location empty-table text              next link
-    {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     TForm4,  "id",      Full,       false, "Table npc is empty in",     None},
-    {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     TForm5,  "item_id", Full,       false, "Table etcitem is empty in", None},
-    {RewardItem,   ItemStatement,      "Queryit2",    "Queryit2Error",    TForm6,  "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
-    {RewardWeapon, WeaponStatement,    "Queryit2b",   "Queryit2bError",   TForm6,  "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
-    {RewardArmor,  ArmorStatement,     "Queryit2c",   "Queryit2cError",   TForm6,  "item_id", Full,       false, "Table Armor is empty in",   None},
-    {NpcStarter,   NpcStatement,       "Querynpc",    "QuerynpcError",    TForm7,  "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {NpcTalk,      NpcStatement,       "Querynpc2",   "Querynpc2Error",   TForm8,  "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {ItemNeeded,   QuestItemStatement, "Queryitnpc1", "Queryitnpc1Error", TForm9,  "item_id", Full,       false, "Table etcitem is empty in", None},
-    {ItemGiven,    QuestItemStatement, "Queryitnpc2", "Queryitnpc2Error", TForm10, "item_id", Full,       false, "Table etcitem is empty in", None},
+//   lookup        statement           completion     error                 id field   cleaning    location empty-table text              next link
+    {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
+    {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
+    {RewardItem,   ItemStatement,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
+    {RewardWeapon, WeaponStatement,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
+    {RewardArmor,  ArmorStatement,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
+    {NpcStarter,   NpcStatement,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {NpcTalk,      NpcStatement,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {ItemNeeded,   QuestItemStatement, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+    {ItemGiven,    QuestItemStatement, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
 }};
 // clang-format on
 
@@ -95,14 +94,14 @@ Lookups::Lookups(TmySQLClient& connection, std::function<QString()> databaseName
 {
 }
 
-void Lookups::setTarget(LookupWindow window, LookupTarget* target)
+void Lookups::setTarget(Lookup lookup, LookupTarget* target)
 {
-    m_targets[std::size_t(window)] = target;
+    m_targets[std::size_t(lookup)] = target;
 }
 
-LookupTarget* Lookups::target(LookupWindow window) const
+LookupTarget* Lookups::target(Lookup lookup) const
 {
-    return m_targets[std::size_t(window)];
+    return m_targets[std::size_t(lookup)];
 }
 
 void Lookups::start(Lookup lookup)
@@ -129,7 +128,7 @@ void Lookups::begin(int index)
 void Lookups::complete(int index)
 {
     const LookupDefinition& def = LookupTable[std::size_t(index)];
-    LookupTarget* target = m_targets[std::size_t(def.window)];
+    LookupTarget* target = m_targets[std::size_t(index)];
     if (target)
         target->showLookupWindow();
 

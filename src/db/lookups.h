@@ -70,10 +70,6 @@ private:
     QSet<CaselessText> m_keys;
 };
 
-// The seven selection windows a lookup fills, in the order they are created.
-enum class LookupWindow { TForm4, TForm5, TForm6, TForm7, TForm8, TForm9, TForm10 };
-constexpr int LookupWindowCount = 7;
-
 // The nine lookups: seven started by the main window's buttons, two more by the reward item chain.
 enum class Lookup {
     Monster,     // Button1
@@ -98,7 +94,6 @@ struct LookupDefinition {
     const char* statement;
     const char* completion; // the routine's name, for reading and for tests
     const char* error;
-    LookupWindow window;
     const char* idField;
     NameCleaning cleaning;
     bool locationFilter;
@@ -112,16 +107,17 @@ extern const std::array<LookupDefinition, LookupCount> LookupTable;
 QString cleanLookupName(QString name, NameCleaning cleaning);
 QString lookupEntry(const QString& name, NameCleaning cleaning, const QString& id);
 
-// Runs the lookups over the main window's connection and hands their entries to the windows.
+// Runs the lookups over the main window's connection and hands each lookup's entries to its
+// target. The links of a chain are given one target when their entries belong in one list.
 class Lookups {
 public:
-    using Targets = std::array<LookupTarget*, LookupWindowCount>;
+    using Targets = std::array<LookupTarget*, LookupCount>;
 
     // databaseName gives the database name of the settings held when a message is built.
     Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets = {});
 
-    void setTarget(LookupWindow window, LookupTarget* target);
-    LookupTarget* target(LookupWindow window) const;
+    void setTarget(Lookup lookup, LookupTarget* target);
+    LookupTarget* target(Lookup lookup) const;
 
     // A closed connection is connected first; when it stays closed (its OnConnectError has
     // told the user why) the lookup does nothing more.

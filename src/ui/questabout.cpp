@@ -3,8 +3,6 @@
 #include "scriptwriter.h"
 #include "windowplace.h"
 
-#include <QPlainTextEdit>
-#include <QPushButton>
 
 QStringList TForm3::aboutLines()
 {
@@ -54,41 +52,26 @@ QStringList TForm3::aboutLines()
     };
 }
 
-TForm3* Form3 = nullptr;
-
 TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    Form3 = this;
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("About Orvane"));
+    setupUi(this);
     placeWindow(this, 200, 158, 610, 160);
     applyWindowFont(this);
-
-    Button1 = new QPushButton(QStringLiteral("&Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(4, 96, 593, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(4, 4, 593, 89);
-    Memo1->setReadOnly(true);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(aboutLines().join(u'\n'));
-
-    setTabOrder(Button1, Memo1);
     Button1->setFocus();
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm3::Button1Click()
 {
     close();
-}
-
-TForm3::~TForm3()
-{
-    if (Form3 == this)
-        Form3 = nullptr;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui_questabout.h"
+
 #include <QWidget>
 
-class QPlainTextEdit;
-class QPushButton;
-
-// The about window: what the program is, its version and its release history.
-class TForm3 : public QWidget {
+// The about window: what the program is, its version and its release history. Its controls,
+// laid out in questabout.ui: the read-only memo Memo1 and the "&Close" button Button1.
+class TForm3 : public QWidget, public Ui::TForm3 {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* parent = nullptr);
@@ -15,11 +15,9 @@ public:
     // The memo's text, one entry per line.
     static QStringList aboutLines();
 
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1;
+    // Shows the window modeless and brings it to the front.
+    void showWindow();
 
 public slots:
     void Button1Click();
 };
-
-extern TForm3* Form3;

@@ -4,30 +4,28 @@
 #include "lookups.h"
 #include "settings.h"
 
+#include "ui_questgen.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+class GridEditor;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class TSpinEdit;
-class TStringGrid;
+class QuestItemChoices;
+class QuestPreviewLink;
+class StarterListEditor;
 class TPreviewForm;
-struct QuestFinding;
 class TmySQLClient;
 
 // The main window: the quest lives in its controls. It holds the settings and the database
 // connection that every lookup uses, and reads the settings file again each time it becomes
-// the program's active window after another window of the program.
-class TForm1 : public QWidget {
+// the program's active window after another window of the program. Its controls, laid out in
+// questgen.ui, are public members named as the program knows them (Button3, StringGrid1, ...).
+// Its edits take texts of any length: a game database may hold names longer than Qt's default
+// limit of 32767 characters, and a cut entry would lose its id.
+class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -40,6 +38,7 @@ public:
     void setSettings(const TSettings& settings) { m_settings = settings; }
 
     // The separator "&Compile && save Quest" reads drop rates with; the locale's by default.
+    QChar decimalSeparator() const { return m_decimalSeparator; }
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
 
     // Drafts: the quest in the window to and from a JSON file. Errors are shown; false then.
@@ -50,65 +49,18 @@ public:
     void programWindowActivated(QWidget* window);
 
     // The preview window once it has been opened, else nullptr.
-    TPreviewForm* previewForm() const { return m_preview; }
+    TPreviewForm* previewForm() const;
 
-    // Controls, by the names the other windows reach them by.
-    QLineEdit* LabeledEdit1;
-    QLineEdit* LabeledEdit2;
-    QLabel* LabeledEdit1Label;
-    QLabel* LabeledEdit2Label;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    TSpinEdit* SpinEdit1;
-    TSpinEdit* SpinEdit2;
-    TSpinEdit* SpinEdit3;
-    TSpinEdit* SpinEdit4;
-    TSpinEdit* SpinEdit5;
-    TSpinEdit* SpinEdit6;
-    TSpinEdit* SpinEdit7;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    QGroupBox* GroupBox1;
-    QGroupBox* GroupBox2;
-    QGroupBox* GroupBox3;
-    QGroupBox* GroupBox4;
-    QListWidget* ListBox1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QLineEdit* Edit7;
-    QLineEdit* Edit8;
-    TStringGrid* StringGrid1;
-    TStringGrid* StringGrid2;
-    TStringGrid* StringGrid3;
-    QComboBox* ComboBox4;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;
-    QPushButton* Button6;
-    QPushButton* Button7;
-    QPushButton* Button8;
-    QPushButton* Button9;
-    QPushButton* Button10;
-    QPushButton* Button11;
-    QPushButton* Button12;
-    QPushButton* Button13;
-    QPushButton* Button14;
-    QPushButton* Button15;
-    QPushButton* Button16;
-    QPushButton* Button17;
-    QPushButton* Button18;
-    QPushButton* Button19;
-    QPushButton* Button20;
-    QPushButton* Button21;
-    QPushButton* Button22;
-    QPushButton* Button23;
+    // The lookups the "L" and "List" buttons start; their targets are set from outside.
+    Lookups& lookups() { return *m_lookups; }
+
+    // The editors of the drop, reward and NPC exchange tables and of the starter list.
+    GridEditor* dropEditor() const { return m_drops; }
+    GridEditor* rewardEditor() const { return m_rewards; }
+    GridEditor* exchangeEditor() const { return m_exchanges; }
+    StarterListEditor* starterEditor() const { return m_starters; }
+    QuestItemChoices& questItemChoices() const { return *m_choices; }
+
     TmySQLClient* mySQLClient1;
 
 public slots:
@@ -158,6 +110,12 @@ public slots:
     void previewClick();
 
 signals:
+    // "&Setup" was pressed: the setup window is to show these settings.
+    void setupRequested(const TSettings& settings);
+    // The activation found no settings file: the setup window is to show what it holds.
+    void setupNeeded();
+    // "&About" was pressed.
+    void aboutRequested();
     // The window was closed: the program ends.
     void closed();
 
@@ -166,35 +124,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void addDraftActions();
+    void connectControls();
     void writeGridHeadings();
-    void appendQuestItemChoice(const QString& item);
-    void selectFirstQuestItemChoice();
-    void resetDropInputs();
-    void resetRewardInputs();
-    void resetExchangeInputs();
-    void writeDropRow(int row);
-    void writeRewardRow(int row);
-    void writeExchangeRow(int row);
-    void removeSelectedRow(TStringGrid* grid);
-    void showDefinition(const TQuestDefinition& quest);
-    void startLookup(Lookup lookup);
-    void watchQuestChanges();
-    void updatePreview();
-    void showFinding(const QuestFinding& finding);
 
     TSettings m_settings;
     QChar m_decimalSeparator;
     bool m_activatedOnce = false;
-    bool m_updatingList = false;
     QPointer<QWidget> m_lastActiveWindow;
-    QAction* m_openDraftAction;
-    QAction* m_saveDraftAction;
-    QAction* m_previewAction;
-    TPreviewForm* m_preview = nullptr;
-    QTimer m_previewTimer;
+    std::unique_ptr<QuestItemChoices> m_choices;
+    GridEditor* m_drops;
+    GridEditor* m_rewards;
+    GridEditor* m_exchanges;
+    StarterListEditor* m_starters;
+    QuestPreviewLink* m_preview = nullptr;
     std::unique_ptr<Lookups> m_lookups;
 };
-
-// The program's main window while it exists, as the other windows reach it.
-extern TForm1* Form1;

@@ -4,11 +4,12 @@
 #include "windowplace.h"
 
 #include <QLineEdit>
-#include <QListView>
 #include <QSize>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <utility>
 
 using W = LookupWindow;
 
@@ -27,9 +28,23 @@ const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTa
 
 namespace {
 
-constexpr int LineHeight = 13;
+// The window each lookup fills; the three links of the reward item chain fill one.
+// clang-format off
+constexpr std::pair<Lookup, LookupWindow> LookupWindows[] = {
+    {Lookup::Monster,      W::TForm4},
+    {Lookup::QuestItem,    W::TForm5},
+    {Lookup::RewardItem,   W::TForm6},
+    {Lookup::RewardWeapon, W::TForm6},
+    {Lookup::RewardArmor,  W::TForm6},
+    {Lookup::NpcStarter,   W::TForm7},
+    {Lookup::NpcTalk,      W::TForm8},
+    {Lookup::ItemNeeded,   W::TForm9},
+    {Lookup::ItemGiven,    W::TForm10},
+};
+// clang-format on
+static_assert(std::size(LookupWindows) == LookupCount);
 
-std::array<TSelectionForm*, LookupWindowCount> s_forms{};
+constexpr int LineHeight = 13;
 
 // The order of a sorted list: the case-folded texts compared unit by unit. ASCII, nearly every
 // name of a game database, folds inline, so no folded copy of an entry is ever kept.
@@ -58,9 +73,11 @@ bool foldedLess(const QString& a, const QString& b)
 
 } // namespace
 
-TSelectionForm* selectionForm(LookupWindow window)
+LookupWindow lookupWindow(Lookup lookup)
 {
-    return s_forms[std::size_t(window)];
+    return std::find_if(std::begin(LookupWindows), std::end(LookupWindows),
+                        [lookup](const auto& pair) { return pair.first == lookup; })
+        ->second;
 }
 
 // ---- The list
@@ -160,20 +177,14 @@ void TSelectionListModel::addClaimed(const QStringList& entries)
 TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
     : QWidget(parent, Qt::Window), m_definition(SelectionWindowTable[std::size_t(window)])
 {
-    s_forms[std::size_t(window)] = this;
     setObjectName(QLatin1String(m_definition.objectName));
+    // The layout gives every line the height of the first: the view never measures the others.
+    setupUi(this);
     setWindowTitle(QLatin1String(m_definition.caption));
     placeWindow(this, m_definition.left, m_definition.top, m_definition.outerWidth, m_definition.outerHeight);
     applyWindowFont(this);
 
     m_model = new TSelectionListModel(m_definition.sorted, this);
-    ListBox1 = new QListView(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(4, 4, 477, 421);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Every line is as high as the first: the view never measures the other rows.
-    ListBox1->setUniformItemSizes(true);
     ListBox1->setModel(m_model);
 
     // A click, also on the entry already selected, and every move of the selection by keys.
@@ -186,13 +197,7 @@ TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
         connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TSelectionForm::ListBox1DblClick);
 }
 
-TSelectionForm::~TSelectionForm()
-{
-    for (TSelectionForm*& form : s_forms) {
-        if (form == this)
-            form = nullptr;
-    }
-}
+TSelectionForm::~TSelectionForm() = default;
 
 void TSelectionForm::showLookupWindow()
 {
@@ -231,18 +236,21 @@ void TSelectionForm::addEntries(const QStringList& entries)
     m_adding = false;
 }
 
+QString TSelectionForm::selectedEntry() const
+{
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : m_model->entry(selected.front().row());
+}
+
 void TSelectionForm::ListBox1Click()
 {
     // Without a selected entry there is nothing to copy: the edit keeps its text.
-    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
-    if (selected.isEmpty() || !Form1)
-        return;
-    (Form1->*m_definition.edit)->setText(m_model->entry(selected.front().row()));
+    if (ListBox1->selectionModel()->hasSelection())
+        emit entryChosen(selectedEntry());
 }
 
 void TSelectionForm::ListBox1DblClick()
 {
     ListBox1Click();
-    if (Form1)
-        Form1->Button15Click();
+    emit entryDoubleClicked(selectedEntry());
 }

@@ -2,13 +2,14 @@
 
 #include "lookups.h"
 
+#include "ui_questselection.h"
+
 #include <QAbstractListModel>
 #include <QWidget>
 
 #include <vector>
 
 class QLineEdit;
-class QListView;
 class TForm1;
 
 // One selection window's list: entries in arrival order, or kept sorted without regard to
@@ -42,6 +43,10 @@ private:
     LookupEntrySet m_keys;
 };
 
+// The seven selection windows, in the order they are created.
+enum class LookupWindow { TForm4, TForm5, TForm6, TForm7, TForm8, TForm9, TForm10 };
+constexpr int LookupWindowCount = 7;
+
 // What makes one selection window differ from the others.
 struct SelectionWindowDefinition {
     LookupWindow window;
@@ -55,9 +60,13 @@ struct SelectionWindowDefinition {
 
 extern const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable;
 
-// A selection window: one list box of lookup entries. A click copies the selected entry
-// into its edit of the main window. Closing only hides it; the list lasts for the whole run.
-class TSelectionForm : public QWidget, public LookupTarget {
+// The window whose list a lookup fills; the three links of the reward item chain fill one.
+LookupWindow lookupWindow(Lookup lookup);
+
+// A selection window: one list box of lookup entries (ListBox1, laid out in questselection.ui).
+// A click tells the selected entry (entryChosen), to be copied into the window's edit of the
+// main window. Closing only hides it; the list lasts for the whole run.
+class TSelectionForm : public QWidget, public LookupTarget, public Ui::TSelectionForm {
     Q_OBJECT
 public:
     explicit TSelectionForm(LookupWindow window, QWidget* parent = nullptr);
@@ -74,20 +83,23 @@ public:
     // Claims and adds entries that no lookup has claimed yet.
     void addNewEntries(const QStringList& entries);
 
-    QListView* ListBox1;
-
 public slots:
     void ListBox1Click();
     void ListBox1DblClick();
 
+signals:
+    // The user chose this entry by a click or by moving the selection.
+    void entryChosen(const QString& entry);
+    // A double click, after the click's entryChosen; the entry is empty when none is selected.
+    void entryDoubleClicked(const QString& entry);
+
 private:
+    QString selectedEntry() const;
+
     const SelectionWindowDefinition& m_definition;
     TSelectionListModel* m_model;
     bool m_adding = false;
 };
-
-// The selection window of a lookup while it exists, else nullptr.
-TSelectionForm* selectionForm(LookupWindow window);
 
 // The seven windows by the class names the program knows them by.
 template <LookupWindow W>

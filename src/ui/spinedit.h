@@ -20,6 +20,8 @@ public:
     int maxValue() const { return m_max; }
     // Equal bounds (0 and 0 in this program) mean no limit.
     void setRange(int minValue, int maxValue);
+    void setMinValue(int minValue) { setRange(minValue, m_max); }
+    void setMaxValue(int maxValue) { setRange(m_min, maxValue); }
 
     // The value the arrows start from: the text as a whole number, the minimum otherwise.
     int value() const;

@@ -9,6 +9,8 @@ constexpr int RowHeight = 24;
 constexpr int EdgeGrip = 3; // pixels either side of a grid line that start a resize
 } // namespace
 
+TStringGrid::TStringGrid(QWidget* parent) : TStringGrid(0, parent) {}
+
 TStringGrid::TStringGrid(int columns, QWidget* parent) : QTableWidget(2, columns, parent)
 {
     horizontalHeader()->hide();
@@ -24,6 +26,13 @@ TStringGrid::TStringGrid(int columns, QWidget* parent) : QTableWidget(2, columns
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone); // a narrow column cuts its text off, as a grid does
     setMouseTracking(true);
+    styleHeadingRow();
+    setCurrentCell(1, 0);
+}
+
+void TStringGrid::setColumns(int columns)
+{
+    setColumnCount(columns);
     styleHeadingRow();
     setCurrentCell(1, 0);
 }

@@ -9,7 +9,11 @@
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
+    explicit TStringGrid(QWidget* parent = nullptr);
     TStringGrid(int columns, QWidget* parent = nullptr);
+
+    // Sets the number of columns, each with its heading cell; the first data cell is current.
+    void setColumns(int columns);
 
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);

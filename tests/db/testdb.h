@@ -178,4 +178,36 @@ private:
     LookupEntrySet m_added;
 };
 
+// The lists the lookups fill, as plain lists: one per lookup, except that the links of a chain
+// share the list of the first link, as they share a selection window in the program. A list is
+// named after the completion routine of its first lookup.
+class LookupLists {
+public:
+    explicit LookupLists(Journal& journal)
+    {
+        for (int i = 0; i < LookupCount; ++i) {
+            const LookupDefinition& def = LookupTable[std::size_t(i)];
+            auto& list = m_lists[std::size_t(i)];
+            if (!list) {
+                list = std::make_shared<ListTarget>(QString::fromLatin1(def.completion), journal);
+                m_distinct.append(list.get());
+            }
+            if (def.next >= 0)
+                m_lists[std::size_t(def.next)] = list;
+        }
+    }
+    void attach(Lookups& lookups) const
+    {
+        for (int i = 0; i < LookupCount; ++i)
+            lookups.setTarget(Lookup(i), m_lists[std::size_t(i)].get());
+    }
+    ListTarget& operator[](Lookup lookup) const { return *m_lists[std::size_t(lookup)]; }
+    // Every list once, in the order of their first lookups.
+    const QList<ListTarget*>& all() const { return m_distinct; }
+
+private:
+    std::array<std::shared_ptr<ListTarget>, LookupCount> m_lists;
+    QList<ListTarget*> m_distinct;
+};
+
 } // namespace testdb

@@ -7,27 +7,23 @@ using namespace testdb;
 
 namespace {
 
-// The seven selection windows as plain lists, wired into a Lookups over one connection.
+// The lookups' lists, wired into a Lookups over one connection.
 struct Bench {
     Bench(const Login& login, const QString& databaseName = QStringLiteral("gamedb"))
-        : sink(journal), dbName(databaseName), lookups(client, [this] { return dbName; })
+        : sink(journal), dbName(databaseName), lists(journal), lookups(client, [this] { return dbName; })
     {
         applyLogin(client, login);
         client.OnConnectError = [this](QObject*, const QString& msg) { connectErrors.append(msg); };
-        const char* names[] = {"TForm4", "TForm5", "TForm6", "TForm7", "TForm8", "TForm9", "TForm10"};
-        for (int i = 0; i < LookupWindowCount; ++i) {
-            windows[i] = std::make_unique<ListTarget>(QString::fromLatin1(names[i]), journal);
-            lookups.setTarget(LookupWindow(i), windows[i].get());
-        }
+        lists.attach(lookups);
     }
-    ListTarget& window(LookupWindow w) { return *windows[std::size_t(w)]; }
+    ListTarget& list(Lookup lookup) { return lists[lookup]; }
 
     Journal journal;
     RecordingSink sink;
     QString dbName;
     TmySQLClient client;
     QStringList connectErrors;
-    std::array<std::unique_ptr<ListTarget>, LookupWindowCount> windows;
+    LookupLists lists;
     Lookups lookups;
 };
 
@@ -46,10 +42,10 @@ private slots:
     void cleaning_data();
     void cleaning();
     void tableReadsLikeTheRoutines();
-    void lookupFillsItsWindow_data();
-    void lookupFillsItsWindow();
+    void lookupFillsItsList_data();
+    void lookupFillsItsList();
     void secondLookupAddsNothing();
-    void rewardChainFillsOneWindow();
+    void rewardChainFillsOneList();
     void rewardChainGoesOnAfterEmptyTable_data();
     void rewardChainGoesOnAfterEmptyTable();
     void rewardChainStopsAtFailure();
@@ -100,17 +96,16 @@ void TestLookups::tableReadsLikeTheRoutines()
         QCOMPARE(LookupTable[int(l)].next, -1);
 }
 
-void TestLookups::lookupFillsItsWindow_data()
+void TestLookups::lookupFillsItsList_data()
 {
     QTest::addColumn<int>("lookup");
-    QTest::addColumn<int>("window");
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("monster") << int(Lookup::Monster) << int(LookupWindow::TForm4)
+    QTest::newRow("monster") << int(Lookup::Monster)
                              << QStringList{"Marsh_Toad ( 70001 )", "Giant_Toad ( 70002 )", "Toad_s_Bane ( 70003 )",
                                             "Grandmother__Warts__Toad ( 70004 )", "O_Brann_the_Drowned ( 70005 )"}
                              << QStringList{"Elder_Mira ( 30501 )"};
-    QTest::newRow("quest item") << int(Lookup::QuestItem) << int(LookupWindow::TForm5)
+    QTest::newRow("quest item") << int(Lookup::QuestItem)
                                 << QStringList{"Toad_Skin ( 9001 )", "Mira_Token ( 9002 )", "Toad_Eye ( 9004 )",
                                                "Heron_s_Feather ( 9005 )", "Jar_of__Bog__Water ( 9006 )"}
                                 << QStringList{"Old_Map ( 9003 )", "Silver_Coin ( 9101 )"};
@@ -118,19 +113,18 @@ void TestLookups::lookupFillsItsWindow_data()
     const QStringList npcs{"Elder_Mira ( 30501 )", "Hermit_Olek ( 30502 )", "Surveyor_Nell ( 30598 )",
                            "Tanner_O'Hule ( 30515 )", "Captain_`Mud`_Ressa ( 30508 )", "Old_Pell's_Stall ( 30506 )"};
     const QStringList notNpcs{"Lost_Ferryman ( 30599 )", "Marsh_Toad ( 70001 )"};
-    QTest::newRow("NPC starter") << int(Lookup::NpcStarter) << int(LookupWindow::TForm7) << npcs << notNpcs;
-    QTest::newRow("NPC talk") << int(Lookup::NpcTalk) << int(LookupWindow::TForm8) << npcs << notNpcs;
-    QTest::newRow("item needed") << int(Lookup::ItemNeeded) << int(LookupWindow::TForm9)
+    QTest::newRow("NPC starter") << int(Lookup::NpcStarter) << npcs << notNpcs;
+    QTest::newRow("NPC talk") << int(Lookup::NpcTalk) << npcs << notNpcs;
+    QTest::newRow("item needed") << int(Lookup::ItemNeeded)
                                  << QStringList{"Toad_Skin ( 9001 )"} << QStringList{"Old_Map ( 9003 )"};
-    QTest::newRow("item given") << int(Lookup::ItemGiven) << int(LookupWindow::TForm10)
+    QTest::newRow("item given") << int(Lookup::ItemGiven)
                                 << QStringList{"Mira_Token ( 9002 )"} << QStringList{"Silver_Coin ( 9101 )"};
 }
 
-void TestLookups::lookupFillsItsWindow()
+void TestLookups::lookupFillsItsList()
 {
     TESTDB_REQUIRE(m_reader);
     QFETCH(int, lookup);
-    QFETCH(int, window);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     Bench bench(*m_reader);
@@ -139,12 +133,12 @@ void TestLookups::lookupFillsItsWindow()
 
     QVERIFY(bench.connectErrors.isEmpty());
     QCOMPARE(bench.sink.messages.size(), 0);
-    for (int i = 0; i < LookupWindowCount; ++i) {
-        QCOMPARE(bench.windows[i]->shown, i == window ? 1 : 0);
-        if (i != window)
-            QVERIFY(bench.windows[i]->entries.isEmpty());
+    ListTarget& target = bench.list(Lookup(lookup));
+    for (const ListTarget* list : bench.lists.all()) {
+        QCOMPARE(list->shown, list == &target ? 1 : 0);
+        if (list != &target)
+            QVERIFY(list->entries.isEmpty());
     }
-    ListTarget& target = bench.window(LookupWindow(window));
     QCOMPARE(target.batches, 1);
     for (const QString& entry : present)
         QCOMPARE(target.entries.count(entry), 1);
@@ -156,7 +150,7 @@ void TestLookups::secondLookupAddsNothing()
 {
     TESTDB_REQUIRE(m_reader);
     Bench bench(*m_reader);
-    ListTarget& npcs = bench.window(LookupWindow::TForm7);
+    ListTarget& npcs = bench.list(Lookup::NpcStarter);
     bench.lookups.start(Lookup::NpcStarter);
     const QStringList first = npcs.entries;
     QVERIFY(!first.isEmpty());
@@ -168,15 +162,15 @@ void TestLookups::secondLookupAddsNothing()
     QCOMPARE(npcs.entries, first);
 }
 
-void TestLookups::rewardChainFillsOneWindow()
+void TestLookups::rewardChainFillsOneList()
 {
     TESTDB_REQUIRE(m_reader);
     Bench bench(*m_reader);
     bench.lookups.start(Lookup::RewardItem);
 
-    ListTarget& items = bench.window(LookupWindow::TForm6);
-    QCOMPARE(bench.journal.events, QStringList({"show TForm6", QStringLiteral("add TForm6 %1").arg(90),
-                                                "show TForm6", "add TForm6 45", "show TForm6", "add TForm6 45"}));
+    ListTarget& items = bench.list(Lookup::RewardItem);
+    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", QStringLiteral("add Queryit2 %1").arg(90),
+                                                "show Queryit2", "add Queryit2 45", "show Queryit2", "add Queryit2 45"}));
     for (const char* entry : {"Old_Map ( 9003 )", "Toad_Skin ( 9001 )", "Ferryman_s_Pole ( 9200 )",
                               "The__Croak__Blade ( 9201 )", "Swamp_Boots ( 9100 )", "Mira_s__Lucky__Hood ( 9103 )"})
         QVERIFY2(items.entries.contains(QString::fromLatin1(entry)), entry);
@@ -202,10 +196,10 @@ void TestLookups::rewardChainGoesOnAfterEmptyTable()
 
     const QString message = "Table etcitem is empty in" + (namedDatabase ? scratch.name() : QString());
     QCOMPARE(bench.sink.messages, (QList<QPair<QString, QString>>{{message, "Query NPC"}}));
-    // The window first, the message next, and only then the weapons and the armour.
-    QCOMPARE(bench.journal.events, QStringList({"show TForm6", "message " + message, "show TForm6", "add TForm6 45",
-                                                "show TForm6", "add TForm6 45"}));
-    QVERIFY(bench.window(LookupWindow::TForm6).entries.contains("Swamp_Boots ( 9100 )"));
+    // The list shown first, the message next, and only then the weapons and the armour.
+    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", "message " + message, "show Queryit2", "add Queryit2 45",
+                                                "show Queryit2", "add Queryit2 45"}));
+    QVERIFY(bench.list(Lookup::RewardItem).entries.contains("Swamp_Boots ( 9100 )"));
 }
 
 void TestLookups::rewardChainStopsAtFailure()
@@ -224,8 +218,8 @@ void TestLookups::rewardChainStopsAtFailure()
     QVERIFY2(text.startsWith("Query Failure : ") && text.contains("weapon") && text.contains("doesn't exist"),
              qPrintable(text));
     // The armor statement never ran; the etcitem entries stay.
-    QCOMPARE(bench.journal.events, QStringList({"show TForm6", "add TForm6 90", "message " + text}));
-    QVERIFY(bench.window(LookupWindow::TForm6).entries.contains("Old_Map ( 9003 )"));
+    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", "add Queryit2 90", "message " + text}));
+    QVERIFY(bench.list(Lookup::RewardItem).entries.contains("Old_Map ( 9003 )"));
 }
 
 void TestLookups::namesFromTheDatabase()
@@ -250,10 +244,10 @@ void TestLookups::namesFromTheDatabase()
 
     const QString cleanLong = QString(longName).replace(' ', '_');
     QCOMPARE(cleanLong.size(), 300);
-    QCOMPARE(bench.window(LookupWindow::TForm4).entries,
+    QCOMPARE(bench.list(Lookup::Monster).entries,
              QStringList({cleanLong + " ( 3 )", "It_s_a__Toad__Day ( 1 )"}));
     // A NULL name reads as empty text; empty and NULL locations are not filtered.
-    QCOMPARE(bench.window(LookupWindow::TForm8).entries,
+    QCOMPARE(bench.list(Lookup::NpcTalk).entries,
              QStringList({" ( 5 )", cleanLong + " ( 4 )", "It's_a_`Toad`_Day ( 2 )"}));
 }
 
@@ -268,7 +262,7 @@ void TestLookups::firstOfEntriesEqualButForCaseWins()
                    "(7, 'Frog Crown', 1), (8, 'Lily Pad', 1), (8, 'lily pad', 1), (9, 'Reed', 1)");
     QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
     Bench bench(scratch.login());
-    ListTarget& items = bench.window(LookupWindow::TForm5);
+    ListTarget& items = bench.list(Lookup::QuestItem);
     items.addEntries({"REED ( 9 )"});
 
     bench.lookups.start(Lookup::QuestItem);
@@ -286,7 +280,7 @@ void TestLookups::closedConnectionConnectsFirst()
     QVERIFY(!bench.client.Connected());
     bench.lookups.start(Lookup::Monster);
     QVERIFY(bench.client.Connected());
-    QVERIFY(bench.window(LookupWindow::TForm4).entries.contains("Marsh_Toad ( 70001 )"));
+    QVERIFY(bench.list(Lookup::Monster).entries.contains("Marsh_Toad ( 70001 )"));
 }
 
 void TestLookups::connectionThatStaysClosedDoesNothing()

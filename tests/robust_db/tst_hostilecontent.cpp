@@ -14,6 +14,7 @@
 #include "questselection.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsfixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -303,13 +304,9 @@ private slots:
         applyLogin(client, m_scratch->login());
         client.Connect();
         QVERIFY(client.Connected());
-        const char* names[] = {"TForm4", "TForm5", "TForm6", "TForm7", "TForm8", "TForm9", "TForm10"};
-        std::array<std::unique_ptr<ListTarget>, LookupWindowCount> windows;
+        LookupLists lists(journal);
         Lookups lookups(client, [] { return QStringLiteral("hostile"); });
-        for (int i = 0; i < LookupWindowCount; ++i) {
-            windows[i] = std::make_unique<ListTarget>(QString::fromLatin1(names[i]), journal);
-            lookups.setTarget(LookupWindow(i), windows[i].get());
-        }
+        lists.attach(lookups);
 
         const SessionCounters before = sessionCounters(client);
         for (Lookup lookup : Started)
@@ -317,14 +314,14 @@ private slots:
         const SessionCounters after = sessionCounters(client);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).first));
 
-        for (int w = 0; w < LookupWindowCount; ++w) {
-            const QStringList& list = windows[w]->entries;
-            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(LookupWindow(w)));
+        for (int l = 0; l < LookupCount; ++l) {
+            const QStringList& list = lists[Lookup(l)].entries;
+            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(lookupWindow(Lookup(l))));
         }
         // Nothing was read past a NUL or cut at the 64 KiB name's end.
         const QString longEntry = entry(hostileNames()[7].full, HostileData::MonsterBase + 7);
         QCOMPARE(longEntry.size(), 65536 + 8);
-        QVERIFY(windows[0]->entries.contains(longEntry));
+        QVERIFY(lists[Lookup::Monster].entries.contains(longEntry));
         verifyOnlyStatements(before, after, Sent);
     }
 
@@ -345,14 +342,9 @@ private slots:
 
         Journal journal;
         RecordingSink sink(journal);
-        TForm1 main;
-        main.mySQLClient1->Port = login.port; // the program's 3306 is not the test server's
-        std::vector<std::unique_ptr<TSelectionForm>> forms;
-        for (const SelectionWindowDefinition& def : SelectionWindowTable)
-            forms.push_back(std::make_unique<TSelectionForm>(def.window));
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitFor([&] { return main.mySQLClient1->Connected(); }));
+        WindowsFixture windows;
+        TForm1& main = windows.showMainConnected(login.port);
+        QVERIFY(main.mySQLClient1->Connected());
 
         const SessionCounters before = sessionCounters(*main.mySQLClient1);
         for (QPushButton* button : {main.Button1, main.Button2, main.Button13, main.Button14, main.Button21,
@@ -362,15 +354,16 @@ private slots:
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).first));
         verifyOnlyStatements(before, after, Sent);
 
-        for (const auto& form : forms) {
-            QVERIFY(form->isVisible());
-            const QStringList list = form->model()->entries();
-            QCOMPARE(list.size(), m_data.expected(form->definition().window).size());
-            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(form->definition().window));
+        for (const SelectionWindowDefinition& def : SelectionWindowTable) {
+            const TSelectionForm& form = windows.selection(def.window);
+            QVERIFY(form.isVisible());
+            const QStringList list = form.model()->entries();
+            QCOMPARE(list.size(), m_data.expected(def.window).size());
+            COMPARE_ENTRIES(QSet<QString>(list.begin(), list.end()), m_data.expected(def.window));
         }
 
         // A click copies the entry into the edit as it is: control characters, NUL, U+FFFD, 64 KiB.
-        TSelectionForm& monsters = *forms[0];
+        TSelectionForm& monsters = windows.selection(LookupWindow::TForm4);
         for (int i : {3, 4, 6, 8, 7}) {
             const QString wanted = entry(hostileNames()[i].full, HostileData::MonsterBase + i);
             const int row = int(monsters.model()->entries().indexOf(wanted));

@@ -9,6 +9,7 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "testdb.h"
+#include "windowsfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -151,20 +152,18 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     testdb::Journal m_journal;
     std::unique_ptr<testdb::RecordingSink> m_sink;
-    std::unique_ptr<TForm1> m_main;
-    std::vector<std::unique_ptr<TSelectionForm>> m_forms;
+    std::unique_ptr<WindowsFixture> m_windows;
+    TForm1* m_main = nullptr;
     testdb::Login m_reader;
 
-    TSelectionForm& form(LookupWindow w) { return *m_forms[std::size_t(w)]; }
+    TSelectionForm& form(LookupWindow w) { return m_windows->selection(w); }
 
     // The main window as the program opens it, connected to this test's server.
     void openMain()
     {
-        m_main = std::make_unique<TForm1>();
-        m_main->mySQLClient1->Port = m_reader.port; // the program's 3306 is not ours
-        m_main->show();
-        m_main->activateWindow();
-        QVERIFY(QTest::qWaitFor([this] { return m_main->mySQLClient1->Connected(); }));
+        m_windows = std::make_unique<WindowsFixture>();
+        m_main = &m_windows->showMainConnected(m_reader.port); // the program's 3306 is not ours
+        QVERIFY(m_main->mySQLClient1->Connected());
     }
 
     WindowState windowState() const
@@ -179,8 +178,8 @@ private:
     QList<QStringList> allLists() const
     {
         QList<QStringList> lists;
-        for (const auto& f : m_forms)
-            lists << f->model()->entries();
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            lists << m_windows->selection(def.window).model()->entries();
         return lists;
     }
 
@@ -234,15 +233,12 @@ private slots:
         s.path = m_dir->path();
         SaveSettings(s);
         m_sink = std::make_unique<testdb::RecordingSink>(m_journal);
-        for (const SelectionWindowDefinition& def : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
         openMain();
     }
 
     void cleanupTestCase()
     {
-        m_main.reset();
-        m_forms.clear();
+        m_windows.reset();
         m_sink.reset();
         SetSettingsFilePath(QString());
         if (m_server && m_server->running())
@@ -290,8 +286,8 @@ private slots:
     void lookupsAfterServerStopped()
     {
         TForm1& f = *m_main;
-        for (const auto& form : m_forms)
-            form->hide();
+        for (const SelectionWindowDefinition& def : SelectionWindowTable)
+            form(def.window).hide();
         const WindowState before = windowState();
         const QList<QStringList> lists = allLists();
 
@@ -348,14 +344,13 @@ private slots:
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
 
-        // The same settings in a new main window, as after restarting the program, work again.
+        // The same settings work again after restarting the program: the same monsters come back.
         m_sink->messages.clear();
-        m_main.reset();
         openMain();
         m_main->Button1->click();
         QVERIFY(m_sink->messages.isEmpty());
         QVERIFY(form(LookupWindow::TForm4).isVisible());
-        QCOMPARE(allLists(), lists);
+        QCOMPARE(form(LookupWindow::TForm4).model()->entries(), lists[0]);
     }
 };
 

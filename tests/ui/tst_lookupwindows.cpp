@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "testdb.h"
+#include "windowsfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,11 +78,10 @@ private:
     std::optional<testdb::Login> m_login;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PeekingSink> m_sink;
-    std::unique_ptr<TForm1> m_main;
-    std::unique_ptr<TForm2> m_setup;
-    std::vector<std::unique_ptr<TSelectionForm>> m_forms;
+    std::unique_ptr<WindowsFixture> m_windows;
+    TForm1* m_main = nullptr;
 
-    TSelectionForm& form(LookupWindow w) { return *m_forms[std::size_t(w)]; }
+    TSelectionForm& form(LookupWindow w) { return m_windows->selection(w); }
 
     // The program's windows, the main one shown and connected with these settings.
     TForm1& openMain(const testdb::Login& login)
@@ -94,19 +94,12 @@ private:
         s.path = m_dir->filePath(QStringLiteral("quests"));
         QDir().mkpath(s.path);
         SaveSettings(s);
-        m_main = std::make_unique<TForm1>();
+        m_windows = std::make_unique<WindowsFixture>();
+        m_main = &m_windows->main();
         m_main->setSettings(s);
         m_main->setDecimalSeparator(QLatin1Char(','));
         // The program always talks to port 3306; the test server listens elsewhere.
-        m_main->mySQLClient1->Port = login.port;
-        m_setup = std::make_unique<TForm2>();
-        for (const SelectionWindowDefinition& def : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
-        m_main->show();
-        m_main->activateWindow();
-        if (!QTest::qWaitFor([this] { return m_main->mySQLClient1->Connected(); }))
-            qWarning("the main window did not connect");
-        return *m_main;
+        return m_windows->showMainConnected(login.port);
     }
 
     void clickEntry(LookupWindow w, const QString& entry, bool doubleClick = false)
@@ -140,9 +133,8 @@ private slots:
 
     void cleanup()
     {
-        m_forms.clear();
-        m_setup.reset();
-        m_main.reset();
+        m_windows.reset();
+        m_main = nullptr;
         m_sink.reset();
         SetSettingsFilePath(QString());
         m_dir.reset();

@@ -7,6 +7,7 @@
 #include "recordingsink.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,9 @@ class TestQuestConfig : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingSink> m_sink;
-    std::unique_ptr<TForm1> m_main;
-    std::unique_ptr<TForm2> m_setup;
+    std::unique_ptr<WindowsFixture> m_windows;
+    TForm1* m_main = nullptr;
+    TForm2* m_setup = nullptr;
     QString m_config;
     QString m_startDir;
 
@@ -50,15 +52,17 @@ private slots:
         m_config = m_dir->filePath(QStringLiteral("config.ini"));
         SetSettingsFilePath(m_config);
         m_sink = std::make_unique<RecordingSink>();
-        m_main = std::make_unique<TForm1>();
-        m_setup = std::make_unique<TForm2>();
+        m_windows = std::make_unique<WindowsFixture>();
+        m_main = &m_windows->main();
+        m_setup = &m_windows->setup();
     }
 
     void cleanup()
     {
         QDir::setCurrent(m_startDir);
-        m_setup.reset();
-        m_main.reset();
+        m_windows.reset();
+        m_main = nullptr;
+        m_setup = nullptr;
         m_sink.reset();
         SetSettingsFilePath(QString());
         m_dir.reset();

@@ -1,3 +1,4 @@
+#include "grideditor.h"
 #include "questabout.h"
 #include "questconfig.h"
 #include "questgen.h"
@@ -7,6 +8,7 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
+#include "windowsfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,61 +23,29 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
-// One grid with the controls that feed it, so one table of cases covers all three.
-struct GridKit {
-    TStringGrid* grid;
+// One quest table with the buttons that edit it, so one table of cases covers all three.
+struct Table {
+    GridEditor* editor;
     QPushButton* add;
     QPushButton* modify;
     QPushButton* remove;
-    std::function<void(const QStringList&)> fill;
-    std::function<QStringList()> inputs;
 };
 
-GridKit gridKit(TForm1& f, const QString& name)
+Table tableOf(TForm1& f, const QString& name)
 {
-    if (name == QLatin1String("drop")) {
-        return {f.StringGrid1, f.Button4, f.Button5, f.Button6,
-                [&f](const QStringList& v) {
-                    f.Edit2->setText(v[0]);
-                    f.Edit3->setText(v[1]);
-                    f.Edit1->setText(v[2]);
-                },
-                [&f] { return QStringList{f.Edit2->text(), f.Edit3->text(), f.Edit1->text()}; }};
-    }
-    if (name == QLatin1String("reward")) {
-        return {f.StringGrid2, f.Button7, f.Button8, f.Button9,
-                [&f](const QStringList& v) {
-                    f.ComboBox4->setCurrentIndex(f.ComboBox4->findText(v[0]));
-                    f.SpinEdit3->setText(v[1]);
-                    f.Edit4->setText(v[2]);
-                    f.SpinEdit2->setText(v[3]);
-                },
-                [&f] {
-                    const int i = f.ComboBox4->currentIndex();
-                    return QStringList{i < 0 ? QString() : f.ComboBox4->itemText(i), f.SpinEdit3->text(),
-                                       f.Edit4->text(), f.SpinEdit2->text()};
-                }};
-    }
-    return {f.StringGrid3, f.Button18, f.Button19, f.Button20,
-            [&f](const QStringList& v) {
-                f.Edit6->setText(v[0]);
-                f.Edit7->setText(v[1]);
-                f.SpinEdit6->setText(v[2]);
-                f.Edit8->setText(v[3]);
-                f.SpinEdit7->setText(v[4]);
-            },
-            [&f] {
-                return QStringList{f.Edit6->text(), f.Edit7->text(), f.SpinEdit6->text(), f.Edit8->text(),
-                                   f.SpinEdit7->text()};
-            }};
+    if (name == QLatin1String("drop"))
+        return {f.dropEditor(), f.Button4, f.Button5, f.Button6};
+    if (name == QLatin1String("reward"))
+        return {f.rewardEditor(), f.Button7, f.Button8, f.Button9};
+    return {f.exchangeEditor(), f.Button18, f.Button19, f.Button20};
 }
 
 // Row values named by a letter: "A" gives A0, A1, ... one per column.
@@ -122,6 +92,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingSink> m_sink;
     std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<WindowsFixture> m_windows;
     QString m_config;
 
     // A shown main window whose first activation found no settings file.
@@ -134,6 +105,13 @@ private:
         if (!QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }))
             qWarning("no window became active");
         return *m_form;
+    }
+
+    // The program's windows, connected, with the main window shown.
+    TForm1& showWindows()
+    {
+        m_windows = std::make_unique<WindowsFixture>();
+        return m_windows->showMain();
     }
 
     // A settings file whose connection attempt fails at once and is reported.
@@ -212,6 +190,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_windows.reset();
         m_sink.reset();
         SetSettingsFilePath(QString());
         m_dir.reset();
@@ -273,7 +252,8 @@ private slots:
         QFETCH(QString, inputs);
 
         TForm1& f = showForm();
-        const GridKit kit = gridKit(f, grid);
+        const Table table = tableOf(f, grid);
+        TStringGrid* const tableGrid = table.editor->grid();
         if (grid == QLatin1String("reward")) {
             // The reward's quest item comes from the choices that drops and exchanges bring in.
             for (QChar letter : QStringLiteral("ABC")) {
@@ -284,34 +264,58 @@ private slots:
         }
         for (const QString& op : ops.split(u' ', Qt::SkipEmptyParts)) {
             if (op.startsWith(QLatin1String("add"))) {
-                kit.fill(rowOf(kit.grid, op.back()));
-                kit.add->click();
+                table.editor->setInputs(rowOf(tableGrid, op.back()));
+                table.add->click();
             } else if (op.startsWith(QLatin1String("fill"))) {
-                kit.fill(rowOf(kit.grid, op.back()));
+                table.editor->setInputs(rowOf(tableGrid, op.back()));
             } else if (op == QLatin1String("modify")) {
-                kit.modify->click();
+                table.modify->click();
             } else if (op == QLatin1String("remove")) {
-                kit.remove->click();
+                table.remove->click();
             } else if (op.startsWith(QLatin1String("click"))) {
-                clickRow(kit.grid, op.mid(5).toInt());
-                QCOMPARE(kit.grid->selectedRow(), op.mid(5).toInt());
+                clickRow(tableGrid, op.mid(5).toInt());
+                QCOMPARE(tableGrid->selectedRow(), op.mid(5).toInt());
             }
         }
-        QCOMPARE(kit.grid->rowCount(), rows.size() + 2);
+        QCOMPARE(tableGrid->rowCount(), rows.size() + 2);
         for (int r = 0; r < rows.size(); ++r)
-            QCOMPARE(cellsOf(kit.grid, r + 1), rowOf(kit.grid, rows[r]));
-        const QStringList blank(kit.grid->columnCount(), QString());
-        QCOMPARE(cellsOf(kit.grid, rows.size() + 1), entry.isEmpty() ? blank : rowOf(kit.grid, entry[0]));
+            QCOMPARE(cellsOf(tableGrid, r + 1), rowOf(tableGrid, rows[r]));
+        const QStringList blank(tableGrid->columnCount(), QString());
+        QCOMPARE(cellsOf(tableGrid, rows.size() + 1), entry.isEmpty() ? blank : rowOf(tableGrid, entry[0]));
         if (inputs == QLatin1String("-"))
-            QCOMPARE(kit.inputs(), blank);
+            QCOMPARE(table.editor->inputs(), blank);
         else if (!inputs.isEmpty())
-            QCOMPARE(kit.inputs(), rowOf(kit.grid, inputs[0]));
+            QCOMPARE(table.editor->inputs(), rowOf(tableGrid, inputs[0]));
         // The compiled tables are the data rows only.
         const TQuestDefinition quest = f.questDefinition();
         const qsizetype compiled = grid == QLatin1String("drop")     ? quest.Drops.size()
                                    : grid == QLatin1String("reward") ? quest.Rewards.size()
                                                                      : quest.Exchanges.size();
         QCOMPARE(compiled, rows.size());
+    }
+
+    // The entry points that commands on a table build on: a row as its cells, in and out.
+    void editorRows()
+    {
+        TForm1& f = showForm();
+        GridEditor& editor = *f.exchangeEditor();
+        const TStringGrid* grid = editor.grid();
+        QSignalSpy changed(&editor, &GridEditor::changed);
+        editor.insertRow(1, rowOf(grid, u'A')); // into the empty table
+        editor.insertRow(1, rowOf(grid, u'B')); // before A
+        editor.insertRow(3, rowOf(grid, u'C')); // at the entry row: appended
+        QCOMPARE(editor.dataRowCount(), 3);
+        QCOMPARE(editor.cells(1), rowOf(grid, u'B'));
+        QCOMPARE(editor.cells(2), rowOf(grid, u'A'));
+        QCOMPARE(editor.cells(3), rowOf(grid, u'C'));
+        QCOMPARE(editor.cells(4), QStringList(grid->columnCount(), QString()));
+        editor.setRow(2, rowOf(grid, u'D'));
+        editor.removeRow(1);
+        QCOMPARE(editor.dataRowCount(), 2);
+        QCOMPARE(editor.cells(1), rowOf(grid, u'D'));
+        QCOMPARE(f.questDefinition().Exchanges.size(), 2);
+        QCOMPARE(f.questDefinition().Exchanges[1].Npc, QStringLiteral("C0"));
+        QCOMPARE(changed.count(), 5);
     }
 
     void headingRowIsNeverSelected()
@@ -488,8 +492,8 @@ private slots:
 
     void firstActivationWithoutSettingsShowsSetup()
     {
-        TForm2 form2;
-        TForm1& f = showForm();
+        TForm1& f = showWindows();
+        TForm2& form2 = m_windows->setup();
         QTRY_VERIFY(form2.isVisible());
         QVERIFY(QFile::exists(m_config));
         QCOMPARE(form2.LabeledEdit5->text(), QStringLiteral("localhost")); // not filled from the window
@@ -501,8 +505,8 @@ private slots:
     void activationOnReturnFromProgramWindowsOnly()
     {
         writeFailingSettings("first");
-        TForm3 about;
-        TForm1& f = showForm();
+        TForm1& f = showWindows();
+        TForm3& about = m_windows->about();
         QCOMPARE(f.settings().dbname, QStringLiteral("first"));
         QCOMPARE(connectionFailures(), 1);
         QCOMPARE(f.StringGrid2->cell(3, 0), QStringLiteral("Quantity"));
@@ -545,8 +549,8 @@ private slots:
         // A settings "file" that is a folder cannot be read.
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config-folder")));
         SetSettingsFilePath(m_dir->filePath(QStringLiteral("config-folder")));
-        TForm2 form2;
-        TForm1& f = showForm();
+        TForm1& f = showWindows();
+        TForm2& form2 = m_windows->setup();
         QCOMPARE(m_sink->shown.size(), 1);
         QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
         QVERIFY(!form2.isVisible());
@@ -555,8 +559,8 @@ private slots:
 
     void setupCopiesHeldSettings()
     {
-        TForm2 form2;
-        TForm1& f = showForm();
+        TForm1& f = showWindows();
+        TForm2& form2 = m_windows->setup();
         form2.hide();
         f.setSettings({QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("p"),
                        QStringLiteral("q")});
@@ -678,7 +682,8 @@ private slots:
 
     void aboutWindow()
     {
-        TForm3 about;
+        m_windows = std::make_unique<WindowsFixture>();
+        TForm3& about = m_windows->about();
         const QStringList lines = about.Memo1->toPlainText().split(u'\n');
         QCOMPARE(lines.size(), 41);
         QVERIFY(lines[0].endsWith(u' '));
@@ -692,7 +697,7 @@ private slots:
         QVERIFY(!lines.last().isEmpty());
         QCOMPARE(about.windowTitle(), QStringLiteral("About Orvane"));
 
-        TForm1& f = showForm();
+        TForm1& f = m_windows->showMain();
         f.Button11->click();
         QVERIFY(QTest::qWaitForWindowActive(&about));
         QVERIFY(about.Button1->hasFocus());

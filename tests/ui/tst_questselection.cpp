@@ -3,6 +3,7 @@
 #include "recordingsink.h"
 #include "settings.h"
 #include "timelimit.h"
+#include "windowsfixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,10 +43,10 @@ class TestQuestSelection : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingSink> m_sink;
-    std::unique_ptr<TForm1> m_main;
-    std::vector<std::unique_ptr<TSelectionForm>> m_forms;
+    std::unique_ptr<WindowsFixture> m_windows;
+    TForm1* m_main = nullptr;
 
-    TSelectionForm& form(int window) { return *m_forms[std::size_t(window)]; }
+    TSelectionForm& form(int window) { return m_windows->selection(LookupWindow(window)); }
 
 private slots:
     void init()
@@ -53,15 +54,14 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
         m_sink = std::make_unique<RecordingSink>();
-        m_main = std::make_unique<TForm1>();
-        for (const SelectionWindowDefinition& def : SelectionWindowTable)
-            m_forms.push_back(std::make_unique<TSelectionForm>(def.window));
+        m_windows = std::make_unique<WindowsFixture>();
+        m_main = &m_windows->main();
     }
 
     void cleanup()
     {
-        m_forms.clear();
-        m_main.reset();
+        m_windows.reset();
+        m_main = nullptr;
         m_sink.reset();
         SetSettingsFilePath(QString());
         m_dir.reset();

@@ -1,0 +1,99 @@
+#include "questcontrols.h"
+
+#include "grideditor.h"
+#include "questcheck.h"
+#include "questgen.h"
+
+TQuestDefinition readQuest(const TForm1& form)
+{
+    TQuestDefinition quest;
+    quest.Name = form.LabeledEdit1->text();
+    quest.Id = form.LabeledEdit2->text();
+    quest.MinLevel = form.SpinEdit1->text();
+    quest.Repeatable = form.CheckBox1->isChecked();
+    quest.GiveXp = form.CheckBox2->isChecked();
+    quest.Xp = form.SpinEdit4->text();
+    quest.Sp = form.SpinEdit5->text();
+    const GridEditor& drops = *form.dropEditor();
+    for (int r = 1; r <= drops.dataRowCount(); ++r) {
+        const QStringList c = drops.cells(r);
+        quest.Drops.append({c[0], c[1], c[2]});
+    }
+    const GridEditor& rewards = *form.rewardEditor();
+    for (int r = 1; r <= rewards.dataRowCount(); ++r) {
+        const QStringList c = rewards.cells(r);
+        quest.Rewards.append({c[0], c[1], c[2], c[3]});
+    }
+    quest.StarterNpcs = form.starterEditor()->entries();
+    const GridEditor& exchanges = *form.exchangeEditor();
+    for (int r = 1; r <= exchanges.dataRowCount(); ++r) {
+        const QStringList c = exchanges.cells(r);
+        quest.Exchanges.append({c[0], c[1], c[2], c[3], c[4]});
+    }
+    return quest;
+}
+
+void showQuest(TForm1& form, const TQuestDefinition& quest)
+{
+    form.LabeledEdit1->setText(quest.Name);
+    form.LabeledEdit2->setText(quest.Id);
+    form.SpinEdit1->setText(quest.MinLevel);
+    form.CheckBox1->setChecked(quest.Repeatable);
+    form.CheckBox2->setChecked(quest.GiveXp);
+    form.SpinEdit4->setText(quest.Xp);
+    form.SpinEdit5->setText(quest.Sp);
+
+    QList<QStringList> drops;
+    for (const TDropRow& d : quest.Drops)
+        drops.append({d.Monster, d.QuestItem, d.DropRate});
+    form.dropEditor()->setRows(drops);
+    QList<QStringList> rewards;
+    for (const TRewardRow& w : quest.Rewards)
+        rewards.append({w.QuestItem, w.QuestItemCount, w.RewardItem, w.RewardItemCount});
+    form.rewardEditor()->setRows(rewards);
+    QList<QStringList> exchanges;
+    for (const TExchangeRow& e : quest.Exchanges)
+        exchanges.append({e.Npc, e.ItemNeeded, e.ItemNeededCount, e.ItemReward, e.ItemRewardCount});
+    form.exchangeEditor()->setRows(exchanges);
+    form.starterEditor()->setEntries(quest.StarterNpcs);
+
+    // The choices the "Add" buttons would have appended for this quest: drops, then exchanges.
+    QuestItemChoices& choices = form.questItemChoices();
+    choices.clear();
+    for (const TDropRow& d : quest.Drops)
+        choices.append(d.QuestItem);
+    for (const TExchangeRow& e : quest.Exchanges)
+        choices.append(e.ItemReward);
+}
+
+void showQuestFinding(TForm1& form, const QuestFinding& finding)
+{
+    using Area = QuestFinding::Area;
+    QWidget* field = nullptr;
+    switch (finding.area) {
+    case Area::Name: field = form.LabeledEdit1; break;
+    case Area::Id: field = form.LabeledEdit2; break;
+    case Area::MinLevel: field = form.SpinEdit1; break;
+    case Area::Xp: field = form.SpinEdit4; break;
+    case Area::Sp: field = form.SpinEdit5; break;
+    case Area::Starters:
+        if (finding.row >= 1 && finding.row <= form.ListBox1->count()) form.ListBox1->setCurrentRow(finding.row - 1);
+        field = form.ListBox1;
+        break;
+    case Area::Drops:
+    case Area::Rewards:
+    case Area::Exchanges: {
+        TStringGrid* grid = finding.area == Area::Drops     ? form.StringGrid1
+                            : finding.area == Area::Rewards ? form.StringGrid2
+                                                            : form.StringGrid3;
+        // Data row r is grid row r: row 0 holds the headings.
+        if (finding.row >= 1 && finding.row <= grid->rowCount() - 2)
+            grid->setCurrentCell(finding.row, qBound(0, finding.column, grid->columnCount() - 1));
+        field = grid;
+        break;
+    }
+    }
+    form.raise();
+    form.activateWindow();
+    if (field) field->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,64 @@
+#include "questpreviewlink.h"
+
+#include "questcheck.h"
+#include "questcontrols.h"
+#include "questgen.h"
+#include "questpreview.h"
+
+#include <QScreen>
+
+QuestPreviewLink::QuestPreviewLink(TForm1* form) : QObject(form), m_form(form) {}
+
+void QuestPreviewLink::open()
+{
+    if (!m_preview) {
+        m_preview = new TPreviewForm(m_form);
+        m_preview->setWindowFlag(Qt::Window);
+        // Beside the main window where the screen has room, so quest and script are read together.
+        const QRect frame = m_form->frameGeometry();
+        QPoint place(frame.right() + 8, frame.top());
+        if (const QScreen* screen = m_form->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.setX(qMax(room.left(), qMin(place.x(), room.right() - m_preview->frameGeometry().width())));
+        }
+        m_preview->move(place);
+        connect(m_preview, &TPreviewForm::findingActivated, this,
+                [this](const QuestFinding& finding) { showQuestFinding(*m_form, finding); });
+        // Reading the controls costs a pass over the tables, so it waits for a pause in typing.
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(250);
+        connect(&m_timer, &QTimer::timeout, this, &QuestPreviewLink::update);
+        watchQuestChanges();
+    }
+    m_preview->setDecimalSeparator(m_form->decimalSeparator());
+    m_preview->setQuest(m_form->questDefinition());
+    m_preview->refreshNow();
+    m_preview->show();
+    m_preview->raise();
+    m_preview->activateWindow();
+}
+
+void QuestPreviewLink::watchQuestChanges()
+{
+    const auto changed = [this] {
+        if (m_preview && m_preview->isVisible()) m_timer.start();
+    };
+    for (QLineEdit* edit : m_form->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    for (QCheckBox* box : {m_form->CheckBox1, m_form->CheckBox2})
+        connect(box, &QCheckBox::toggled, this, changed);
+    const QList<QAbstractItemModel*> models{m_form->StringGrid1->model(), m_form->StringGrid2->model(),
+                                            m_form->StringGrid3->model(), m_form->ListBox1->model()};
+    for (QAbstractItemModel* model : models) {
+        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    }
+}
+
+void QuestPreviewLink::update()
+{
+    if (!m_preview) return;
+    m_preview->setDecimalSeparator(m_form->decimalSeparator());
+    m_preview->setQuest(m_form->questDefinition());
+}
