@@ -181,8 +181,8 @@ void addWindowOptions(QCommandLineParser& parser)
         "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption(QCommandLineOption(QStringLiteral("config"), QStringLiteral("Read and write the settings in FILE."),
-                                        QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("config"), QStringLiteral("Read and write the settings in FILE."), QStringLiteral("FILE")));
     parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
                                  QStringLiteral("[DRAFT.json]"));
 }

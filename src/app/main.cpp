@@ -1,6 +1,7 @@
 #include "cli.h"
 #include "messagebox.h"
 #include "messages.h"
+#include "orvaneinfo.h"
 #include "questabout.h"
 #include "questconfig.h"
 #include "questgen.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 
 #include <memory>
@@ -27,6 +29,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     // Closing the main window ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(ORVANE_APP_ID), QIcon(QStringLiteral(":/icons/orvane-256.png"))));
 
     QCommandLineParser parser;
     addWindowOptions(parser);
