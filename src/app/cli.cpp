@@ -4,6 +4,7 @@
 #include "draft.h"
 #include "messages.h"
 #include "questcheck.h"
+#include "scriptwriter.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
@@ -145,14 +146,56 @@ int compileCommand(QCoreApplication& app)
     return sink.completed ? Ok : Failed;
 }
 
+// --help and --version are answered before a window system is needed; any other option
+// (Qt's own -platform, for instance) is left for the window's QApplication.
+bool asksForHelpOrVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--") return false;
+        if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
+            argument == "-v" || argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+void answerHelpOrVersion(QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    addWindowOptions(parser);
+    parser.parse(app.arguments());
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    parser.showHelp();
+}
+
 } // namespace
+
+void addWindowOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Composes a quest for the Keldor game server.\n"
+        "\n"
+        "Commands (each has its own --help):\n"
+        "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
+        "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("config"), QStringLiteral("Read and write the settings in FILE."), QStringLiteral("FILE")));
+    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
+                                 QStringLiteral("[DRAFT.json]"));
+}
 
 int runCommandLine(int argc, char** argv)
 {
     if (argc < 2) return -1;
     const QString command = QString::fromLocal8Bit(argv[1]);
-    if (command != QLatin1String("compile") && command != QLatin1String("check")) return -1;
+    const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check");
+    if (!subcommand && !asksForHelpOrVersion(argc, argv)) return -1;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
+    if (!subcommand) answerHelpOrVersion(app);
     return command == QLatin1String("check") ? checkCommand(app) : compileCommand(app);
 }

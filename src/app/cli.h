@@ -1,4 +1,10 @@
 #pragma once
 
-// Returns -1 when argv names no subcommand.
+class QCommandLineParser;
+
+// Runs the compile and check subcommands and answers --help and --version, all without a
+// display. Returns -1 when the window should start.
 int runCommandLine(int argc, char** argv);
+
+// The window's command line: --config FILE, an optional DRAFT.json, --help and --version.
+void addWindowOptions(QCommandLineParser& parser);

@@ -1,45 +1,38 @@
 #include "cli.h"
 #include "messagebox.h"
 #include "messages.h"
+#include "orvaneinfo.h"
 #include "programwindows.h"
 #include "questgen.h"
+#include "scriptwriter.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    // The compile and check subcommands run without a window.
+    // The compile and check subcommands, --help and --version run without a window.
     const int cliResult = runCommandLine(argc, argv);
     if (cliResult >= 0)
         return cliResult;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
-    QApplication::setApplicationVersion(QStringLiteral("0.43 Beta"));
+    QApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     // Closing the main window ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(ORVANE_APP_ID), QIcon(QStringLiteral(":/icons/orvane-256.png"))));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Composes a quest for the Keldor game server.\n"
-        "\n"
-        "Commands (each has its own --help):\n"
-        "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
-        "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("Read and write the settings in FILE."),
-                                          QStringLiteral("FILE"));
-    parser.addOption(configOption);
-    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
-                                 QStringLiteral("[DRAFT.json]"));
+    addWindowOptions(parser);
     parser.process(app);
-    if (parser.isSet(configOption))
-        SetSettingsFilePath(parser.value(configOption));
+    if (parser.isSet(QStringLiteral("config")))
+        SetSettingsFilePath(parser.value(QStringLiteral("config")));
 
     QMessageBoxSink sink;
     Messages::setSink(&sink);

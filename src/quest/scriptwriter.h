@@ -1,10 +1,11 @@
 #pragma once
 
 #include "definition.h"
+#include "orvaneinfo.h"
 
 class TextFile;
 
-inline constexpr char GeneratorVersion[] = "0.43 Beta";
+inline constexpr char GeneratorVersion[] = ORVANE_VERSION_TEXT;
 QString QuestPackageRoot();
 
 // Writes the lines of __init__.py for a quest to an open file, in order. Stops with an

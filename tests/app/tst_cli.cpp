@@ -1,4 +1,6 @@
 // The command line end to end: the real program in a temporary quest folder.
+#include "orvaneinfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,7 +21,13 @@ Run orvane(const QStringList& arguments, const QMap<QString, QString>& environme
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.remove(QStringLiteral("ORVANE_CONFIG"));
-    for (auto it = environment.begin(); it != environment.end(); ++it) env.insert(it.key(), it.value());
+    // A null value takes the variable away.
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
     process.waitForFinished(30000);
@@ -203,11 +211,35 @@ private slots:
         QCOMPARE(QDir(quests).isEmpty(), !written);
     }
 
-    void helpListsTheCommand()
+    // --help and --version answer before any window system is asked for: no display here.
+    void helpAndVersion_data()
     {
-        const Run run = orvane({"--help"}, {{"QT_QPA_PLATFORM", "offscreen"}});
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("whole"); // the whole output, or a part of it
+        const QByteArray version = QByteArray("orvane " ORVANE_VERSION_TEXT "\n");
+        QTest::newRow("--version") << QStringList{"--version"} << version << true;
+        QTest::newRow("-v") << QStringList{"-v"} << version << true;
+        QTest::newRow("after a draft") << QStringList{"draft.json", "--version"} << version << true;
+        QTest::newRow("--help") << QStringList{"--help"} << QByteArray("orvane compile DRAFT.json") << false;
+        QTest::newRow("-h") << QStringList{"-h"} << QByteArray("--config <FILE>") << false;
+        QTest::newRow("--help-all") << QStringList{"--help-all"} << QByteArray("[DRAFT.json]") << false;
+    }
+
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, whole);
+        const Run run = orvane(arguments, {{"DISPLAY", QString()},
+                                           {"WAYLAND_DISPLAY", QString()},
+                                           {"QT_QPA_PLATFORM", QString()}});
+        QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains("compile"), run.out.constData());
+        if (whole)
+            QCOMPARE(run.out, expected);
+        else
+            QVERIFY2(run.out.contains(expected), run.out.constData());
     }
 };
 
