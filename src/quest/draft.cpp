@@ -138,8 +138,6 @@ TQuestDefinition loadDraftFile(const QString& path)
     try {
         content = readWholeFile(path);
         return parseDraft(content);
-    } catch (const DraftError& e) {
-        throw DraftError(path + QStringLiteral(": ") + e.text());
     } catch (const OrvaneError& e) {
         throw DraftError(path + QStringLiteral(": ") + e.text());
     }

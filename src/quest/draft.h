@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definition.h"
+#include "errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,15 +9,10 @@
 // Quest drafts: a TQuestDefinition as one JSON object, so a half-made quest can be kept.
 // A field that is missing takes the value of a fresh main window.
 
-class DraftError : public std::exception {
+// A draft that cannot be read: its text names the field that is wrong, or the JSON error.
+class DraftError : public OrvaneError {
 public:
-    explicit DraftError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_utf8;
+    using OrvaneError::OrvaneError;
 };
 
 // Throws DraftError naming the field that is wrong (or the JSON error).
