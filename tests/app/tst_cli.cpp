@@ -1,5 +1,6 @@
 // The command line end to end: the real program in a temporary quest folder.
 #include "orvaneinfo.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,6 @@ Run orvane(const QStringList& arguments, const QMap<QString, QString>& environme
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
     process.waitForFinished(30000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString kDraft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");

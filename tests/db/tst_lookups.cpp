@@ -1,3 +1,4 @@
+#include "lookuplists.h"
 #include "testdb.h"
 
 #include <QObject>
@@ -132,7 +133,7 @@ void TestLookups::lookupFillsItsList()
     bench.lookups.start(Lookup(lookup));
 
     QVERIFY(bench.connectErrors.isEmpty());
-    QCOMPARE(bench.sink.messages.size(), 0);
+    QCOMPARE(bench.sink.shown.size(), 0);
     ListTarget& target = bench.list(Lookup(lookup));
     for (const ListTarget* list : bench.lists.all()) {
         QCOMPARE(list->shown, list == &target ? 1 : 0);
@@ -195,7 +196,9 @@ void TestLookups::rewardChainGoesOnAfterEmptyTable()
     bench.lookups.start(Lookup::RewardItem);
 
     const QString message = "Table etcitem is empty in" + (namedDatabase ? scratch.name() : QString());
-    QCOMPARE(bench.sink.messages, (QList<QPair<QString, QString>>{{message, "Query NPC"}}));
+    QCOMPARE(bench.sink.shown.size(), 1);
+    QCOMPARE(bench.sink.shown[0].text, message);
+    QCOMPARE(bench.sink.shown[0].caption, "Query NPC");
     // The list shown first, the message next, and only then the weapons and the armour.
     QCOMPARE(bench.journal.events, QStringList({"show Queryit2", "message " + message, "show Queryit2", "add Queryit2 45",
                                                 "show Queryit2", "add Queryit2 45"}));
@@ -212,8 +215,9 @@ void TestLookups::rewardChainStopsAtFailure()
 
     bench.lookups.start(Lookup::RewardItem);
 
-    QCOMPARE(bench.sink.messages.size(), 1);
-    const auto [text, caption] = bench.sink.messages.first();
+    QCOMPARE(bench.sink.shown.size(), 1);
+    const QString text = bench.sink.shown.first().text;
+    const QString caption = bench.sink.shown.first().caption;
     QCOMPARE(caption, "Query");
     QVERIFY2(text.startsWith("Query Failure : ") && text.contains("weapon") && text.contains("doesn't exist"),
              qPrintable(text));

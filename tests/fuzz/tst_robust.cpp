@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "recordingsink.h"
 #include "settings.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,18 +20,6 @@
 Q_DECLARE_METATYPE(TSettings)
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
 
 // Every entry below a folder with its content ("/" for a folder, "-> target" for a link),
 // so a test can show that nothing else changed.

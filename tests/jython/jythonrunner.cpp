@@ -1,5 +1,7 @@
 #include "jythonrunner.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,11 +105,11 @@ JythonScriptResult scriptFromJson(const QJsonObject& o)
     return r;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeOrFail(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    QString why;
+    if (!writeFile(path, bytes, &why))
+        fail(QStringLiteral("cannot write %1: %2").arg(path, why));
 }
 
 } // namespace
@@ -158,14 +160,14 @@ QList<JythonScriptResult> JythonRunner::run(const QList<JythonJob>& jobs) const
         if (!QDir().mkpath(package))
             fail(QStringLiteral("cannot create %1").arg(package));
         const QString script = QDir(package).filePath(QStringLiteral("__init__.py"));
-        writeFile(script, jobs[i].script);
+        writeOrFail(script, jobs[i].script);
         QJsonArray scenarios;
         for (const JythonScenario& s : jobs[i].scenarios)
             scenarios.append(scenarioJson(s));
         jobsJson.append(QJsonObject{{"path", script}, {"scenarios", scenarios}});
     }
     const QString jobsFile = QDir(dir).filePath(QStringLiteral("jobs.json"));
-    writeFile(jobsFile, QJsonDocument(jobsJson).toJson());
+    writeOrFail(jobsFile, QJsonDocument(jobsJson).toJson());
 
     QProcess jython;
     jython.setProgram(jythonProgram());

@@ -4,20 +4,16 @@
 #include "messages.h"
 #include "numbers.h"
 #include "recordingsink.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TQuestDefinition toadHunt()
 {
@@ -248,7 +244,7 @@ private slots:
             QVERIFY(script.endsWith("GIANT_TOAD = 70002\r\nTOAD_EYE = 9004\r\n"));
         }
         if (setup == QLatin1String("pagefolder")) {
-            QVERIFY(!readFile(dir.filePath(QStringLiteral("ToadHunt/Started.htm"))).isEmpty());
+            QVERIFY(QFileInfo(dir.filePath(QStringLiteral("ToadHunt/Started.htm"))).size() > 0);
         }
     }
 

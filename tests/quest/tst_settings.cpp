@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "settings.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@
 Q_DECLARE_METATYPE(TSettings)
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 int modeOf(const QString& path)
 {
@@ -97,7 +91,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(TSettings, expected);
-        writeFile(m_file, content);
+        QVERIFY(writeFile(m_file, content));
         TSettings settings = filled();
         QVERIFY(LoadSettings(settings));
         QCOMPARE(settings, expected);
@@ -125,7 +119,7 @@ private slots:
 
     void saveAndLoadRoundTrip()
     {
-        writeFile(m_file, "old content that is longer than the new one, much longer\n");
+        QVERIFY(writeFile(m_file, "old content that is longer than the new one, much longer\n"));
         QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0644) == 0);
         const TSettings saved{"127.0.0.1", "game=db", "r=oot", "p=a=ss", "C:\\quests\\"};
         SaveSettings(saved);
@@ -159,7 +153,7 @@ private slots:
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(path);
         } else if (kind == QLatin1String("parentfile")) {
-            writeFile(m_file, "x");
+            QVERIFY(writeFile(m_file, "x"));
             path = m_file + QStringLiteral("/orvane/config.ini");
         } else {
             path = QStringLiteral("/dev/full");

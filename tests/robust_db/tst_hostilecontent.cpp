@@ -9,6 +9,7 @@
 // byte, so the bytes received equal those of the fixed statements exactly; a name spliced into
 // a statement, or one statement more, would show.
 
+#include "lookuplists.h"
 #include "mysqlclient.h"
 #include "questgen.h"
 #include "questselection.h"
@@ -312,7 +313,7 @@ private slots:
         for (Lookup lookup : Started)
             lookups.start(lookup);
         const SessionCounters after = sessionCounters(client);
-        QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).first));
+        QVERIFY2(sink.shown.isEmpty(), qPrintable(sink.texts().value(0)));
 
         for (int l = 0; l < LookupCount; ++l) {
             const QStringList& list = lists[Lookup(l)].entries;
@@ -351,7 +352,7 @@ private slots:
                                     main.Button22, main.Button23})
             QTest::mouseClick(button, Qt::LeftButton);
         const SessionCounters after = sessionCounters(*main.mySQLClient1);
-        QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).first));
+        QVERIFY2(sink.shown.isEmpty(), qPrintable(sink.texts().value(0)));
         verifyOnlyStatements(before, after, Sent);
 
         for (const SelectionWindowDefinition& def : SelectionWindowTable) {

@@ -6,6 +6,7 @@
 #include "mysqlclient.h"
 #include "questgen.h"
 #include "questselection.h"
+#include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "testdb.h"
@@ -150,8 +151,8 @@ private:
     std::unique_ptr<OwnServer> m_server;
     qint64 m_guardPid = 0;
     std::unique_ptr<QTemporaryDir> m_dir;
-    testdb::Journal m_journal;
-    std::unique_ptr<testdb::RecordingSink> m_sink;
+    Journal m_journal;
+    std::unique_ptr<RecordingSink> m_sink;
     std::unique_ptr<WindowsFixture> m_windows;
     TForm1* m_main = nullptr;
     testdb::Login m_reader;
@@ -232,7 +233,7 @@ private slots:
         s.pass = m_reader.password;
         s.path = m_dir->path();
         SaveSettings(s);
-        m_sink = std::make_unique<testdb::RecordingSink>(m_journal);
+        m_sink = std::make_unique<RecordingSink>(m_journal);
         openMain();
     }
 
@@ -255,7 +256,7 @@ private slots:
             button->click();
             QVERIFY2(form(window).model()->rowCount() > 0, qPrintable(form(window).windowTitle()));
         }
-        QVERIFY(m_sink->messages.isEmpty());
+        QVERIFY(m_sink->shown.isEmpty());
 
         type(f.LabeledEdit1, QStringLiteral("LostServer"));
         type(f.LabeledEdit2, QStringLiteral("703"));
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(quest.Rewards.size(), 1);
         QCOMPARE(quest.StarterNpcs.size(), 1);
         QCOMPARE(quest.Exchanges.size(), 1);
-        QVERIFY(m_sink->messages.isEmpty());
+        QVERIFY(m_sink->shown.isEmpty());
     }
 
     // Stopped under an open connection: each lookup tells the lost server and changes nothing.
@@ -299,12 +300,12 @@ private slots:
                                       QStringLiteral("Query Failure : Server has gone away")};
         for (int round = 0; round < 2; ++round) {
             for (const auto& [button, window] : lookupButtons()) {
-                m_sink->messages.clear();
+                m_sink->shown.clear();
                 QTest::mouseClick(button, Qt::LeftButton);
-                QCOMPARE(m_sink->messages.size(), 1);
+                QCOMPARE(m_sink->shown.size(), 1);
                 const bool first = round == 0 && button == f.Button1;
-                QCOMPARE(m_sink->messages[0].first, expected[first ? 0 : 1]);
-                QCOMPARE(m_sink->messages[0].second, QStringLiteral("Query"));
+                QCOMPARE(m_sink->shown[0].text, expected[first ? 0 : 1]);
+                QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
                 QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
             }
         }
@@ -313,9 +314,9 @@ private slots:
         // The program still counts the connection as open, so coming back to the main window
         // does not connect anew and shows nothing.
         QVERIFY(f.mySQLClient1->Connected());
-        m_sink->messages.clear();
+        m_sink->shown.clear();
         f.FormActivate();
-        QVERIFY(m_sink->messages.isEmpty());
+        QVERIFY(m_sink->shown.isEmpty());
     }
 
     // The server back on the same port with the same login: the old connection stays lost,
@@ -334,21 +335,21 @@ private slots:
         const WindowState before = windowState();
         const QList<QStringList> lists = allLists();
         for (const auto& [button, window] : lookupButtons()) {
-            m_sink->messages.clear();
+            m_sink->shown.clear();
             button->click();
-            QCOMPARE(m_sink->messages.size(), 1);
-            QCOMPARE(m_sink->messages[0].first, QStringLiteral("Query Failure : Server has gone away"));
-            QCOMPARE(m_sink->messages[0].second, QStringLiteral("Query"));
+            QCOMPARE(m_sink->shown.size(), 1);
+            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Query Failure : Server has gone away"));
+            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
             QVERIFY(form(window).isHidden());
         }
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
 
         // The same settings work again after restarting the program: the same monsters come back.
-        m_sink->messages.clear();
+        m_sink->shown.clear();
         openMain();
         m_main->Button1->click();
-        QVERIFY(m_sink->messages.isEmpty());
+        QVERIFY(m_sink->shown.isEmpty());
         QVERIFY(form(LookupWindow::TForm4).isVisible());
         QCOMPARE(form(LookupWindow::TForm4).model()->entries(), lists[0]);
     }

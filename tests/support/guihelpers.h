@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,11 +12,4 @@ inline void type(QLineEdit* edit, const QString& text)
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         QTest::keyClicks(edit, text);
-}
-
-// A file's bytes, or a marker naming it when it is missing, so a comparison says which.
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
 }

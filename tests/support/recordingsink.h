@@ -4,8 +4,16 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+// Everything the user would see, in order: window showings, message boxes, added entries.
+class Journal {
+public:
+    QStringList events;
+};
 
 // Records every message box instead of showing it; restores the previous sink when done.
+// Given a journal, it also notes each box there as "message <text>".
 class RecordingSink : public Messages::Sink {
 public:
     struct Shown {
@@ -14,10 +22,16 @@ public:
         QString caption;
     };
     RecordingSink() : m_previous(Messages::setSink(this)) {}
+    explicit RecordingSink(Journal& journal) : RecordingSink() { m_journal = &journal; }
     ~RecordingSink() override { Messages::setSink(m_previous); }
+    RecordingSink(const RecordingSink&) = delete;
+    RecordingSink& operator=(const RecordingSink&) = delete;
+
     void show(Messages::Kind kind, const QString& text, const QString& caption) override
     {
         shown.append({kind, text, caption});
+        if (m_journal)
+            m_journal->events.append(QStringLiteral("message ") + text);
     }
     QStringList texts() const
     {
@@ -29,4 +43,5 @@ public:
 
 private:
     Messages::Sink* m_previous;
+    Journal* m_journal = nullptr;
 };

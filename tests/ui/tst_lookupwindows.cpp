@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "testdb.h"
+#include "testfiles.h"
 #include "windowsfixture.h"
 
 #include <QApplication>

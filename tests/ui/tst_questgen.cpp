@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
+#include "testfiles.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -73,13 +74,6 @@ void clickRow(TStringGrid* grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 const QStringList FixtureFiles = {QStringLiteral("__init__.py"), QStringLiteral("Started.htm"),
                                   QStringLiteral("Completed.htm"), QStringLiteral("Start.htm")};
 
@@ -117,8 +111,8 @@ private:
     // A settings file whose connection attempt fails at once and is reported.
     void writeFailingSettings(const QByteArray& dbname)
     {
-        writeFile(m_config, "hostname=127.0.0.1\r\ndbname=" + dbname +
-                                "\r\nadmin=orvane_no_such_user\r\npass=x\r\npath=\r\n");
+        QVERIFY(writeFile(m_config, "hostname=127.0.0.1\r\ndbname=" + dbname +
+                                        "\r\nadmin=orvane_no_such_user\r\npass=x\r\npath=\r\n"));
     }
 
     int connectionFailures() const
@@ -670,7 +664,7 @@ private slots:
         TForm1& f = showForm();
         f.LabeledEdit1->setText(QStringLiteral("Mine"));
         const QString draft = m_dir->filePath(QStringLiteral("bad.json"));
-        writeFile(draft, "{ \"name\": ");
+        QVERIFY(writeFile(draft, "{ \"name\": "));
         QVERIFY(!f.loadDraft(draft));
         QVERIFY(!f.loadDraft(m_dir->filePath(QStringLiteral("missing.json"))));
         QCOMPARE(m_sink->shown.size(), 2);
