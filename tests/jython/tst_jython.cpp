@@ -246,6 +246,35 @@ QList<Case> cases()
         c.scenarios = {complete};
         all.append(c);
     }
+    {
+        // Names Python would refuse are cleaned: an apostrophe, a blank, a letter outside ASCII, a
+        // leading digit. Two items whose cleaned names meet keep apart by their ids, and a letter
+        // outside ASCII in the quest name loads under the script's encoding line.
+        Case c{"names that need cleaning", {}, {}, 660, QString::fromUtf8("Orbjagd Süd"), {30506},
+               {{20001, 8001, 500000}, {20002, 8002, 250000}, {20003, 8003, 10000}}, {20001, 20002, 20003},
+               {30506}, {}};
+        c.quest.Name = QString::fromUtf8("Orbjagd Süd");
+        c.quest.Id = "660";
+        c.quest.Drops = {{QString::fromUtf8("Bät ( 20001 )"), "Mage's Orb ( 8001 )", "50"},
+                         {"2-Headed Bat ( 20002 )", "Mage_s Orb ( 8002 )", "25"},
+                         {"Bat ( 20003 )", "Mage_S_Orb ( 8003 )", "1"}};
+        c.quest.Rewards = {{"Mage's Orb ( 8001 )", "1", "Ring ( 8100 )", "1"},
+                           {"Mage_s Orb ( 8002 )", "2", "Ring ( 8100 )", "1"},
+                           {"Mage_S_Orb ( 8003 )", "3", QString::fromUtf8("Ring ( 8100 )"), "1"}};
+        c.quest.StarterNpcs = {"Old Pell's Stall ( 30506 )"};
+        c.quest.Exchanges = {{"Old Pell's Stall ( 30506 )", "", "1", "Pell's Token ( 9002 )", "1"}};
+        c.scenarios = {
+            onEvent("complete", "x", "Started", 1, {{8001, 1}, {8002, 2}, {8003, 3}}, RewardPage,
+                    {"setState(Completed)", "clearQuestDrops()", "takeItems(8001,-1)", "giveItems(8100,1)",
+                     "takeItems(8002,-1)", "giveItems(8100,1)", "takeItems(8003,-1)", "giveItems(8100,1)",
+                     "exitQuest(False)"},
+                    "Completed", {{8100, 3}}),
+            onEvent("second item short", "x", "Started", 1, {{8001, 1}, {8002, 1}, {8003, 3}}, ContinuePage, {},
+                    "Started", {{8001, 1}, {8002, 1}, {8003, 3}}),
+            onTalk("exchange", 30506, {}, {"giveItems(9002,1)"}, {{9002, 1}}),
+        };
+        all.append(c);
+    }
     return all;
 }
 
