@@ -109,8 +109,9 @@ private slots:
     {
         QTemporaryDir dir;
         const Run run = orvane({"compile", kDraft, "--path", dir.path(), "--decimal-separator", ","});
-        // The example's first exchange asks for nothing: told, but the compile goes on.
-        QCOMPARE(run.err, kExampleFinding);
+        // The example's second rate for Toad_Skin never takes effect and its first exchange asks
+        // for nothing: told, but the compile goes on.
+        QCOMPARE(run.err, kExampleSecondRate + kExampleFinding);
         QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
@@ -284,8 +285,8 @@ private slots:
             "",
         };
         for (const auto& p : positions)
-            for (const char* text : hostile)
-                QTest::addRow("%s: %s", p.field, text) << p.field << p.entry << QString::fromUtf8(text) << p.where;
+            for (int t = 0; t < int(std::size(hostile)); ++t)
+                QTest::addRow("%s, text %d", p.field, t) << p.field << p.entry << QString::fromUtf8(hostile[t]) << p.where;
     }
     void hostileTextRefused()
     {

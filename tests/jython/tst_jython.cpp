@@ -250,7 +250,8 @@ QList<Case> cases()
         // Names Python would refuse are cleaned: an apostrophe, a blank, a letter outside ASCII, a
         // leading digit. Two items whose cleaned names meet keep apart by their ids, and a letter
         // outside ASCII in the quest name loads under the script's encoding line.
-        Case c{"names that need cleaning", {}, {}, 660, QString::fromUtf8("Orbjagd Süd"), {30506},
+        // The name is a str literal, so Java receives its UTF-8 bytes one char each.
+        Case c{"names that need cleaning", {}, {}, 660, QString::fromLatin1(QByteArray("Orbjagd S\xc3\xbc" "d")), {30506},
                {{20001, 8001, 500000}, {20002, 8002, 250000}, {20003, 8003, 10000}}, {20001, 20002, 20003},
                {30506}, {}};
         c.quest.Name = QString::fromUtf8("Orbjagd Süd");
