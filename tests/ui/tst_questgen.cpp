@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -615,9 +617,9 @@ private slots:
                                  << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code);
         QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
                                  << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code);
-        QTest::newRow("level") << "level" << code
+        QTest::newRow("level from a draft") << "minLevel" << code
                                << QStringLiteral("Minimum level: '%1' is not a whole number").arg(code);
-        QTest::newRow("XP") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
+        QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
                             << QStringLiteral("XP amount: '5000,__import__('os').getpid()' is not a whole number");
     }
     void compileRefusesCodeWhereNumbersBelong()
@@ -634,10 +636,14 @@ private slots:
             type(f.Edit3, QStringLiteral("Toad_Eye ( 9004 )"));
             type(f.Edit1, QStringLiteral("12,25"));
             f.Button4->click();
-        } else if (control == QLatin1String("level")) {
-            type(f.SpinEdit1->lineEdit(), text);
         } else {
-            type(f.SpinEdit4->lineEdit(), text);
+            // The number fields take digits only when typed into; a shared draft brings anything.
+            const QString draft = m_dir->filePath(QStringLiteral("shared.json"));
+            QVERIFY(f.saveDraft(draft));
+            QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
+            json.insert(control, text);
+            writeFile(draft, QJsonDocument(json).toJson());
+            QVERIFY(f.loadDraft(draft));
         }
         m_sink->shown.clear();
         f.Button3->click();
