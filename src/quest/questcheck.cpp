@@ -171,6 +171,15 @@ public:
 
     QList<QuestFinding> run()
     {
+        // A large quest grows these by the thousand; rehashing them was a good part of the cost.
+        const qsizetype entries = 2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() +
+                                  q.StarterNpcs.size();
+        m_definedKeys.reserve(entries + q.Drops.size());
+        m_occurrences.reserve(entries);
+        m_bindings.reserve(entries + q.Drops.size());
+        m_idBinding.reserve(entries);
+        m_final.reserve(entries + q.Drops.size());
+        m_moduleRefs.reserve(2 * q.Drops.size());
         m_findings = QuestRefusals(q);
         for (const QuestFinding& f : m_findings) m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();

@@ -37,6 +37,8 @@ template <typename Visit> void forEachEntry(const TQuestDefinition& q, Visit vis
 
 bool IsPythonKeyword(const QString& word)
 {
+    // Every keyword is lower case; the variable names are upper case.
+    if (word.isEmpty() || word.front() < QLatin1Char('a') || word.front() > QLatin1Char('z')) return false;
     static const QSet<QString> words{"and",    "as",     "assert", "break", "class",  "continue", "def",
                                      "del",    "elif",   "else",   "except", "exec",  "finally",  "for",
                                      "from",   "global", "if",     "import", "in",    "is",       "lambda",
@@ -74,6 +76,12 @@ QString CleanedIdentifier(const QString& name)
 
 ScriptVariables::ScriptVariables(const TQuestDefinition& quest)
 {
+    // Most quests need no cleaning at all; they pay one pass over their entries.
+    bool cleaning = false;
+    forEachEntry(quest, [&cleaning](const QString& entry) {
+        cleaning = cleaning || !IsPythonIdentifier(EntryVariable(entry));
+    });
+    if (!cleaning) return;
     // Names that need no cleaning are the script's as they stand; they are claimed first so
     // that a cleaned name never takes one of them over.
     forEachEntry(quest, [this](const QString& entry) {

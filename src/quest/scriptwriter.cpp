@@ -67,6 +67,7 @@ private:
 
     void writeVariables()
     {
+        m_definedKeys.reserve(3 * q.Drops.size() + q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size());
         line(QStringLiteral("# variable definition part"));
         for (const TDropRow& row : q.Drops) {
             define(row.QuestItem);
