@@ -6,6 +6,7 @@
 #include "jythonrunner.h"
 #include "scriptwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QtTest>
@@ -304,6 +305,8 @@ class TestJython : public QObject {
 
 private slots:
     void initTestCase();
+    void fixturesLoad_data();
+    void fixturesLoad();
     void registrations_data();
     void registrations();
     void scenarios_data();
@@ -350,6 +353,17 @@ void TestJython::initTestCase()
         jobs.append(job);
         names.append(c.name);
     }
+    // The quest fixtures' packages, as the compile wrote them.
+    const QDir fixtures(QStringLiteral(ORVANE_FIXTURES));
+    for (const QString& name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        QFile f(fixtures.filePath(name + QStringLiteral("/expected/__init__.py")));
+        if (!QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/draft.json"))) || !f.open(QIODevice::ReadOnly))
+            continue;
+        JythonJob job;
+        job.script = f.readAll().replace("from org.keldor.", "from " + JythonRunner::packageRoot().toLatin1() + ".");
+        jobs.append(job);
+        names.append(QStringLiteral("fixture ") + name);
+    }
     for (const BrokenCase& b : brokenCases) {
         JythonJob job;
         job.script = QByteArray(workedExample).replace(b.from, b.to);
@@ -372,6 +386,29 @@ const JythonScriptResult& TestJython::result(const QString& caseName)
         qWarning("the script writer failed: %s", qPrintable(m_generationErrors.value(caseName)));
     auto it = m_results.constFind(caseName);
     return it == m_results.constEnd() ? none : *it;
+}
+
+// A fixture's package loads exactly when its findings say nothing "will not load".
+void TestJython::fixturesLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    const QDir fixtures(QStringLiteral(ORVANE_FIXTURES));
+    for (const QString& name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/expected/__init__.py"))) &&
+            QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/draft.json"))))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+}
+
+void TestJython::fixturesLoad()
+{
+    QFETCH(QString, name);
+    QFile findings(QStringLiteral(ORVANE_FIXTURES "/") + name + QStringLiteral("/findings.txt"));
+    QVERIFY(findings.open(QIODevice::ReadOnly));
+    const bool willNotLoad = findings.readAll().contains("will not load: ");
+    const JythonScriptResult& r = result(QStringLiteral("fixture ") + name);
+    QVERIFY2(r.loaded != willNotLoad, qPrintable(QStringLiteral("line %1: %2").arg(r.errorLine).arg(r.error)));
+    if (r.loaded) QCOMPARE(r.quests.size(), 1);
 }
 
 void TestJython::registrations_data()
