@@ -179,7 +179,6 @@ public:
         m_bindings.reserve(entries + q.Drops.size());
         m_idBinding.reserve(entries);
         m_final.reserve(entries + q.Drops.size());
-        m_moduleRefs.reserve(2 * q.Drops.size());
         m_findings = QuestRefusals(q);
         for (const QuestFinding& f : m_findings) m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
@@ -323,6 +322,13 @@ private:
         }
     }
 
+    // Only the script's own names matter on module-level lines: one of them used as a variable
+    // there stops the load.
+    void noteModuleRef(const QString& name)
+    {
+        if (scriptNames().contains(name)) m_moduleRefs.insert(name);
+    }
+
     // Marks where each entry's variable and id are used after the variable part.
     void collectReferences()
     {
@@ -334,14 +340,13 @@ private:
             o.idRangeStopsLoad = true;
             countFunctions.insert(EntryId(o.entry));
             m_broughtIn.insert(EntryId(o.entry));
-            m_moduleRefs.insert(variable(o.entry));
-            m_moduleRefs.insert(variable(o.entry) + QStringLiteral("_DROP"));
+            noteModuleRef(variable(o.entry)); // no script name ends in _DROP
         }
         for (qsizetype i : m_dropMonster) {
             Occurrence& o = m_occurrences[i];
             o.moduleRef = true; // addQuestDrop, addKillId
             o.idRangeStopsLoad = true;
-            m_moduleRefs.insert(variable(o.entry));
+            noteModuleRef(variable(o.entry));
         }
         for (qsizetype i : m_rewardQuestItem) {
             Occurrence& o = m_occurrences[i];
@@ -560,7 +565,7 @@ private:
     QHash<QString, qsizetype> m_idBinding;     // folded id -> its binding
     QHash<QString, qsizetype> m_final;         // name -> the binding it holds after loading
     QHash<qsizetype, qsizetype> m_overwrittenBy; // binding -> the later one that replaced its value
-    QSet<QString> m_moduleRefs;                // names used on module-level lines
+    QSet<QString> m_moduleRefs;                // the script's own names also used on module-level lines
     CaseFoldedSet m_broughtIn;
 };
 
