@@ -49,12 +49,25 @@ void writeAll(int fd, const QByteArray& bytes)
 // Puts the package into the folder all at once or not at all: each file goes to a temporary
 // name beside its final one and is flushed to the disk, and only when all are there are they
 // renamed into place. A rename replaces a symbolic link instead of writing where it points.
+// What stood at a final name is kept under another name until every rename has succeeded, so
+// a rename that fails half way through puts the earlier package back.
 class PackageWriter {
 public:
     explicit PackageWriter(const QString& folder) : m_folder(folder) {}
     ~PackageWriter()
     {
-        // Reached with temporary files left only when something failed: undo all of it.
+        // Reached with work left only when something failed: undo all of it.
+        for (qsizetype i = 0; i < m_renamed; ++i) {
+            const Target& t = m_targets[i];
+            if (t.earlier == Earlier::Kept) {
+                if (::rename(t.kept.constData(), t.path.constData()) == 0) continue;
+            } else if (t.earlier == Earlier::None) {
+                ::unlink(t.path.constData());
+            }
+        }
+        for (const Target& t : std::as_const(m_targets)) {
+            if (t.earlier == Earlier::Kept) ::unlink(t.kept.constData()); // fails for one put back
+        }
         for (const QByteArray& temporary : std::as_const(m_temporaries)) ::unlink(temporary.constData());
         if (m_createdFolder) ::rmdir(QFile::encodeName(m_folder).constData());
     }
@@ -66,23 +79,51 @@ public:
         // One level only; a folder that is there already, or cannot be made, shows up when
         // the first file is created in it.
         m_createdFolder = ::mkdir(QFile::encodeName(m_folder).constData(), 0777) == 0;
-        QList<QByteArray> targets;
         for (const PackageFile& file : files) {
-            targets.append(QFile::encodeName(m_folder + file.name));
             writeTemporary(file);
+            m_targets.append(keep(QFile::encodeName(m_folder + file.name), m_temporaries.back()));
         }
-        // A folder where a file belongs would fail its rename half way through the package.
-        for (const QByteArray& target : std::as_const(targets)) {
-            struct stat info;
-            if (::lstat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode)) throw EInOutError::fromErrno(EISDIR, EInOutError::Operation::Create);
-        }
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (::rename(m_temporaries[i].constData(), targets[i].constData()) != 0)
+        for (const Target& t : std::as_const(m_targets)) {
+            if (::rename(m_temporaries[m_renamed].constData(), t.path.constData()) != 0)
                 throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-            m_temporaries[i].clear();
+            m_temporaries[m_renamed++].clear();
         }
+        for (const Target& t : std::as_const(m_targets)) {
+            if (t.earlier == Earlier::Kept) ::unlink(t.kept.constData());
+        }
+        m_targets.clear();
         m_temporaries.clear();
+        m_renamed = 0;
         m_createdFolder = false;
+    }
+
+private:
+    enum class Earlier {
+        None,     // nothing stood at the name
+        Kept,     // it stands at kept too, a hard link (never to what a link points at)
+        Unkept,   // a file system without hard links: it cannot be put back
+    };
+    struct Target {
+        QByteArray path;
+        Earlier earlier = Earlier::None;
+        QByteArray kept;
+    };
+
+    static Target keep(const QByteArray& path, const QByteArray& temporary)
+    {
+        Target t{path, Earlier::None, {}};
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0) return t;
+        t.kept = temporary + ".old";
+        while (::linkat(AT_FDCWD, path.constData(), AT_FDCWD, t.kept.constData(), 0) != 0) {
+            if (errno != EEXIST) {
+                t.earlier = Earlier::Unkept; // a folder, or no hard links here
+                return t;
+            }
+            t.kept += 'x';
+        }
+        t.earlier = Earlier::Kept;
+        return t;
     }
 
 private:
@@ -106,6 +147,8 @@ private:
 
     const QString m_folder;
     QList<QByteArray> m_temporaries; // emptied entries are renamed already
+    QList<Target> m_targets;
+    qsizetype m_renamed = 0;
     bool m_createdFolder = false;
 };
 

@@ -145,7 +145,8 @@ private slots:
 
     // A second compile into a package folder where one of the four files cannot be written or
     // renamed into place: the earlier package and everything else in the folder stay exactly as
-    // they were, and no temporary file is left behind.
+    // they were, and no temporary file is left behind. A folder in the place of a later file
+    // fails its rename after the earlier files have been renamed: those are put back.
     void secondCompileMeetsAnObstacle_data()
     {
         QTest::addColumn<QString>("file");
