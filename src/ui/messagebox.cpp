@@ -29,5 +29,6 @@ bool QMessageBoxSink::ask(const QString& text, const QString& caption)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon()); // plain, as the OK buttons
     return box.exec() == QMessageBox::Yes;
 }
