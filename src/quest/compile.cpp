@@ -126,7 +126,6 @@ private:
         return t;
     }
 
-private:
     void writeTemporary(const PackageFile& file)
     {
         QByteArray name = QFile::encodeName(m_folder + QLatin1Char('.') + file.name) + ".XXXXXX";
