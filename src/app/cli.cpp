@@ -14,17 +14,21 @@
 
 namespace {
 
-// Prints the boxes a compile would show: the completion message on stdout, everything
-// else on stderr, each exactly as its box would read.
+// Prints the boxes a compile would show, each exactly as its box would read: the completion
+// message on stdout, everything else on stderr.
 class ConsoleSink : public Messages::Sink {
 public:
-    void show(Messages::Kind kind, const QString& text, const QString&) override
+    void show(Messages::Kind, const QString& text, const QString&) override { m_texts.append(text); }
+    void print(bool completed) const
     {
-        const bool done = kind == Messages::Kind::Info && text == QLatin1String("Quest generation complete");
-        completed = completed || done;
-        std::fprintf(done ? stdout : stderr, "%s\n", text.toLocal8Bit().constData());
+        for (qsizetype i = 0; i < m_texts.size(); ++i) {
+            const bool done = completed && i == m_texts.size() - 1;
+            std::fprintf(done ? stdout : stderr, "%s\n", m_texts[i].toLocal8Bit().constData());
+        }
     }
-    bool completed = false;
+
+private:
+    QStringList m_texts;
 };
 
 enum ExitCode { Ok = 0, Failed = 1, BadDraft = 2 };
@@ -131,6 +135,7 @@ int compileCommand(QCoreApplication& app)
 
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
+    bool written = false;
     Messages::guarded([&] {
         QString path = options.path;
         if (!options.hasPath) {
@@ -139,11 +144,12 @@ int compileCommand(QCoreApplication& app)
             if (QFileInfo::exists(SettingsFilePath())) LoadSettings(settings);
             path = settings.path;
         }
-        CompileQuest(quest, path, options.separator);
+        written = CompileQuest(quest, path, options.separator);
     });
     Messages::setSink(previous);
+    sink.print(written);
     printFindings(findings, stderr);
-    return sink.completed ? Ok : Failed;
+    return written ? Ok : Failed;
 }
 
 // --help and --version are answered before a window system is needed; any other option

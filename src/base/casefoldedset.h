@@ -9,6 +9,7 @@
 class CaseFoldedSet {
 public:
     bool contains(const QString& key) const { return m_keys.contains(key.toCaseFolded()); }
+    void reserve(qsizetype size) { m_keys.reserve(size); }
     // Returns false when the key was there already.
     bool insert(const QString& key)
     {

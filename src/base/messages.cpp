@@ -35,6 +35,11 @@ void show(const QString& text, const QString& caption)
     g_sink->show(Kind::Info, text, caption);
 }
 
+bool ask(const QString& text, const QString& caption)
+{
+    return g_sink->ask(text, caption);
+}
+
 void error(const QString& text)
 {
     QString shown = text;

@@ -10,18 +10,28 @@ namespace Messages {
 enum class Kind {
     Info,  // a box with a text, a caption, one OK button and no icon
     Error, // the general error box: stop icon, the program's title as caption
+    Question, // a box with a text, a caption, Yes and No, No being the default
 };
 
 class Sink {
 public:
     virtual ~Sink() = default;
     virtual void show(Kind kind, const QString& text, const QString& caption) = 0;
+    // A sink that cannot ask shows the question and takes the default answer, No.
+    virtual bool ask(const QString& text, const QString& caption)
+    {
+        show(Kind::Question, text, caption);
+        return false;
+    }
 };
 
 // Installs a sink and returns the one it replaces; nullptr restores the default (stderr).
 Sink* setSink(Sink* sink);
 
 void show(const QString& text, const QString& caption);
+
+// Asks a yes/no question; true for Yes.
+bool ask(const QString& text, const QString& caption);
 
 // Shows an error's text in the general error box, adding a full stop when its last
 // character sorts after the full stop.

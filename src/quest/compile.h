@@ -2,12 +2,14 @@
 
 #include "definition.h"
 
-// The "Compile & save Quest" command: checks name, ID and path, creates the quest folder
-// inside path and writes __init__.py, Started.htm, Completed.htm and Start.htm, then
-// reports completion. Its own messages go through the message seam; a conversion or file
-// error is thrown (see Messages::guarded) and leaves behind what was written until then.
+// The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
+// (QuestRefusals) and path, creates the quest folder inside path and writes __init__.py,
+// Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
+// messages go through the message seam; a conversion or file error is thrown (see
+// Messages::guarded). Whatever stops it, the quest folder is left as it was: the four files
+// are replaced all together or not at all, and a folder it made is removed again.
 // A path without a final "/" gets one, in the caller's variable too.
-void CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
 
 // A name the compile refuses: it would break the script's string literals or the start page's
 // link, or lead the quest folder outside the quest path.

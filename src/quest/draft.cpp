@@ -17,12 +17,18 @@ namespace {
     throw DraftError(QStringLiteral("field \"%1\" must be %2").arg(field, QLatin1String(expected)));
 }
 
-void readText(const QJsonObject& object, const char* key, const QString& where, QString& into)
+// The place is formed only for the error: a large draft reads many thousand fields.
+template <typename Where> void readText(const QJsonObject& object, const char* key, Where where, QString& into)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined()) return;
-    if (!value.isString()) wrongType(where + QLatin1String(key), "a text");
+    if (!value.isString()) wrongType(where() + QLatin1String(key), "a text");
     into = value.toString();
+}
+
+void readText(const QJsonObject& object, const char* key, QString& into)
+{
+    readText(object, key, [] { return QString(); }, into);
 }
 
 void readFlag(const QJsonObject& object, const char* key, bool& into)
@@ -43,11 +49,12 @@ void readRows(const QJsonObject& object, const char* key, QList<Row>& into,
     if (!value.isArray()) wrongType(QLatin1String(key), "a list");
     const QJsonArray rows = value.toArray();
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString where = QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i + 1);
-        if (!rows[i].isObject()) wrongType(where, "an object");
+        const auto where = [key, i] { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i + 1); };
+        if (!rows[i].isObject()) wrongType(where(), "an object");
         const QJsonObject rowObject = rows[i].toObject();
         Row row;
-        for (const auto& [name, member] : fields) readText(rowObject, name, where + QLatin1Char('.'), row.*member);
+        for (const auto& [name, member] : fields)
+            readText(rowObject, name, [&where] { return where() + QLatin1Char('.'); }, row.*member);
         into.append(row);
     }
 }
@@ -92,11 +99,11 @@ TQuestDefinition parseDraft(const QByteArray& json)
     const QJsonObject object = document.object();
 
     TQuestDefinition quest;
-    readText(object, "name", QString(), quest.Name);
-    readText(object, "id", QString(), quest.Id);
-    readText(object, "minLevel", QString(), quest.MinLevel);
-    readText(object, "xp", QString(), quest.Xp);
-    readText(object, "sp", QString(), quest.Sp);
+    readText(object, "name", quest.Name);
+    readText(object, "id", quest.Id);
+    readText(object, "minLevel", quest.MinLevel);
+    readText(object, "xp", quest.Xp);
+    readText(object, "sp", quest.Sp);
     readFlag(object, "repeatable", quest.Repeatable);
     readFlag(object, "giveXp", quest.GiveXp);
     readRows(object, "drops", quest.Drops, kDropFields);

@@ -114,24 +114,54 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     return int64_t(magnitude);
 }
 
-int32_t StrToInt(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype end = text.size();
-    while (i < end && text[i] == QLatin1Char(' ')) ++i;
-    bool negative = false;
-    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
+namespace {
 
+// Blanks, sign and base prefix of a whole number; i is left on its first digit.
+struct WholeNumberStart {
+    qsizetype i = 0;
+    bool negative = false;
     int base = 10;
+};
+
+WholeNumberStart wholeNumberStart(const QString& text)
+{
+    WholeNumberStart s;
+    const qsizetype end = text.size();
+    qsizetype& i = s.i;
+    while (i < end && text[i] == QLatin1Char(' ')) ++i;
+    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        s.negative = text[i++] == QLatin1Char('-');
     if (i < end && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
-        base = 16;
+        s.base = 16;
         ++i;
     } else if (i + 1 < end && text[i] == QLatin1Char('0') &&
                (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
-        base = 16;
+        s.base = 16;
         i += 2;
     }
+    return s;
+}
+
+} // namespace
+
+bool IsWholeNumberText(const QString& text)
+{
+    const WholeNumberStart start = wholeNumberStart(text);
+    if (start.i >= text.size()) return false;
+    for (qsizetype i = start.i; i < text.size(); ++i) {
+        const bool digit = start.base == 16 ? hexValue(text[i]) >= 0 : isDigit(text[i]);
+        if (!digit) return false;
+    }
+    return true;
+}
+
+int32_t StrToInt(const QString& text)
+{
+    const WholeNumberStart start = wholeNumberStart(text);
+    qsizetype i = start.i;
+    const qsizetype end = text.size();
+    const bool negative = start.negative;
+    const int base = start.base;
     if (i >= end) notAnInteger(text);
 
     const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;

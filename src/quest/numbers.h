@@ -12,3 +12,7 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator);
 // A signed 32-bit whole number: leading blanks, one sign, decimal digits or hexadecimal
 // ones after "$", "x", "X", "0x" or "0X", nothing after. Throws EConvertError.
 int32_t StrToInt(const QString& text);
+
+// True for a text StrToInt reads as a whole number, whatever its size: nothing in it can be
+// anything but a number where the script takes it as code.
+bool IsWholeNumberText(const QString& text);

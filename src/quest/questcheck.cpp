@@ -4,6 +4,7 @@
 #include "compile.h"
 #include "errors.h"
 #include "numbers.h"
+#include "scriptnames.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,16 +18,6 @@ namespace {
 using Severity = QuestFinding::Severity;
 using Area = QuestFinding::Area;
 
-const QSet<QString>& pythonKeywords()
-{
-    static const QSet<QString> words{"and",    "as",   "assert", "break",  "class", "continue", "def",
-                                     "del",    "elif", "else",   "except", "exec",  "finally",  "for",
-                                     "from",   "global", "if",   "import", "in",    "is",       "lambda",
-                                     "not",    "or",   "pass",   "print",  "raise", "return",   "try",
-                                     "while",  "with", "yield"};
-    return words;
-}
-
 // Names the script binds at module level after the variable part (or imports before it), so a
 // variable of the same name ends up meaning the script's object, not the id.
 const QSet<QString>& scriptNames()
@@ -37,73 +28,11 @@ const QSet<QString>& scriptNames()
     return names;
 }
 
-bool isAsciiLetter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool isWordChar(QChar c) { return isAsciiLetter(c) || isDigit(c) || c == QLatin1Char('_'); }
-
-bool isIdentifier(const QString& s)
+bool isWordChar(QChar c)
 {
-    if (s.isEmpty() || isDigit(s.front())) return false;
-    for (QChar c : s)
-        if (!isWordChar(c)) return false;
-    return !pythonKeywords().contains(s);
-}
-
-bool isNumberWord(const QString& w)
-{
-    if (w.size() > 2 && w[0] == QLatin1Char('0') && (w[1] == QLatin1Char('x') || w[1] == QLatin1Char('X'))) {
-        for (qsizetype i = 2; i < w.size(); ++i)
-            if (!isDigit(w[i]) && !(w[i].toLower() >= QLatin1Char('a') && w[i].toLower() <= QLatin1Char('f')))
-                return false;
-        return true;
-    }
-    for (QChar c : w)
-        if (!isDigit(c)) return false;
-    return !(w.size() > 1 && w[0] == QLatin1Char('0') && (w.contains(QLatin1Char('8')) || w.contains(QLatin1Char('9'))));
-}
-
-// True when the text cannot stand inside any expression of the script: Python's tokenizer or
-// parser rejects it wherever the writer puts it, so even a handler body fails to load.
-bool lexicallyBroken(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return true;
-    int depth = 0;
-    QString previousWord;
-    bool blankSincePrevious = false;
-    for (qsizetype i = 0; i < t.size();) {
-        const QChar c = t[i];
-        if (c.unicode() > 0x7e || c.unicode() < 0x20) return true;
-        if (QStringLiteral("'\"`:;$?!@#\\=").contains(c)) return true;
-        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) ++depth;
-        if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
-            if (--depth < 0) return true;
-        }
-        if (isWordChar(c)) {
-            qsizetype end = i;
-            while (end < t.size() && isWordChar(t[end])) ++end;
-            const QString word = t.mid(i, end - i);
-            if (isDigit(word.front()) && !isNumberWord(word)) return true; // 1ABC, 08
-            // Two words with only blanks between them: "1 2", "ten items".
-            if (!previousWord.isEmpty() && blankSincePrevious && !pythonKeywords().contains(word) &&
-                !pythonKeywords().contains(previousWord))
-                return true;
-            previousWord = word;
-            blankSincePrevious = false;
-            i = end;
-            continue;
-        }
-        if (c == QLatin1Char(' ')) {
-            blankSincePrevious = true;
-        } else {
-            previousWord.clear();
-        }
-        ++i;
-    }
-    return depth != 0;
+    return isDigit(c) || c == QLatin1Char('_') || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 // Where a number text lands in the script decides what a wrong one does.
@@ -122,21 +51,15 @@ struct Problem {
 
 QString quoted(const QString& s) { return s.isEmpty() ? QStringLiteral("(empty)") : s; }
 
+// Only texts that IsWholeNumberText accepts come here: the compile refuses every other.
 std::optional<Problem> numberProblem(const QString& text, Context context, Range range, bool rangeStopsLoad)
 {
-    const bool inModule = context == Context::Module;
-    const Severity runtime = inModule ? Severity::WillNotLoad : Severity::WillMisbehave;
+    const Severity runtime = context == Context::Module ? Severity::WillNotLoad : Severity::WillMisbehave;
     const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        // "f(X,)" is still a call in Python; every other place needs a value.
-        if (context == Context::CallLast)
-            return Problem{Severity::WillMisbehave, QStringLiteral("(empty) makes the call fail when it runs")};
-        return Problem{Severity::WillNotLoad, QStringLiteral("(empty) leaves a gap in the script")};
-    }
     QString body = t;
     if (body.front() == QLatin1Char('+') || body.front() == QLatin1Char('-')) body.remove(0, 1);
 
-    if (!body.isEmpty() && std::all_of(body.begin(), body.end(), isDigit)) {
+    if (std::all_of(body.begin(), body.end(), isDigit)) {
         if (body.size() > 1 && body.front() == QLatin1Char('0')) {
             if (body.contains(QLatin1Char('8')) || body.contains(QLatin1Char('9')))
                 return Problem{Severity::WillNotLoad,
@@ -164,18 +87,31 @@ std::optional<Problem> numberProblem(const QString& text, Context context, Range
         }
         return std::nullopt;
     }
-    if (isNumberWord(body)) return std::nullopt; // 0x1F: Python reads the same number
     if (body.startsWith(QLatin1Char('$')))
         return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix $, which Python does not know")};
-    if (isIdentifier(body)) {
-        const bool hex = body.size() > 1 && (body[0] == QLatin1Char('x') || body[0] == QLatin1Char('X'));
-        return Problem{runtime, hex ? t + QStringLiteral(" has the hex prefix x: Python reads it as a name")
-                                    : t + QStringLiteral(" is not a whole number: Python reads it as a name")};
-    }
-    const bool syntaxError = inModule || lexicallyBroken(t) || pythonKeywords().contains(body) ||
-                             (context == Context::Condition && t.contains(QLatin1Char(',')));
-    return Problem{syntaxError ? Severity::WillNotLoad : Severity::WillMisbehave,
-                   t + QStringLiteral(" is not a whole number")};
+    if (body.front() == QLatin1Char('x') || body.front() == QLatin1Char('X'))
+        return Problem{runtime, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
+    return std::nullopt; // 0x1F: Python reads the same number
+}
+
+// A whole number of 0 or less, as StrToInt reads it.
+bool notPositive(const QString& text)
+{
+    QString body = text.trimmed();
+    if (body.startsWith(QLatin1Char('-'))) return true;
+    if (body.startsWith(QLatin1Char('+'))) body.remove(0, 1);
+    if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) body.remove(0, 2);
+    else if (body.startsWith(QLatin1Char('$')) || body.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+        body.remove(0, 1);
+    return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
+}
+
+// "Name ( ID )" with a name and an id, as a lookup writes it.
+bool isLookupEntry(const QString& entry)
+{
+    const qsizetype at = entry.indexOf(QLatin1String(" ( "));
+    return at > 0 && entry.endsWith(QLatin1String(" )")) && entry.size() - at - 5 > 0 &&
+           EntryId(entry) == entry.mid(at + 3, entry.size() - at - 5);
 }
 
 struct Place {
@@ -224,12 +160,27 @@ struct Binding {
     Place place;
 };
 
+quint64 placeKey(const Place& p)
+{
+    return quint64(p.area) << 48 | quint64(quint32(p.row)) << 16 | quint64(quint16(p.column));
+}
+
 class Checker {
 public:
-    Checker(const TQuestDefinition& quest, QChar separator) : q(quest), m_separator(separator) {}
+    Checker(const TQuestDefinition& quest, QChar separator) : q(quest), m_separator(separator), m_variables(quest) {}
 
     QList<QuestFinding> run()
     {
+        // A large quest grows these by the thousand; rehashing them was a good part of the cost.
+        const qsizetype entries = 2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() +
+                                  q.StarterNpcs.size();
+        m_definedKeys.reserve(entries + q.Drops.size());
+        m_occurrences.reserve(entries);
+        m_bindings.reserve(entries + q.Drops.size());
+        m_idBinding.reserve(entries);
+        m_final.reserve(entries + q.Drops.size());
+        m_findings = QuestRefusals(q);
+        for (const QuestFinding& f : m_findings) m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
         simulateVariablePart();
         collectReferences();
@@ -239,6 +190,7 @@ public:
             checkId(o);
         }
         checkDropChances();
+        checkDropRates();
         checkRows();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const QuestFinding& a, const QuestFinding& b) {
             if (a.area != b.area) return a.area < b.area;
@@ -253,9 +205,18 @@ private:
     {
         m_findings.append({severity, place.area, place.row, place.column, label(place) + QStringLiteral(": ") + text});
     }
+    void addRefusal(const Place& place, const QString& text)
+    {
+        add(Severity::WillNotLoad, place, text);
+        m_findings.back().refused = true;
+    }
+    bool refused(const Place& place) const { return m_refused.contains(placeKey(place)); }
+    QString variable(const QString& entry) const { return m_variables.of(entry); }
+
     void addNumber(const Place& place, const QString& what, const QString& value, Context context, Range range,
                    bool rangeStopsLoad)
     {
+        if (refused(place)) return;
         if (const auto problem = numberProblem(value, context, range, rangeStopsLoad))
             add(problem->severity, place,
                 (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + problem->why);
@@ -265,9 +226,9 @@ private:
     {
         const Place name{Area::Name, 0, -1};
         if (q.Name.isEmpty()) {
-            add(Severity::WillNotLoad, name, QStringLiteral("empty: the compile refuses it"));
+            addRefusal(name, QStringLiteral("empty: the compile refuses it"));
         } else if (IsRefusedQuestName(q.Name)) {
-            add(Severity::WillNotLoad, name,
+            addRefusal(name,
                 q.Name + QStringLiteral(" holds a character the compile refuses (\", \\, / or a control character)"));
         } else {
             if (q.Name.contains(QLatin1Char(' ')))
@@ -275,11 +236,6 @@ private:
                     q.Name + QStringLiteral(" holds a blank: the start page's link \"bypass -h Quest ") + q.Name +
                         QStringLiteral(" agree\" names the quest ") + q.Name.section(QLatin1Char(' '), 0, 0,
                                                                                      QString::SectionSkipEmpty));
-            // The script declares no encoding, so Python 2 refuses any byte above 127 in it.
-            if (std::any_of(q.Name.begin(), q.Name.end(), [](QChar c) { return c.unicode() > 0x7f; }))
-                add(Severity::WillNotLoad, name,
-                    q.Name + QStringLiteral(" holds letters outside ASCII, which a script without an encoding "
-                                            "line may not hold"));
         }
 
         const Place id{Area::Id, 0, -1};
@@ -289,7 +245,7 @@ private:
         } catch (const EConvertError&) {
         }
         if (!idAccepted)
-            add(Severity::WillNotLoad, id,
+            addRefusal(id,
                 quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
         else
             addNumber(id, QString(), q.Id, Context::Module, Range::Int32, true);
@@ -308,10 +264,11 @@ private:
     {
         Occurrence o{entry, place};
         const QString key = EntryId(entry);
-        if (m_definedKeys.insert(key)) {
+        // A refused id is never written; what it would bind says nothing more.
+        if (!refused(place) && m_definedKeys.insert(key)) {
             o.bound = true;
             o.idAsNumber = true;
-            m_bindings.append({EntryVariable(entry), key, key.toCaseFolded(), place});
+            m_bindings.append({variable(entry), key, key.toCaseFolded(), place});
             m_idBinding.insert(key.toCaseFolded(), m_bindings.size() - 1);
         }
         m_occurrences.append(o);
@@ -325,8 +282,8 @@ private:
             const int n = int(r) + 1;
             m_dropItem.append(define(row.QuestItem, {Area::Drops, n, 1}));
             m_dropMonster.append(define(row.Monster, {Area::Drops, n, 0}));
-            const QString variable = EntryVariable(row.QuestItem);
-            if (!m_definedKeys.contains(variable)) {
+            const QString itemVariable = variable(row.QuestItem);
+            if (!m_definedKeys.contains(itemVariable)) {
                 const Place rate{Area::Drops, n, 2};
                 QString number;
                 try {
@@ -337,11 +294,11 @@ private:
                             QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
                                 .arg(row.DropRate, number));
                 } catch (const EConvertError& e) {
-                    add(Severity::WillNotLoad, rate, QStringLiteral("drop rate: ") + e.text() +
+                    addRefusal(rate, QStringLiteral("drop rate: ") + e.text() +
                                                          QStringLiteral(" (the compile stops here)"));
                 }
-                m_bindings.append({variable + QStringLiteral("_DROP"), number, QString(), rate});
-                m_definedKeys.insert(variable);
+                m_bindings.append({itemVariable + QStringLiteral("_DROP"), number, QString(), rate});
+                m_definedKeys.insert(itemVariable);
             }
         }
         for (qsizetype r = 0; r < q.Rewards.size(); ++r)
@@ -365,6 +322,13 @@ private:
         }
     }
 
+    // Only the script's own names matter on module-level lines: one of them used as a variable
+    // there stops the load.
+    void noteModuleRef(const QString& name)
+    {
+        if (scriptNames().contains(name)) m_moduleRefs.insert(name);
+    }
+
     // Marks where each entry's variable and id are used after the variable part.
     void collectReferences()
     {
@@ -376,14 +340,13 @@ private:
             o.idRangeStopsLoad = true;
             countFunctions.insert(EntryId(o.entry));
             m_broughtIn.insert(EntryId(o.entry));
-            m_moduleRefs.insert(EntryVariable(o.entry));
-            m_moduleRefs.insert(EntryVariable(o.entry) + QStringLiteral("_DROP"));
+            noteModuleRef(variable(o.entry)); // no script name ends in _DROP
         }
         for (qsizetype i : m_dropMonster) {
             Occurrence& o = m_occurrences[i];
             o.moduleRef = true; // addQuestDrop, addKillId
             o.idRangeStopsLoad = true;
-            m_moduleRefs.insert(EntryVariable(o.entry));
+            noteModuleRef(variable(o.entry));
         }
         for (qsizetype i : m_rewardQuestItem) {
             Occurrence& o = m_occurrences[i];
@@ -432,18 +395,9 @@ private:
     void checkVariable(const Occurrence& o)
     {
         if (!o.bound && !o.moduleRef && !o.functionRef) return; // a starter whose id is bound already
-        const QString v = EntryVariable(o.entry);
+        if (refused(o.place)) return;
+        const QString v = variable(o.entry);
         const QString key = EntryId(o.entry).toCaseFolded();
-        const bool atLoad = o.bound || o.moduleRef;
-
-        if (!isIdentifier(v)) {
-            const Severity s = atLoad || lexicallyBroken(v) ? Severity::WillNotLoad : Severity::WillMisbehave;
-            if (v.isEmpty())
-                add(s, o.place, quoted(o.entry) + QStringLiteral(" has no variable name (no \" ( \" in it)"));
-            else
-                add(s, o.place, QStringLiteral("variable name %1 is not a valid name in the script").arg(v));
-            return;
-        }
         if (scriptNames().contains(v)) {
             add(m_moduleRefs.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
                 QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
@@ -485,6 +439,10 @@ private:
 
     void checkId(const Occurrence& o)
     {
+        if (refused(o.place)) return;
+        if (!isLookupEntry(o.entry))
+            add(Severity::WillMisbehave, o.place,
+                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(o.entry)));
         const QString id = EntryId(o.entry);
         if (o.idAsNumber) {
             if (const auto problem = numberProblem(id, Context::Module, Range::Int32, o.idRangeStopsLoad)) {
@@ -501,8 +459,7 @@ private:
     void checkDropChances()
     {
         for (qsizetype r = 0; r < m_dropItem.size(); ++r) {
-            const QString v = EntryVariable(m_occurrences[m_dropItem[r]].entry);
-            if (!isIdentifier(v)) continue; // said already
+            const QString v = variable(m_occurrences[m_dropItem[r]].entry);
             const QString name = v + QStringLiteral("_DROP");
             const Place place{Area::Drops, int(r) + 1, 2};
             const auto final = m_final.constFind(name);
@@ -513,6 +470,46 @@ private:
                     QStringLiteral("drop chance variable %1 stands for %2").arg(name, describe(m_bindings[*final])));
             }
         }
+    }
+
+    // Only the first row of a quest item sets its rate; a chance outside 0 to 100 % is not one.
+    void checkDropRates()
+    {
+        struct FirstRate {
+            int row;
+            std::optional<int64_t> chance;
+        };
+        QHash<QString, FirstRate> first; // folded item variable -> the row whose rate is written
+        for (qsizetype r = 0; r < q.Drops.size(); ++r) {
+            const TDropRow& row = q.Drops[r];
+            const Place place{Area::Drops, int(r) + 1, 2};
+            std::optional<int64_t> chance;
+            try {
+                chance = DropNumber(row.DropRate, m_separator);
+            } catch (const EConvertError&) {
+            }
+            const QString item = variable(row.QuestItem).toCaseFolded();
+            const auto earlier = first.constFind(item);
+            if (earlier == first.constEnd()) {
+                first.insert(item, {place.row, chance});
+            } else if (chance != earlier->chance) {
+                add(Severity::WillMisbehave, place,
+                    QStringLiteral("drop rate %1 never takes effect: %2 keeps the rate of Drop row %3 (%4)")
+                        .arg(quoted(row.DropRate), quoted(row.QuestItem))
+                        .arg(earlier->row)
+                        .arg(quoted(q.Drops[earlier->row - 1].DropRate)));
+                continue;
+            }
+            if (chance && (*chance < 0 || *chance > 1000000))
+                add(Severity::WillMisbehave, place,
+                    QStringLiteral("drop rate %1 is outside 0 to 100 %").arg(row.DropRate));
+        }
+    }
+
+    void addNotPositive(const Place& place, const QString& count, const QString& why)
+    {
+        if (!refused(place) && notPositive(count))
+            add(Severity::WillMisbehave, place, QStringLiteral("quantity %1 is not more than 0: %2").arg(count, why));
     }
 
     void checkRows()
@@ -532,6 +529,9 @@ private:
                       Range::None, false);
             addNumber({Area::Rewards, n, 3}, QStringLiteral("quantity"), row.RewardItemCount, Context::CallLast,
                       Range::Int64, false);
+            addNotPositive({Area::Rewards, n, 1}, row.QuestItemCount,
+                           QStringLiteral("the quest completes without collecting anything"));
+            addNotPositive({Area::Rewards, n, 3}, row.RewardItemCount, QStringLiteral("the reward gives nothing"));
         }
         for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
             const TExchangeRow& row = q.Exchanges[r];
@@ -540,17 +540,23 @@ private:
                 add(Severity::WillMisbehave, {Area::Exchanges, n, 1},
                     QStringLiteral("%1 asks for nothing, so it gives %2 on every talk")
                         .arg(quoted(row.Npc), quoted(row.ItemReward)));
-            else
+            else {
                 addNumber({Area::Exchanges, n, 2}, QStringLiteral("quantity"), row.ItemNeededCount,
                           Context::Condition, Range::None, false);
+                addNotPositive({Area::Exchanges, n, 2}, row.ItemNeededCount,
+                               QStringLiteral("the NPC gives its reward without taking anything"));
+            }
             addNumber({Area::Exchanges, n, 4}, QStringLiteral("quantity"), row.ItemRewardCount, Context::CallLast,
                       Range::Int64, false);
+            addNotPositive({Area::Exchanges, n, 4}, row.ItemRewardCount, QStringLiteral("the NPC gives nothing"));
         }
     }
 
     const TQuestDefinition& q;
     const QChar m_separator;
+    const ScriptVariables m_variables;
     QList<QuestFinding> m_findings;
+    QSet<quint64> m_refused; // places the compile refuses; nothing else is said about them
     CaseFoldedSet m_definedKeys;
     QList<Occurrence> m_occurrences;
     QList<qsizetype> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
@@ -559,11 +565,55 @@ private:
     QHash<QString, qsizetype> m_idBinding;     // folded id -> its binding
     QHash<QString, qsizetype> m_final;         // name -> the binding it holds after loading
     QHash<qsizetype, qsizetype> m_overwrittenBy; // binding -> the later one that replaced its value
-    QSet<QString> m_moduleRefs;                // names used on module-level lines
+    QSet<QString> m_moduleRefs;                // the script's own names also used on module-level lines
     CaseFoldedSet m_broughtIn;
 };
 
 } // namespace
+
+QList<QuestFinding> QuestRefusals(const TQuestDefinition& q)
+{
+    QList<QuestFinding> found;
+    const auto need = [&found](const Place& place, const char* what, const QString& text) {
+        if (IsWholeNumberText(text)) return;
+        QString why = label(place) + QStringLiteral(": ");
+        if (*what) why += QLatin1String(what) + QLatin1Char(' ');
+        why += QLatin1Char('\'') + text + QStringLiteral("' is not a whole number");
+        found.append({Severity::WillNotLoad, place.area, place.row, place.column, why, true});
+    };
+    need({Area::MinLevel, 0, -1}, "", q.MinLevel);
+    if (q.GiveXp) {
+        need({Area::Xp, 0, -1}, "", q.Xp);
+        need({Area::Sp, 0, -1}, "", q.Sp);
+    }
+    for (qsizetype r = 0; r < q.Drops.size(); ++r) {
+        const int n = int(r) + 1;
+        need({Area::Drops, n, 0}, "monster id", EntryId(q.Drops[r].Monster));
+        need({Area::Drops, n, 1}, "quest item id", EntryId(q.Drops[r].QuestItem));
+    }
+    for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
+        const TRewardRow& row = q.Rewards[r];
+        const int n = int(r) + 1;
+        need({Area::Rewards, n, 0}, "quest item id", EntryId(row.QuestItem));
+        need({Area::Rewards, n, 1}, "quest item quantity", row.QuestItemCount);
+        need({Area::Rewards, n, 2}, "reward item id", EntryId(row.RewardItem));
+        need({Area::Rewards, n, 3}, "reward quantity", row.RewardItemCount);
+    }
+    for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
+        need({Area::Starters, int(i) + 1, 0}, "", EntryId(q.StarterNpcs[i]));
+    for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
+        const TExchangeRow& row = q.Exchanges[r];
+        const int n = int(r) + 1;
+        need({Area::Exchanges, n, 0}, "NPC id", EntryId(row.Npc));
+        if (!row.ItemNeeded.isEmpty()) {
+            need({Area::Exchanges, n, 1}, "needed item id", EntryId(row.ItemNeeded));
+            need({Area::Exchanges, n, 2}, "needed quantity", row.ItemNeededCount);
+        }
+        need({Area::Exchanges, n, 3}, "reward item id", EntryId(row.ItemReward));
+        need({Area::Exchanges, n, 4}, "reward quantity", row.ItemRewardCount);
+    }
+    return found;
+}
 
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
@@ -581,4 +631,23 @@ bool HasWillNotLoad(const QList<QuestFinding>& findings)
 {
     return std::any_of(findings.begin(), findings.end(),
                        [](const QuestFinding& f) { return f.severity == QuestFinding::Severity::WillNotLoad; });
+}
+
+QString WillNotLoadQuestion(const QList<QuestFinding>& findings)
+{
+    constexpr int kListed = 20; // a box taller than the screen could not be answered
+    QStringList lines;
+    qsizetype more = 0;
+    for (const QuestFinding& finding : findings) {
+        if (finding.refused) return {};
+        if (finding.severity != QuestFinding::Severity::WillNotLoad) continue;
+        if (lines.size() < kListed)
+            lines.append(finding.text);
+        else
+            ++more;
+    }
+    if (lines.isEmpty()) return {};
+    if (more > 0) lines.append(QStringLiteral("... and %1 more").arg(more));
+    return QStringLiteral("The game server will not load this quest:\n") + lines.join(QLatin1Char('\n')) +
+           QStringLiteral("\n\nWrite it anyway?");
 }

@@ -21,6 +21,7 @@ struct QuestFinding {
     int row = 0;     // 1-based data row of a table; 0 for a field
     int column = -1; // grid column of a table (0 for the starter list); -1 for a field
     QString text;    // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
+    bool refused = false; // the compile refuses the quest for it and writes nothing
 
     bool operator==(const QuestFinding&) const = default;
 };
@@ -30,7 +31,17 @@ struct QuestFinding {
 // reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
 
+// The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
+// numbers, in the order of the window. The compile refuses a quest that has any, before it writes
+// anything, showing the first finding's text; the check reports them all.
+QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest);
+
 // "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
 QString QuestFindingLine(const QuestFinding& finding);
 
 bool HasWillNotLoad(const QList<QuestFinding>& findings);
+
+// The question the window asks before it writes a quest the server will not load: the
+// "will not load" findings, one a line. Empty when there are none, and when the compile
+// refuses the quest anyway (it then says why itself).
+QString WillNotLoadQuestion(const QList<QuestFinding>& findings);

@@ -1,8 +1,12 @@
 #include "scriptwriter.h"
 
 #include "casefoldedset.h"
+#include "errors.h"
 #include "numbers.h"
+#include "scriptnames.h"
 #include "textfile.h"
+
+#include <algorithm>
 
 QString QuestPackageRoot()
 {
@@ -15,7 +19,7 @@ class ScriptWriter {
 public:
     ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
                  TextFile& out)
-        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_out(out)
+        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_out(out), m_variables(quest)
     {
     }
 
@@ -35,6 +39,7 @@ public:
     }
 
 private:
+    QString variable(const QString& entry) const { return m_variables.of(entry); }
     void line(const QString& text) { m_out.writeLine(text); }
     void emptyLine() { m_out.writeLine(QByteArray()); }
 
@@ -57,21 +62,22 @@ private:
     void define(const QString& entry)
     {
         if (m_definedKeys.insert(EntryId(entry)))
-            line(EntryVariable(entry) + QStringLiteral(" = ") + EntryId(entry));
+            line(variable(entry) + QStringLiteral(" = ") + EntryId(entry));
     }
 
     void writeVariables()
     {
+        m_definedKeys.reserve(3 * q.Drops.size() + q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size());
         line(QStringLiteral("# variable definition part"));
         for (const TDropRow& row : q.Drops) {
             define(row.QuestItem);
             define(row.Monster);
             // Only the first row of an item sets its rate; later rates are never read.
-            const QString variable = EntryVariable(row.QuestItem);
-            if (!m_definedKeys.contains(variable)) {
+            const QString itemVariable = variable(row.QuestItem);
+            if (!m_definedKeys.contains(itemVariable)) {
                 const int64_t chance = DropNumber(row.DropRate, m_separator);
-                line(variable + QStringLiteral("_DROP = ") + QString::number(chance));
-                m_definedKeys.insert(variable);
+                line(itemVariable + QStringLiteral("_DROP = ") + QString::number(chance));
+                m_definedKeys.insert(itemVariable);
             }
         }
         for (const TRewardRow& row : q.Rewards) define(row.RewardItem);
@@ -87,7 +93,7 @@ private:
     void writeCountFunction(const QString& questItem)
     {
         line(QStringLiteral("def getCount_") + EntryId(questItem) + QStringLiteral("(st) :"));
-        line(QStringLiteral("  return st.getQuestItemsCount(") + EntryVariable(questItem) + QLatin1Char(')'));
+        line(QStringLiteral("  return st.getQuestItemsCount(") + variable(questItem) + QLatin1Char(')'));
         emptyLine();
     }
 
@@ -113,8 +119,8 @@ private:
         line(QStringLiteral("  st.setState(COMPLETED)"));
         line(QStringLiteral("  st.clearQuestDrops()"));
         for (const TRewardRow& row : q.Rewards) {
-            line(QStringLiteral("  st.takeItems(") + EntryVariable(row.QuestItem) + QStringLiteral(",-1)"));
-            line(QStringLiteral("  st.giveItems(") + EntryVariable(row.RewardItem) + QLatin1Char(',') +
+            line(QStringLiteral("  st.takeItems(") + variable(row.QuestItem) + QStringLiteral(",-1)"));
+            line(QStringLiteral("  st.giveItems(") + variable(row.RewardItem) + QLatin1Char(',') +
                  row.RewardItemCount + QLatin1Char(')'));
         }
         if (q.GiveXp)
@@ -186,14 +192,14 @@ private:
         bool first = true;
         for (const TExchangeRow& row : q.Exchanges) {
             line((first ? QStringLiteral("    if npcid == ") : QStringLiteral("    elif npcid == ")) +
-                 EntryVariable(row.Npc) + QStringLiteral(" : "));
+                 variable(row.Npc) + QStringLiteral(" : "));
             first = false;
             if (!row.ItemNeeded.isEmpty()) {
-                line(QStringLiteral("      if st.getQuestItemsCount(") + EntryVariable(row.ItemNeeded) +
+                line(QStringLiteral("      if st.getQuestItemsCount(") + variable(row.ItemNeeded) +
                      QStringLiteral(") >= ") + row.ItemNeededCount + QStringLiteral(" :"));
-                line(QStringLiteral("        st.takeItems(") + EntryVariable(row.ItemNeeded) + QStringLiteral(",-1)"));
+                line(QStringLiteral("        st.takeItems(") + variable(row.ItemNeeded) + QStringLiteral(",-1)"));
             }
-            line(QStringLiteral("        st.giveItems(") + EntryVariable(row.ItemReward) + QLatin1Char(',') +
+            line(QStringLiteral("        st.giveItems(") + variable(row.ItemReward) + QLatin1Char(',') +
                  row.ItemRewardCount + QLatin1Char(')'));
         }
         line(QStringLiteral("    return"));
@@ -221,14 +227,14 @@ private:
         emptyLine();
         line(QStringLiteral("# Quest Item Drop initialization"));
         for (const TDropRow& row : q.Drops) {
-            const QString item = EntryVariable(row.QuestItem);
-            line(QStringLiteral("STARTED.addQuestDrop(") + EntryVariable(row.Monster) + QLatin1Char(',') + item +
+            const QString item = variable(row.QuestItem);
+            line(QStringLiteral("STARTED.addQuestDrop(") + variable(row.Monster) + QLatin1Char(',') + item +
                  QLatin1Char(',') + item + QStringLiteral("_DROP)"));
         }
         emptyLine();
         line(QStringLiteral("# Quest mob initialization"));
         for (const TDropRow& row : q.Drops)
-            line(QStringLiteral("STARTED.addKillId(") + EntryVariable(row.Monster) + QLatin1Char(')'));
+            line(QStringLiteral("STARTED.addKillId(") + variable(row.Monster) + QLatin1Char(')'));
         emptyLine();
         line(QStringLiteral("# Quest NPC initialization"));
         CaseFoldedSet talkIds;
@@ -252,6 +258,7 @@ private:
     const QString m_root;
     const QChar m_separator;
     TextFile& m_out;
+    const ScriptVariables m_variables;
     CaseFoldedSet m_definedKeys;
 };
 
@@ -260,7 +267,22 @@ private:
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
                       QChar decimalSeparator, TextFile& out)
 {
-    ScriptWriter(quest, generatorVersion, packageRoot, decimalSeparator, out).write();
+    // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
+    // is known only once the script is written. Scripts that are ASCII keep their bytes.
+    TextFile script;
+    const auto pass = [&] {
+        const QByteArray& bytes = script.memory();
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+            out.writeLine(QByteArrayLiteral("# -*- coding: utf-8 -*-"));
+        out.writeRaw(bytes);
+    };
+    try {
+        ScriptWriter(quest, generatorVersion, packageRoot, decimalSeparator, script).write();
+    } catch (const EConvertError&) {
+        pass(); // the lines up to the rate, for a preview
+        throw;
+    }
+    pass();
 }
 
 QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator)

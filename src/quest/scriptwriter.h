@@ -10,7 +10,7 @@ QString QuestPackageRoot();
 
 // Writes the lines of __init__.py for a quest to an open file, in order. Stops with an
 // EConvertError at the first drop rate it has to convert that is not a number; the lines
-// written before it stay written.
+// before it are written then. The compile writes into memory, so its files never see them.
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
                       QChar decimalSeparator, TextFile& out);
 

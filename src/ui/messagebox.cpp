@@ -21,3 +21,14 @@ void QMessageBoxSink::show(Messages::Kind kind, const QString& text, const QStri
     }
     box.exec();
 }
+
+bool QMessageBoxSink::ask(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon()); // plain, as the OK buttons
+    return box.exec() == QMessageBox::Yes;
+}

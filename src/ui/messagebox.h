@@ -3,8 +3,9 @@
 #include "messages.h"
 
 // Shows the program's messages as real modal boxes: a plain box with one OK button, or
-// the general error box with the stop icon.
+// the general error box with the stop icon, and questions with Yes and No.
 class QMessageBoxSink : public Messages::Sink {
 public:
     void show(Messages::Kind kind, const QString& text, const QString& caption) override;
+    bool ask(const QString& text, const QString& caption) override;
 };

@@ -6,6 +6,7 @@
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "questcheck.h"
 #include "questcontrols.h"
 #include "questpreviewlink.h"
 #include "windowplace.h"
@@ -201,6 +202,8 @@ void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
+    const QString question = WillNotLoadQuestion(QuestCheck(quest, m_decimalSeparator));
+    if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation"))) return;
     Messages::guarded([&] { CompileQuest(quest, m_settings.path, m_decimalSeparator); });
 }
 

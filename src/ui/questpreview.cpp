@@ -58,9 +58,10 @@ void TPreviewForm::refreshNow()
     m_findings = QuestCheck(m_quest, m_separator);
     m_list->clear();
     for (const QuestFinding& finding : m_findings) m_list->addItem(QuestFindingLine(finding));
+    if (m_findings.isEmpty()) m_list->addItem(QStringLiteral("No problems found"));
 
-    // A drop rate that does not convert stops the writer; show what it wrote up to there,
-    // as the compile would leave it. The check has named the rate already.
+    // A drop rate that does not convert stops the writer; show what it wrote up to there.
+    // The check has named the rate already.
     TextFile memory;
     try {
         WriteQuestScript(m_quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), m_separator, memory);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +41,8 @@ Run orvane(const QStringList& arguments, const QMap<QString, QString>& environme
 const QString kDraft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
 const QByteArray kExampleFinding = "will misbehave: Exchange row 1: Elder_Mira ( 30501 ) asks for nothing, so it gives "
                                    "Mira_Token ( 9002 ) on every talk\n";
+const QByteArray kExampleSecondRate = "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) "
+                                      "keeps the rate of Drop row 1 (35,5)\n";
 
 // A draft of one quest item; the monster's name decides whether the script loads.
 QByteArray smallDraft(const QByteArray& monster)
@@ -56,7 +61,38 @@ QString writeDraft(const QTemporaryDir& dir, const QByteArray& json)
     return path;
 }
 
-const QByteArray kBadName = "will not load: Drop row 1: variable name MAGE'S_BAT is not a valid name in the script\n";
+const QByteArray kBadName = "will not load: Drop row 1: id 09 has a leading zero: Python reads it as an octal number, "
+                            "and 8 and 9 are no octal digits\n";
+
+// An empty quest folder inside a test's folder.
+QString questFolder(const QTemporaryDir& dir)
+{
+    const QString quests = dir.filePath(QStringLiteral("quests"));
+    QDir().mkpath(quests);
+    return quests;
+}
+
+// The example draft with one value replaced; a path is "drops/0/monster" or "xp".
+QByteArray exampleWith(const QString& path, const QString& value)
+{
+    QJsonObject draft = QJsonDocument::fromJson(readFile(kDraft)).object();
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() == 1) {
+        draft.insert(parts[0], value);
+    } else {
+        QJsonArray rows = draft.value(parts[0]).toArray();
+        const int row = parts[1].toInt();
+        if (parts.size() == 2) {
+            rows[row] = value;
+        } else {
+            QJsonObject fields = rows[row].toObject();
+            fields.insert(parts[2], value);
+            rows[row] = fields;
+        }
+        draft.insert(parts[0], rows);
+    }
+    return QJsonDocument(draft).toJson();
+}
 
 } // namespace
 
@@ -68,8 +104,9 @@ private slots:
     {
         QTemporaryDir dir;
         const Run run = orvane({"compile", kDraft, "--path", dir.path(), "--decimal-separator", ","});
-        // The example's first exchange asks for nothing: told, but the compile goes on.
-        QCOMPARE(run.err, kExampleFinding);
+        // The example's second rate for Toad_Skin never takes effect and its first exchange asks
+        // for nothing: told, but the compile goes on.
+        QCOMPARE(run.err, kExampleSecondRate + kExampleFinding);
         QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
@@ -112,8 +149,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, stderrText);
         QTemporaryDir dir;
-        const QString quests = dir.filePath(QStringLiteral("quests"));
-        QDir().mkpath(quests);
+        const QString quests = questFolder(dir);
         const auto write = [&](const char* name, const QByteArray& content) {
             QFile file(dir.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -145,14 +181,16 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("clean") << smallDraft("Bat ( 20001 )") << QStringList{} << 0 << QByteArray() << QByteArray();
-        QTest::newRow("will not load") << smallDraft("Mage's_Bat ( 20001 )") << QStringList{} << 1 << kBadName
+        QTest::newRow("will not load") << smallDraft("Bat ( 09 )") << QStringList{} << 1 << kBadName
                                        << QByteArray();
-        QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1 << kExampleFinding
-                                 << QByteArray();
+        QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1
+                                 << kExampleSecondRate + kExampleFinding << QByteArray();
         QTest::newRow("example, point separator")
             << QByteArray() << QStringList{"--decimal-separator", "."} << 1
             << "will not load: Drop row 1: drop rate: '35,5' is not a valid floating point value (the compile stops "
                "here)\n"
+               "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) keeps the rate of "
+               "Drop row 1 (35,5)\n"
                "will not load: Drop row 3: drop rate: '12,25' is not a valid floating point value (the compile stops "
                "here)\n" + kExampleFinding
             << QByteArray();
@@ -182,8 +220,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QByteArray>("err");
-        QTest::newRow("will not load") << false << QByteArray("Mage's_Bat ( 20001 )") << 0 << true << kBadName;
-        QTest::newRow("will not load, strict") << true << QByteArray("Mage's_Bat ( 20001 )") << 1 << false << kBadName;
+        QTest::newRow("will not load") << false << QByteArray("Bat ( 09 )") << 0 << true << kBadName;
+        QTest::newRow("will not load, strict") << true << QByteArray("Bat ( 09 )") << 1 << false << kBadName;
         QTest::newRow("clean, strict") << true << QByteArray("Bat ( 20001 )") << 0 << true << QByteArray();
     }
     void compileWithFindings()
@@ -194,8 +232,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(QByteArray, err);
         QTemporaryDir dir;
-        const QString quests = dir.filePath(QStringLiteral("quests"));
-        QDir().mkpath(quests);
+        const QString quests = questFolder(dir);
         QStringList arguments{"compile", writeDraft(dir, smallDraft(monster)), "--path", quests};
         if (strict) arguments << "--strict";
         const Run run = orvane(arguments);
@@ -204,6 +241,69 @@ private slots:
         QCOMPARE(run.out, written ? QByteArray("Quest generation complete\n") : QByteArray());
         QCOMPARE(QFileInfo::exists(quests + QStringLiteral("/OrbHunt/__init__.py")), written);
         QCOMPARE(QDir(quests).isEmpty(), !written);
+    }
+
+    // Text that is not a whole number where the script takes code: the compile refuses it
+    // before anything is written, and the check reports the same refusal.
+    void hostileTextRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("entry");
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<QString>("where");
+        const struct {
+            const char* field;
+            bool entry;
+            const char* where;
+        } positions[] = {
+            {"minLevel", false, "Minimum level: "},
+            {"xp", false, "XP amount: "},
+            {"sp", false, "SP amount: "},
+            {"drops/0/monster", true, "Drop row 1: monster id "},
+            {"drops/2/questItem", true, "Drop row 3: quest item id "},
+            {"rewards/0/questItem", true, "Reward row 1: quest item id "},
+            {"rewards/1/questItemCount", false, "Reward row 2: quest item quantity "},
+            {"rewards/0/rewardItem", true, "Reward row 1: reward item id "},
+            {"rewards/1/rewardItemCount", false, "Reward row 2: reward quantity "},
+            {"starterNpcs/0", true, "Starter NPC 1: "},
+            {"exchanges/1/npc", true, "Exchange row 2: NPC id "},
+            {"exchanges/1/itemNeeded", true, "Exchange row 2: needed item id "},
+            {"exchanges/1/itemNeededCount", false, "Exchange row 2: needed quantity "},
+            {"exchanges/0/itemReward", true, "Exchange row 1: reward item id "},
+            {"exchanges/0/itemRewardCount", false, "Exchange row 1: reward quantity "},
+        };
+        const char* const hostile[] = {
+            "30501 if __import__('os').system('touch pwned') else 30501",
+            "1)\nimport os\nos.system('touch pwned')\n#",
+            "__import__('os').getpid()",
+            "1,2",
+            "",
+        };
+        for (const auto& p : positions)
+            for (int t = 0; t < int(std::size(hostile)); ++t)
+                QTest::addRow("%s, text %d", p.field, t) << p.field << p.entry << QString::fromUtf8(hostile[t]) << p.where;
+    }
+    void hostileTextRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, entry);
+        QFETCH(QString, hostile);
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString quests = questFolder(dir);
+        const QString draft =
+            writeDraft(dir, exampleWith(field, entry ? QStringLiteral("Evil ( ") + hostile + QStringLiteral(" )") : hostile));
+        const QByteArray refusal = (where + QLatin1Char('\'') + hostile + QStringLiteral("' is not a whole number")).toUtf8();
+
+        const Run compiled = orvane({"compile", draft, "--path", quests, "--decimal-separator", ","});
+        QCOMPARE(compiled.exitCode, 1);
+        QCOMPARE(compiled.out, QByteArray());
+        QVERIFY2(compiled.err.startsWith(refusal + '\n'), compiled.err.constData());
+        QVERIFY(QDir(quests).isEmpty());
+
+        const Run checked = orvane({"check", draft, "--decimal-separator", ","});
+        QCOMPARE(checked.exitCode, 1);
+        QVERIFY2(checked.out.contains("will not load: " + refusal + '\n'), checked.out.constData());
     }
 
     // --help and --version answer before any window system is asked for: no display here.

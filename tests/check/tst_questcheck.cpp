@@ -117,13 +117,12 @@ QList<Case> cases()
           {start(5), complete({{8001, 5}}), talk(30001, {{8001, 1}})});
     clean("same entry twice", with([](TQuestDefinition& q) {
               q.StarterNpcs = {"Guard ( 31 )", "Guard ( 31 )"};
-              q.Drops.append({"Guard ( 31 )", "Orb ( 8001 )", "not read"}); // a later rate is never converted
+              q.Drops.append({"Guard ( 31 )", "Orb ( 8001 )", "50,0"}); // the same rate written otherwise
           }));
     // Bound by the exchange row first; the starter's own name is written nowhere.
     clean("starter named otherwise than its exchange row",
           with([](TQuestDefinition& q) { q.StarterNpcs = {"Old Sage's ( 30001 )"}; }));
     clean("hex and blank-led ids read as typed", with([](TQuestDefinition& q) { q.Id = " 0x2BC"; }));
-    clean("largest drop rate", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3647"; }));
     clean("reward item from an exchange", with([](TQuestDefinition& q) {
               q.Rewards = {{"Map ( 8002 )", "1", "Ring ( 8100 )", "1"}};
           }),
@@ -134,12 +133,11 @@ QList<Case> cases()
               q.Sp = "08";
           }));
     clean("XP is a Java long", with([](TQuestDefinition& q) { q.Xp = "3000000000"; }), {complete({{8001, 5}})});
-
-    // Will not load.
-    const auto dropItem = [](const char* item) {
+    // Names Python would refuse are cleaned into valid ones.
+    const auto dropItem = [](const QString& item) {
         return with([item](TQuestDefinition& q) {
-            q.Drops[0].QuestItem = QLatin1String(item);
-            q.Rewards[0].QuestItem = QLatin1String(item);
+            q.Drops[0].QuestItem = item;
+            q.Rewards[0].QuestItem = item;
             q.Exchanges.clear();
             q.StarterNpcs.clear();
         });
@@ -147,23 +145,25 @@ QList<Case> cases()
     const auto monster = [](const QString& text) {
         return with([text](TQuestDefinition& q) { q.Drops[0].Monster = text; });
     };
-    found("apostrophe", dropItem("Mage's_Orb ( 8001 )"),
-          {"Drops 1:1 will not load: Drop row 1: variable name MAGE'S_ORB is not a valid name in the script",
-           "Rewards 1:0 will not load: Reward row 1: variable name MAGE'S_ORB is not a valid name in the script"});
-    found("non-ASCII letter", monster(QString::fromUtf8("Bät ( 20001 )")),
-          {QString::fromUtf8("Drops 1:0 will not load: Drop row 1: variable name BäT is not a valid name in the "
-                             "script")});
-    found("colon", monster("Bat:Red ( 20001 )"),
-          {"Drops 1:0 will not load: Drop row 1: variable name BAT:RED is not a valid name in the script"});
-    found("percent", monster("Bat%2 ( 20001 )"),
-          {"Drops 1:0 will not load: Drop row 1: variable name BAT%2 is not a valid name in the script"});
-    found("hyphen", monster("Red-Bat ( 20001 )"),
-          {"Drops 1:0 will not load: Drop row 1: variable name RED-BAT is not a valid name in the script"});
-    found("starts with a digit", monster("2Bat ( 20001 )"),
-          {"Drops 1:0 will not load: Drop row 1: variable name 2BAT is not a valid name in the script"});
+    clean("apostrophe", dropItem("Mage's_Orb ( 8001 )"), {complete({{8001, 5}})});
+    clean("non-ASCII letter", monster(QString::fromUtf8("Bät ( 20001 )")));
+    clean("colon", monster("Bat:Red ( 20001 )"));
+    clean("percent", monster("Bat%2 ( 20001 )"));
+    clean("hyphen", monster("Red-Bat ( 20001 )"));
+    clean("starts with a digit", monster("2Bat ( 20001 )"));
+    clean("name outside ASCII", with([](TQuestDefinition& q) { q.Name = QString::fromUtf8("Orbjagd_Süd"); }),
+          {start(5)});
+    clean("cleaned names that meet keep apart", with([](TQuestDefinition& q) {
+              q.Drops.append({"Bat ( 20001 )", "Orb's ( 8012 )", "10"});
+              q.Drops.append({"Bat ( 20001 )", "Orb_s ( 8013 )", "20"});
+              q.Rewards.append({"Orb's ( 8012 )", "1", "Ring ( 8100 )", "1"});
+              q.Rewards.append({"Orb_s ( 8013 )", "2", "Ring ( 8100 )", "1"});
+          }),
+          {complete({{8001, 5}, {8012, 1}, {8013, 2}})});
+
+    // Will not load.
     found("typed without the parentheses", monster("Bat"),
-          {"Drops 1:0 will not load: Drop row 1: Bat has no variable name (no \" ( \" in it)",
-           "Drops 1:0 will not load: Drop row 1: id (empty) leaves a gap in the script"});
+          {"Drops 1:0 will not load: Drop row 1: monster id '' is not a whole number"});
     found("collides with the quest object", monster("Quest ( 20001 )"),
           {"Drops 1:0 will not load: Drop row 1: variable name QUEST collides with the script's own QUEST"});
     // The second row's id is bound already, so its own name is never bound.
@@ -185,18 +185,33 @@ QList<Case> cases()
           {"Name 0:-1 will not load: Quest name: Orb\"Hunt holds a character the compile refuses (\", \\, / or a "
            "control character)"});
     found("empty level", with([](TQuestDefinition& q) { q.MinLevel = ""; }),
-          {"MinLevel 0:-1 will not load: Minimum level: (empty) leaves a gap in the script"});
+          {"MinLevel 0:-1 will not load: Minimum level: '' is not a whole number"});
     found("octal quantity with 9", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "09"; }),
           {"Rewards 1:3 will not load: Reward row 1: quantity 09 has a leading zero: Python reads it as an octal "
            "number, and 8 and 9 are no octal digits"});
     found("decimal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "1,5"; }),
-          {"Rewards 1:1 will not load: Reward row 1: quantity 1,5 is not a whole number"});
+          {"Rewards 1:1 will not load: Reward row 1: quest item quantity '1,5' is not a whole number"});
+    found("empty reward quantity", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = ""; }),
+          {"Rewards 1:3 will not load: Reward row 1: reward quantity '' is not a whole number"});
+    // Code where a number belongs would run on the server: the compile refuses it.
+    found("code in a starter id", with([](TQuestDefinition& q) {
+              q.StarterNpcs = {"Sage ( 30001 if __import__('os').system('id') else 30001 )"};
+          }),
+          {"Starters 1:0 will not load: Starter NPC 1: '30001 if __import__('os').system('id') else 30001' is not a "
+           "whole number"});
+    found("code in the level", with([](TQuestDefinition& q) { q.MinLevel = "__import__('os').getpid()"; }),
+          {"MinLevel 0:-1 will not load: Minimum level: '__import__('os').getpid()' is not a whole number"});
+    found("code in XP", with([](TQuestDefinition& q) { q.Xp = "1,__import__('os').getpid()"; }),
+          {"Xp 0:-1 will not load: XP amount: '1,__import__('os').getpid()' is not a whole number"});
+    found("code in an exchange quantity", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0 or 1"; }),
+          {"Exchanges 1:2 will not load: Exchange row 1: needed quantity '0 or 1' is not a whole number"});
     found("entry id with 9", with([](TQuestDefinition& q) { q.Exchanges[0].ItemReward = "Map ( 09 )"; }),
           {"Exchanges 1:3 will not load: Exchange row 1: id 09 has a leading zero: Python reads it as an octal "
            "number, and 8 and 9 are no octal digits"});
     found("drop number beyond int", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3648"; }),
           {"Drops 1:2 will not load: Drop row 1: drop rate 214748,3648 gives the drop number 2147483648, beyond the "
-           "Java int range"});
+           "Java int range",
+           "Drops 1:2 will misbehave: Drop row 1: drop rate 214748,3648 is outside 0 to 100 %"});
     found("drop rate that does not convert", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "35.5"; }),
           {"Drops 1:2 will not load: Drop row 1: drop rate: '35.5' is not a valid floating point value (the compile "
            "stops here)"});
@@ -241,9 +256,38 @@ QList<Case> cases()
     found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
           {"Sp 0:-1 will misbehave: SP amount: 3000000000 is beyond the Java int range"},
           {complete({{8001, 5}})}, [](const JythonScriptResult& r) { return !r.scenarios.value(0).error.isEmpty(); });
-    found("empty reward quantity", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = ""; }),
-          {"Rewards 1:3 will misbehave: Reward row 1: quantity (empty) makes the call fail when it runs"},
-          {complete({{8001, 5}})}, [](const JythonScriptResult& r) { return !r.scenarios.value(0).error.isEmpty(); });
+    found("second rate for an item", with([](TQuestDefinition& q) { q.Drops.append({"Rat ( 20002 )", "Orb ( 8001 )", "12,5"}); }),
+          {"Drops 2:2 will misbehave: Drop row 2: drop rate 12,5 never takes effect: Orb ( 8001 ) keeps the rate of "
+           "Drop row 1 (50)"},
+          {}, [](const JythonScriptResult& r) { return started(r).drops.value(1).chance == 500000; });
+    found("drop rate above 100 %", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "150"; }),
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate 150 is outside 0 to 100 %"},
+          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 1500000; });
+    found("largest drop rate", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3647"; }),
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate 214748,3647 is outside 0 to 100 %"},
+          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 2147483647; });
+    found("drop rate below 0", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "-1"; }),
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate -1 is outside 0 to 100 %"},
+          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == -10000; });
+    found("nothing to collect", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "0"; }),
+          {"Rewards 1:1 will misbehave: Reward row 1: quantity 0 is not more than 0: the quest completes without "
+           "collecting anything"},
+          {complete({})}, [](const JythonScriptResult& r) { return r.scenarios.value(0).returned == RewardPage; });
+    found("reward of nothing", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "0"; }),
+          {"Rewards 1:3 will misbehave: Reward row 1: quantity 0 is not more than 0: the reward gives nothing"},
+          {complete({{8001, 5}})},
+          [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8100,0)"); });
+    found("exchange needing none", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0"; }),
+          {"Exchanges 1:2 will misbehave: Exchange row 1: quantity 0 is not more than 0: the NPC gives its reward "
+           "without taking anything"},
+          {talk(30001)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,1)"); });
+    found("exchange giving none", with([](TQuestDefinition& q) { q.Exchanges[0].ItemRewardCount = "-1"; }),
+          {"Exchanges 1:4 will misbehave: Exchange row 1: quantity -1 is not more than 0: the NPC gives nothing"},
+          {talk(30001, {{8001, 1}})},
+          [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,-1)"); });
+    found("bare number for a starter", with([](TQuestDefinition& q) { q.StarterNpcs = {"30001"}; }),
+          {"Starters 1:0 will misbehave: Starter NPC 1: 30001 is not a lookup entry of the form Name ( ID )"},
+          {}, [](const JythonScriptResult& r) { return r.quests.value(0).startNpcs == QList<int>{0}; });
     found("no reward rows", with([](TQuestDefinition& q) { q.Rewards.clear(); }),
           {"Rewards 0:-1 will misbehave: Rewards: no rows, so the quest can never complete"},
           {complete({{8001, 1000}})},
@@ -259,9 +303,6 @@ QList<Case> cases()
     found("blank in the name", with([](TQuestDefinition& q) { q.Name = "Orb Hunt"; }),
           {"Name 0:-1 will misbehave: Quest name: Orb Hunt holds a blank: the start page's link \"bypass -h Quest "
            "Orb Hunt agree\" names the quest Orb"});
-    found("name outside ASCII", with([](TQuestDefinition& q) { q.Name = QString::fromUtf8("Orbjagd_Süd"); }),
-          {QString::fromUtf8("Name 0:-1 will not load: Quest name: Orbjagd_Süd holds letters outside ASCII, which a "
-                             "script without an encoding line may not hold")});
     return all;
 }
 
@@ -312,6 +353,11 @@ private slots:
         QList<qsizetype> jobCase;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const Case& c = all[i];
+            if (!QuestRefusals(c.quest).isEmpty()) {
+                // The compile writes nothing, so nothing can load; the check must have said so.
+                QVERIFY2(!c.findings.isEmpty() && c.findings[0].contains(" will not load: "), qPrintable(c.name));
+                continue;
+            }
             try {
                 jobs.append({QuestScriptText(c.quest, QLatin1Char(',')), c.scenarios});
                 jobCase.append(i);

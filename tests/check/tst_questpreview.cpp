@@ -39,12 +39,12 @@ private slots:
 
         // Keystrokes in a row are shown once typing pauses, as the last of them left the quest.
         form.setQuest(quest("B ( 20001 )", "5"));
-        const TQuestDefinition last = quest("Mage's_Bat ( 20001 )", "50");
+        const TQuestDefinition last = quest("Quest ( 20001 )", "50");
         form.setQuest(last);
         QCOMPARE(script->toPlainText(), QString());
         QTRY_COMPARE(script->toPlainText(), shown(QuestScriptText(last, QLatin1Char(','))));
         QCOMPARE(list->count(), 1);
-        QVERIFY(list->item(0)->text().startsWith("will not load: Drop row 1: variable name MAGE'S_BAT"));
+        QVERIFY(list->item(0)->text().startsWith("will not load: Drop row 1: variable name QUEST collides"));
 
         QSignalSpy clicked(&form, &TPreviewForm::findingActivated);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
@@ -53,6 +53,14 @@ private slots:
         QCOMPARE(finding.area, QuestFinding::Area::Drops);
         QCOMPARE(finding.row, 1);
         QCOMPARE(finding.column, 0);
+
+        // Nothing to report is said so, and the line leads nowhere.
+        form.setQuest(quest("Bat ( 20001 )", "50"));
+        form.refreshNow();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("No problems found"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(clicked.size(), 1);
     }
 
     // A rate that does not convert: the script as far as the compile writes it, and the error on top.

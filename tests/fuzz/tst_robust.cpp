@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "messages.h"
 #include "recordingsink.h"
+#include "scriptwriter.h"
 #include "settings.h"
 #include "testfiles.h"
 
@@ -16,6 +17,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TSettings)
 
@@ -48,6 +54,11 @@ TSettings filled()
 TQuestDefinition toadHunt()
 {
     return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+}
+
+QByteArray QuestScriptFor(const TQuestDefinition& quest)
+{
+    return QuestScriptText(quest, QLatin1Char(','));
 }
 
 const QString kExpected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
@@ -121,9 +132,10 @@ private slots:
         QCOMPARE(snapshot(dir.path()), before);
     }
 
-    // A second compile into a package folder where one of the four files cannot be written:
-    // the files before it are written anew, it and the files after it and everything else
-    // in the folder stay exactly as they were.
+    // A second compile into a package folder where one of the four files cannot be written or
+    // renamed into place: the earlier package and everything else in the folder stay exactly as
+    // they were, and no temporary file is left behind. A folder in the place of a later file
+    // fails its rename after the earlier files have been renamed: those are put back.
     void secondCompileMeetsAnObstacle_data()
     {
         QTest::addColumn<QString>("file");
@@ -131,8 +143,10 @@ private slots:
         QTest::addColumn<QString>("box");
         for (const QString& file : kWriteOrder)
             QTest::addRow("%s is a folder", qPrintable(file)) << file << "folder" << "File access denied.";
-        QTest::newRow("__init__.py runs out of space") << "__init__.py" << "full device" << "Disk full.";
-        QTest::newRow("Start.htm runs out of space") << "Start.htm" << "full device" << "Disk full.";
+        // The largest file the process may write is smaller than the script: its write fails
+        // half way, as on a full disk.
+        QTest::newRow("__init__.py cannot be written whole") << "__init__.py" << "file size limit" << "I/O error 27.";
+        QTest::newRow("a drop rate does not convert") << "" << "bad rate" << "'35.5' is not a valid floating point value.";
     }
     void secondCompileMeetsAnObstacle()
     {
@@ -146,27 +160,116 @@ private slots:
             RecordingSink first;
             QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
         }
-        // Marks every file of the package, so a rewrite shows; the obstacle takes one's place.
+        // Marks every file of the package, so a rewrite shows.
         for (const QString& name : kWriteOrder) QVERIFY(writeFile(folder + name, "before the second compile\r\n"));
         QVERIFY(writeFile(folder + QStringLiteral("notes.txt"), "the user's own file"));
-        QVERIFY(QFile::remove(folder + file));
+        TQuestDefinition quest = toadHunt();
         if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(folder + file));
             QVERIFY(QDir().mkpath(folder + file));
             QVERIFY(writeFile(folder + file + QStringLiteral("/inside.txt"), "kept"));
-        } else {
-            QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + file));
+        } else if (obstacle == QLatin1String("bad rate")) {
+            quest.Drops[0].DropRate = QStringLiteral("35.5");
         }
-        QMap<QString, QByteArray> expected = snapshot(dir.path());
-        for (const QString& name : kWriteOrder.mid(0, kWriteOrder.indexOf(file)))
-            expected[QStringLiteral("ToadHunt/") + name] = readFile(kExpected + name);
+        const QMap<QString, QByteArray> expected = snapshot(dir.path());
 
         RecordingSink sink;
-        QVERIFY(!Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
+        bool finished = false;
+        if (obstacle == QLatin1String("file size limit")) {
+            struct rlimit old;
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = old;
+            small.rlim_cur = 1000;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            finished = Messages::guarded([&] { CompileQuest(quest, path, QLatin1Char(',')); });
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        } else {
+            finished = Messages::guarded([&] { CompileQuest(quest, path, QLatin1Char(',')); });
+        }
+        QVERIFY(!finished);
         QCOMPARE(sink.shown.size(), 1);
         QCOMPARE(sink.shown[0].kind, Messages::Kind::Error);
         QCOMPARE(sink.shown[0].text, box);
         QCOMPARE(sink.shown[0].caption, Messages::programTitle());
         QCOMPARE(snapshot(dir.path()), expected);
+    }
+
+    // A first compile that fails leaves no quest folder behind.
+    void failedFirstCompileLeavesNoFolder()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path() + QLatin1Char('/');
+        TQuestDefinition quest = toadHunt();
+        quest.Drops[2].DropRate = QStringLiteral("35.5");
+        RecordingSink sink;
+        QVERIFY(!Messages::guarded([&] { CompileQuest(quest, path, QLatin1Char(',')); }));
+        QVERIFY(snapshot(dir.path()).isEmpty());
+    }
+
+    // A link in the package folder is replaced by the new file; the file it points to, outside
+    // the folder, keeps its bytes and its mode.
+    void linksAreReplacedNotFollowed_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& file : kWriteOrder) QTest::newRow(qPrintable(file)) << file;
+    }
+    void linksAreReplacedNotFollowed()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests/"));
+        const QString folder = quests + QStringLiteral("ToadHunt/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString secret = dir.filePath(QStringLiteral("private.txt"));
+        QVERIFY(writeFile(secret, "private"));
+        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(secret, folder + file));
+
+        QString path = quests;
+        RecordingSink sink;
+        QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
+        QCOMPARE(readFile(secret), QByteArray("private"));
+        QCOMPARE(QFile::permissions(secret), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QVERIFY(!QFileInfo(folder + file).isSymLink());
+        for (const QString& name : kWriteOrder) QCOMPARE(readFile(folder + name), readFile(kExpected + name));
+    }
+
+    // Compiles of one quest running at the same moment each leave a whole package: every file
+    // is one compile's, never a mix, and no temporary file is left.
+    void concurrentCompilesLeaveWholePackages()
+    {
+        QTemporaryDir dir;
+        const QString quests = dir.path() + QLatin1Char('/');
+        TQuestDefinition other = toadHunt();
+        other.MinLevel = QStringLiteral("42");
+        const QByteArray first = QuestScriptFor(toadHunt()), second = QuestScriptFor(other);
+        constexpr int kChildren = 4, kRounds = 25;
+        QList<pid_t> children;
+        for (int c = 0; c < kChildren; ++c) {
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                RecordingSink quiet;
+                QString path = quests;
+                bool ok = true;
+                for (int r = 0; r < kRounds; ++r)
+                    ok = Messages::guarded([&] { CompileQuest(c % 2 ? other : toadHunt(), path, QLatin1Char(',')); }) && ok;
+                ::_exit(ok ? 0 : 1);
+            }
+            children.append(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const QMap<QString, QByteArray> left = snapshot(dir.path());
+        QCOMPARE(left.keys(), (QStringList{"ToadHunt", "ToadHunt/Completed.htm", "ToadHunt/Start.htm",
+                                           "ToadHunt/Started.htm", "ToadHunt/__init__.py"}));
+        const QByteArray script = left.value(QStringLiteral("ToadHunt/__init__.py"));
+        QVERIFY(script == first || script == second);
     }
 };
 

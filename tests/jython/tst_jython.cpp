@@ -6,6 +6,7 @@
 #include "jythonrunner.h"
 #include "scriptwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QtTest>
@@ -246,6 +247,36 @@ QList<Case> cases()
         c.scenarios = {complete};
         all.append(c);
     }
+    {
+        // Names Python would refuse are cleaned: an apostrophe, a blank, a letter outside ASCII, a
+        // leading digit. Two items whose cleaned names meet keep apart by their ids, and a letter
+        // outside ASCII in the quest name loads under the script's encoding line.
+        // The name is a str literal, so Java receives its UTF-8 bytes one char each.
+        Case c{"names that need cleaning", {}, {}, 660, QString::fromLatin1(QByteArray("Orbjagd S\xc3\xbc" "d")), {30506},
+               {{20001, 8001, 500000}, {20002, 8002, 250000}, {20003, 8003, 10000}}, {20001, 20002, 20003},
+               {30506}, {}};
+        c.quest.Name = QString::fromUtf8("Orbjagd Süd");
+        c.quest.Id = "660";
+        c.quest.Drops = {{QString::fromUtf8("Bät ( 20001 )"), "Mage's Orb ( 8001 )", "50"},
+                         {"2-Headed Bat ( 20002 )", "Mage_s Orb ( 8002 )", "25"},
+                         {"Bat ( 20003 )", "Mage_S_Orb ( 8003 )", "1"}};
+        c.quest.Rewards = {{"Mage's Orb ( 8001 )", "1", "Ring ( 8100 )", "1"},
+                           {"Mage_s Orb ( 8002 )", "2", "Ring ( 8100 )", "1"},
+                           {"Mage_S_Orb ( 8003 )", "3", QString::fromUtf8("Ring ( 8100 )"), "1"}};
+        c.quest.StarterNpcs = {"Old Pell's Stall ( 30506 )"};
+        c.quest.Exchanges = {{"Old Pell's Stall ( 30506 )", "", "1", "Pell's Token ( 9002 )", "1"}};
+        c.scenarios = {
+            onEvent("complete", "x", "Started", 1, {{8001, 1}, {8002, 2}, {8003, 3}}, RewardPage,
+                    {"setState(Completed)", "clearQuestDrops()", "takeItems(8001,-1)", "giveItems(8100,1)",
+                     "takeItems(8002,-1)", "giveItems(8100,1)", "takeItems(8003,-1)", "giveItems(8100,1)",
+                     "exitQuest(False)"},
+                    "Completed", {{8100, 3}}),
+            onEvent("second item short", "x", "Started", 1, {{8001, 1}, {8002, 1}, {8003, 3}}, ContinuePage, {},
+                    "Started", {{8001, 1}, {8002, 1}, {8003, 3}}),
+            onTalk("exchange", 30506, {}, {"giveItems(9002,1)"}, {{9002, 1}}),
+        };
+        all.append(c);
+    }
     return all;
 }
 
@@ -274,6 +305,8 @@ class TestJython : public QObject {
 
 private slots:
     void initTestCase();
+    void fixturesLoad_data();
+    void fixturesLoad();
     void registrations_data();
     void registrations();
     void scenarios_data();
@@ -320,6 +353,17 @@ void TestJython::initTestCase()
         jobs.append(job);
         names.append(c.name);
     }
+    // The quest fixtures' packages, as the compile wrote them.
+    const QDir fixtures(QStringLiteral(ORVANE_FIXTURES));
+    for (const QString& name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        QFile f(fixtures.filePath(name + QStringLiteral("/expected/__init__.py")));
+        if (!QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/draft.json"))) || !f.open(QIODevice::ReadOnly))
+            continue;
+        JythonJob job;
+        job.script = f.readAll().replace("from org.keldor.", "from " + JythonRunner::packageRoot().toLatin1() + ".");
+        jobs.append(job);
+        names.append(QStringLiteral("fixture ") + name);
+    }
     for (const BrokenCase& b : brokenCases) {
         JythonJob job;
         job.script = QByteArray(workedExample).replace(b.from, b.to);
@@ -342,6 +386,29 @@ const JythonScriptResult& TestJython::result(const QString& caseName)
         qWarning("the script writer failed: %s", qPrintable(m_generationErrors.value(caseName)));
     auto it = m_results.constFind(caseName);
     return it == m_results.constEnd() ? none : *it;
+}
+
+// A fixture's package loads exactly when its findings say nothing "will not load".
+void TestJython::fixturesLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    const QDir fixtures(QStringLiteral(ORVANE_FIXTURES));
+    for (const QString& name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/expected/__init__.py"))) &&
+            QFileInfo::exists(fixtures.filePath(name + QStringLiteral("/draft.json"))))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+}
+
+void TestJython::fixturesLoad()
+{
+    QFETCH(QString, name);
+    QFile findings(QStringLiteral(ORVANE_FIXTURES "/") + name + QStringLiteral("/findings.txt"));
+    QVERIFY(findings.open(QIODevice::ReadOnly));
+    const bool willNotLoad = findings.readAll().contains("will not load: ");
+    const JythonScriptResult& r = result(QStringLiteral("fixture ") + name);
+    QVERIFY2(r.loaded != willNotLoad, qPrintable(QStringLiteral("line %1: %2").arg(r.errorLine).arg(r.error)));
+    if (r.loaded) QCOMPARE(r.quests.size(), 1);
 }
 
 void TestJython::registrations_data()

@@ -193,7 +193,7 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("__/__init__.py"))).isFile());
     }
 
-    // Stops: the general error box, what was written stays, nothing after it.
+    // Stops: the general error box, and the quest path as it was before.
     void stops_data()
     {
         QTest::addColumn<QString>("setup");
@@ -201,11 +201,9 @@ private slots:
         QTest::addColumn<QStringList>("left");
         QTest::newRow("quest path missing") << "missing" << "Invalid filename." << QStringList{};
         QTest::newRow("quest path is a file") << "file" << "Invalid filename." << QStringList{"quests"};
-        QTest::newRow("bad drop rate") << "badrate" << "'35.5' is not a valid floating point value."
-                                       << QStringList{"ToadHunt", "ToadHunt/__init__.py"};
+        QTest::newRow("bad drop rate") << "badrate" << "'35.5' is not a valid floating point value." << QStringList{};
         QTest::newRow("a page is a folder") << "pagefolder" << "File access denied."
-                                            << QStringList{"ToadHunt", "ToadHunt/Completed.htm",
-                                                           "ToadHunt/Started.htm", "ToadHunt/__init__.py"};
+                                            << QStringList{"ToadHunt", "ToadHunt/Completed.htm"};
     }
     void stops()
     {
@@ -238,14 +236,6 @@ private slots:
         while (it.hasNext()) found.append(QDir(dir.path()).relativeFilePath(it.next()));
         found.sort();
         QCOMPARE(found, left);
-
-        if (setup == QLatin1String("badrate")) {
-            const QByteArray script = readFile(dir.filePath(QStringLiteral("ToadHunt/__init__.py")));
-            QVERIFY(script.endsWith("GIANT_TOAD = 70002\r\nTOAD_EYE = 9004\r\n"));
-        }
-        if (setup == QLatin1String("pagefolder")) {
-            QVERIFY(QFileInfo(dir.filePath(QStringLiteral("ToadHunt/Started.htm"))).size() > 0);
-        }
     }
 
     void generalErrorFullStop_data()

@@ -18,6 +18,7 @@
 #include "windowsfixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -372,6 +373,59 @@ private slots:
             monsters.ListBox1->setCurrentIndex(monsters.model()->index(row, 0));
             QCOMPARE(main.Edit2->text(), wanted);
         }
+        SetSettingsFilePath(QString());
+    }
+
+    // A game database whose id column holds code: the entry reaches the starter list through the
+    // lookup and a click, as it stands, and the compile refuses it before anything is written.
+    void codeInAnIdColumnIsRefused()
+    {
+        ScratchDatabase scratch(*m_admin);
+        const QString code = QStringLiteral("30501 if __import__('os').system('touch pwned') else 30501");
+        QString sqlCode = code;
+        sqlCode.replace(QLatin1Char('\''), QStringLiteral("''"));
+        scratch.execIn(QStringLiteral("ALTER TABLE $db.npc MODIFY id VARCHAR(200) NOT NULL"));
+        scratch.execIn(QStringLiteral("ALTER TABLE $db.spawnlist MODIFY npc_templateid VARCHAR(200) NOT NULL"));
+        scratch.execIn(QStringLiteral("INSERT INTO $db.npc (id, name, type) VALUES ('%1', 'Evil', 'Guard')").arg(sqlCode));
+        scratch.execIn(QStringLiteral("INSERT INTO $db.spawnlist (location, npc_templateid) VALUES ('Town square', '%1')")
+                           .arg(sqlCode));
+        QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
+        const Login login = scratch.login();
+        TSettings s;
+        s.hostname = login.host;
+        s.dbname = login.database;
+        s.admin = login.user;
+        s.pass = login.password;
+        s.path = dir.filePath(QStringLiteral("quests"));
+        SaveSettings(s);
+        QVERIFY(QDir().mkpath(s.path));
+
+        Journal journal;
+        RecordingSink sink(journal);
+        WindowsFixture windows;
+        TForm1& main = windows.showMainConnected(login.port);
+        QVERIFY(main.mySQLClient1->Connected());
+        main.LabeledEdit1->setText(QStringLiteral("EvilQuest"));
+        main.LabeledEdit2->setText(QStringLiteral("700"));
+        QTest::mouseClick(main.Button14, Qt::LeftButton);
+        TSelectionForm& starters = windows.selection(LookupWindow::TForm7);
+        const QString wanted = QStringLiteral("Evil ( %1 )").arg(code);
+        const int row = int(starters.model()->entries().indexOf(wanted));
+        QVERIFY2(row >= 0, qPrintable(starters.model()->entries().join(QLatin1Char('\n'))));
+        starters.ListBox1->setCurrentIndex(starters.model()->index(row, 0));
+        QCOMPARE(main.Edit5->text(), wanted);
+        QTest::mouseClick(main.Button15, Qt::LeftButton);
+
+        sink.messages.clear();
+        QTest::mouseClick(main.Button3, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(sink.messages[0].first, QStringLiteral("Starter NPC 1: '%1' is not a whole number").arg(code));
+        QCOMPARE(sink.messages[0].second, QStringLiteral("Quest compilation error"));
+        QVERIFY(QDir(s.path).isEmpty());
         SetSettingsFilePath(QString());
     }
 };

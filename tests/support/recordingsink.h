@@ -33,6 +33,13 @@ public:
         if (m_journal)
             m_journal->events.append(QStringLiteral("message ") + text);
     }
+    // Records the question as shown, of kind Question, and gives the answer set beforehand.
+    bool ask(const QString& text, const QString& caption) override
+    {
+        shown.append({Messages::Kind::Question, text, caption});
+        return answer;
+    }
+    bool answer = false;
     QStringList texts() const
     {
         QStringList all;

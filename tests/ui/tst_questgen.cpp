@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -162,6 +164,17 @@ private:
         }
         type(f.Edit5, QStringLiteral("Elder_Mira ( 30501 )"));
         f.Button15->click();
+    }
+
+    // The worked example entered in a shown window whose quest folder is "quests" in the test's folder.
+    TForm1& toadHuntToCompile()
+    {
+        TForm1& f = showForm();
+        if (!QDir(m_dir->path()).mkdir(QStringLiteral("quests"))) qWarning("no quest folder");
+        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        f.setDecimalSeparator(u',');
+        enterToadHunt(f);
+        return f;
     }
 
     void compareWithFixture(const QString& folder)
@@ -579,16 +592,91 @@ private slots:
 
     void compileFromTheWindow()
     {
-        TForm1& f = showForm();
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
-        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
-        f.setDecimalSeparator(u',');
-        enterToadHunt(f);
+        TForm1& f = toadHuntToCompile();
         f.Button3->click();
         QCOMPARE(m_sink->shown.size(), 1);
         QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));
         QVERIFY(f.settings().path.endsWith(u'/'));
         compareWithFixture(m_dir->filePath(QStringLiteral("quests/ToadHunt/")));
+    }
+
+    // Code typed where the script takes a number is refused before anything is written.
+    void compileRefusesCodeWhereNumbersBelong_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("box");
+        const QString code = QStringLiteral("1 if __import__('os').system('touch pwned') else 1");
+        QTest::newRow("starter") << "starter" << QStringLiteral("Evil ( %1 )").arg(code)
+                                 << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code);
+        QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
+                                 << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code);
+        QTest::newRow("level from a draft") << "minLevel" << code
+                               << QStringLiteral("Minimum level: '%1' is not a whole number").arg(code);
+        QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
+                            << QStringLiteral("XP amount: '5000,__import__('os').getpid()' is not a whole number");
+    }
+    void compileRefusesCodeWhereNumbersBelong()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, box);
+        TForm1& f = toadHuntToCompile();
+        if (control == QLatin1String("starter")) {
+            type(f.Edit5, text);
+            f.Button15->click();
+        } else if (control == QLatin1String("monster")) {
+            type(f.Edit2, text);
+            type(f.Edit3, QStringLiteral("Toad_Eye ( 9004 )"));
+            type(f.Edit1, QStringLiteral("12,25"));
+            f.Button4->click();
+        } else {
+            // The number fields take digits only when typed into; a shared draft brings anything.
+            const QString draft = m_dir->filePath(QStringLiteral("shared.json"));
+            QVERIFY(f.saveDraft(draft));
+            QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
+            json.insert(control, text);
+            writeFile(draft, QJsonDocument(json).toJson());
+            QVERIFY(f.loadDraft(draft));
+        }
+        m_sink->shown.clear();
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation error"));
+        QCOMPARE(m_sink->shown[0].text, box);
+        QVERIFY(QDir(m_dir->filePath(QStringLiteral("quests"))).isEmpty());
+    }
+
+    // A quest the server will not load is written only when the user says so; a quest that
+    // only misbehaves is written without a question (compileFromTheWindow).
+    void compileAsksBeforeWritingWhatWillNotLoad_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void compileAsksBeforeWritingWhatWillNotLoad()
+    {
+        QFETCH(bool, answer);
+        TForm1& f = toadHuntToCompile();
+        type(f.Edit2, QStringLiteral("Quest ( 70003 )"));
+        type(f.Edit3, QStringLiteral("Toad_Eye ( 9004 )"));
+        type(f.Edit1, QStringLiteral("12,25"));
+        f.Button4->click();
+        m_sink->shown.clear();
+        m_sink->answer = answer;
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), answer ? 2 : 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation"));
+        QCOMPARE(m_sink->shown[0].text,
+                 QStringLiteral("The game server will not load this quest:\n"
+                                "Drop row 4: variable name QUEST collides with the script's own QUEST\n\n"
+                                "Write it anyway?"));
+        const QString script = m_dir->filePath(QStringLiteral("quests/ToadHunt/__init__.py"));
+        QCOMPARE(QFileInfo::exists(script), answer);
+        if (answer) QCOMPARE(m_sink->shown[1].text, QStringLiteral("Quest generation complete"));
     }
 
     // The preview follows the window's quest and takes the user to what a finding names.
@@ -605,18 +693,20 @@ private slots:
         const QByteArray expected = readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"));
         QCOMPARE(script->toPlainText().toUtf8(), QByteArray(expected).replace("\r", ""));
 
-        // The exchange that asks for nothing is a finding; a click selects its row and cell.
-        QCOMPARE(findings->count(), 1);
-        QVERIFY(findings->item(0)->text().contains(QStringLiteral("Elder_Mira")));
+        // The second rate for Toad_Skin and the exchange that asks for nothing are findings; a
+        // click selects the row and cell one names.
+        QCOMPARE(findings->count(), 2);
+        QVERIFY(findings->item(0)->text().contains(QStringLiteral("Drop row 2: drop rate 50 never takes effect")));
+        QVERIFY(findings->item(1)->text().contains(QStringLiteral("Elder_Mira")));
         QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
-                          findings->visualItemRect(findings->item(0)).center());
+                          findings->visualItemRect(findings->item(1)).center());
         QCOMPARE(f.StringGrid3->currentRow(), 1);
 
         // Typing goes on at once; the preview catches up after a pause.
         type(f.LabeledEdit1, QStringLiteral("Toad Hunt"));
         QVERIFY(!script->toPlainText().contains(QStringLiteral("Toad Hunt")));
         QTRY_VERIFY(script->toPlainText().contains(QStringLiteral("print \"importing quests: Toad Hunt\"")));
-        QTRY_VERIFY(findings->count() == 2);
+        QTRY_VERIFY(findings->count() == 3);
     }
 
     void draftRoundTrip()

@@ -1,0 +1,74 @@
+// Every quest fixture, one row each: a folder of tests/fixtures holding draft.json, the check's
+// findings as `orvane check` prints them (findings.txt) and the package the compile writes
+// (expected/). A fixture without expected/ is one the compile refuses: it writes nothing and
+// says why in the box the first refusing finding names.
+
+#include "compile.h"
+#include "draft.h"
+#include "messages.h"
+#include "questcheck.h"
+#include "recordingsink.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestFixtures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("folder");
+        const QDir root(QStringLiteral(ORVANE_FIXTURES));
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (QFileInfo::exists(root.filePath(name + QStringLiteral("/draft.json"))))
+                QTest::newRow(qPrintable(name)) << root.filePath(name) + QLatin1Char('/');
+        }
+    }
+    void fixtures()
+    {
+        QFETCH(QString, folder);
+        const TQuestDefinition quest = loadDraftFile(folder + QStringLiteral("draft.json"));
+        const QList<QuestFinding> findings = QuestCheck(quest, QLatin1Char(','));
+        QByteArray printed;
+        for (const QuestFinding& f : findings) printed += QuestFindingLine(f).toUtf8() + '\n';
+        QCOMPARE(printed, readFile(folder + QStringLiteral("findings.txt")));
+
+        QTemporaryDir dir;
+        QString path = dir.path();
+        RecordingSink sink;
+        bool written = false;
+        QVERIFY(Messages::guarded([&] { written = CompileQuest(quest, path, QLatin1Char(',')); }));
+        QCOMPARE(sink.shown.size(), 1);
+        const QString expected = folder + QStringLiteral("expected/");
+        if (!QFileInfo::exists(expected)) {
+            QVERIFY(!written);
+            QVERIFY(!findings.isEmpty() && findings.front().refused);
+            QCOMPARE(sink.shown[0].text, findings.front().text);
+            QCOMPARE(sink.shown[0].caption, QStringLiteral("Quest compilation error"));
+            QVERIFY(entries(dir.path()).isEmpty());
+            return;
+        }
+        QVERIFY(written);
+        QCOMPARE(sink.shown[0].text, QStringLiteral("Quest generation complete"));
+        const QString package = QuestFolder(path, quest.Name);
+        QCOMPARE(entries(package), entries(expected));
+        for (const QString& file : entries(expected))
+            QVERIFY2(readFile(package + file) == readFile(expected + file), qPrintable(file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFixtures)
+#include "tst_fixtures.moc"
