@@ -420,11 +420,11 @@ private slots:
         QCOMPARE(main.Edit5->text(), wanted);
         QTest::mouseClick(main.Button15, Qt::LeftButton);
 
-        sink.messages.clear();
+        sink.shown.clear();
         QTest::mouseClick(main.Button3, Qt::LeftButton);
-        QCOMPARE(sink.messages.size(), 1);
-        QCOMPARE(sink.messages[0].first, QStringLiteral("Starter NPC 1: '%1' is not a whole number").arg(code));
-        QCOMPARE(sink.messages[0].second, QStringLiteral("Quest compilation error"));
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].text, QStringLiteral("Starter NPC 1: '%1' is not a whole number").arg(code));
+        QCOMPARE(sink.shown[0].caption, QStringLiteral("Quest compilation error"));
         QVERIFY(QDir(s.path).isEmpty());
         SetSettingsFilePath(QString());
     }

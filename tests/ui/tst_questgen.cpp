@@ -636,7 +636,7 @@ private slots:
             QVERIFY(f.saveDraft(draft));
             QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
             json.insert(control, text);
-            writeFile(draft, QJsonDocument(json).toJson());
+            QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
             QVERIFY(f.loadDraft(draft));
         }
         m_sink->shown.clear();
