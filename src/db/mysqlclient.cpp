@@ -316,7 +316,10 @@ void TmySQLClient::runRequest(const Request& request)
         QString msg = clientError(m_mysql);
         if (msg.isEmpty())
             msg = QStringLiteral("The statement returned no result set");
-        if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || serverClosed()) {
+        // A failure of the client's own side (lost, timed out, TLS broken) leaves the
+        // connection out of step with the server; the server's refusals leave it usable.
+        const bool clientSide = (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code >= CER_MIN_ERROR;
+        if (clientSide || serverClosed()) {
             // Counts as closed from now on; the next Connect opens it anew.
             m_lostMessage = msg;
             drop();
