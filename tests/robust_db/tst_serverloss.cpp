@@ -189,7 +189,7 @@ private:
     void openMain()
     {
         m_windows = std::make_unique<WindowsFixture>();
-        m_main = &m_windows->showMainConnected(m_reader.port); // the program's 3306 is not ours
+        m_main = &m_windows->showMainConnected(m_reader.port); // a plain host means 3306, which is not ours
         QVERIFY(m_main->mySQLClient1->Connected());
     }
 

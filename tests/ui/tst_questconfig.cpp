@@ -39,7 +39,7 @@ private:
         m_setup->LabeledEdit2->setText(login.user);
         m_setup->LabeledEdit3->setText(password);
         m_setup->LabeledEdit4->setText(path);
-        // The program always talks to port 3306; the test server listens elsewhere.
+        // A plain host means port 3306; the test server listens elsewhere.
         m_setup->mySQLClient1->Port = login.port;
     }
 
