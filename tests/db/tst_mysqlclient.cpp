@@ -451,6 +451,8 @@ void TestMySQLClient::hostSettingWithPort()
 void TestMySQLClient::tlsWheneverOffered()
 {
     auto client = openClient();
+    // Nothing the TLS layer leaves unread may pass for the server closing the connection.
+    QVERIFY(client->Connected());
     QString haveSsl;
     QString cipher;
     client->Query()->Add("SHOW GLOBAL VARIABLES LIKE 'have_ssl'", "Search 1",
