@@ -1,7 +1,11 @@
 #include "mysqlclient.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -9,12 +13,90 @@ namespace {
 constexpr int kMaxErrorLength = 200;
 constexpr int kMaxTaskNameLength = 40;
 
+// Logins whose password never crosses the network as it is: challenge and response, or
+// encrypted (by TLS, or else by the server's key). Clear text ("mysql_clear_password",
+// "dialog") is refused even over TLS: without a certificate check, anything answering at a
+// mistyped host can offer TLS as well.
+constexpr const char* kAllowedLogins =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password,auth_gssapi_client";
+
 QString clientError(MYSQL* mysql)
 {
     return QString::fromUtf8(mysql_error(mysql)).left(kMaxErrorLength);
 }
 
+void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address)
+{
+    const unsigned connectTimeout = unsigned(std::max(1, client.ConnectTimeout));
+    const unsigned readTimeout = unsigned(std::max(1, client.ReadTimeout));
+    const unsigned writeTimeout = unsigned(std::max(1, client.WriteTimeout));
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    // A statement that lost its connection must never be sent a second time behind our back.
+    const my_bool reconnect = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedLogins);
+    // TLS whenever the server offers it, so that statements and results to a database on
+    // another host are not readable on the way; a server without TLS is still used.
+    const my_bool useTls = 1;
+    const my_bool verify = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    // A port written in the setting means TCP; "localhost" would otherwise take the local socket.
+    if (address.portGiven) {
+        const unsigned tcp = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
+    }
+}
+
 } // namespace
+
+std::optional<DatabaseAddress> parseDatabaseAddress(const QString& hostSetting, int defaultPort)
+{
+    DatabaseAddress address{hostSetting, defaultPort, false};
+    QString portText;
+    if (hostSetting.startsWith(u'[')) {
+        const qsizetype close = hostSetting.indexOf(u']');
+        if (close < 2)
+            return std::nullopt;
+        address.host = hostSetting.mid(1, close - 1);
+        const QString rest = hostSetting.mid(close + 1);
+        if (rest.isEmpty())
+            return address;
+        if (!rest.startsWith(u':'))
+            return std::nullopt;
+        portText = rest.mid(1);
+    } else {
+        // Two colons or more: a bare IPv6 address, which names no port.
+        if (hostSetting.count(u':') != 1)
+            return address;
+        const qsizetype colon = hostSetting.indexOf(u':');
+        address.host = hostSetting.left(colon);
+        portText = hostSetting.mid(colon + 1);
+        if (address.host.isEmpty())
+            return std::nullopt;
+    }
+    if (portText.isEmpty() || portText.size() > 5)
+        return std::nullopt;
+    for (const QChar c : portText) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int port = portText.toInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    address.port = port;
+    address.portGiven = true;
+    return address;
+}
+
+QString badHostSettingMessage(const QString& hostSetting)
+{
+    return QStringLiteral("DB Hostname (hostname) \"%1\" is not a host, host:port or [IPv6 address]:port "
+                          "with a port from 1 to 65535")
+        .arg(hostSetting);
+}
 
 // A whole stored result. It holds the library's MYSQL_RES, which a stored result makes
 // independent of the connection's later statements; the connection releases its Query (and
@@ -139,22 +221,35 @@ TmySQLClient::~TmySQLClient()
 
 void TmySQLClient::Connect()
 {
-    if (m_mysql)
+    if (Connected())
         return;
+    if (m_mysql) {
+        // The server closed it (a restart, its idle limit): let it go as Close does.
+        m_queue.clear();
+        drop();
+    }
 
+    // A setting that does not parse is told before anything reaches the network.
+    const std::optional<DatabaseAddress> address = parseDatabaseAddress(Hostname, Port);
+    if (!address) {
+        if (OnConnectError)
+            OnConnectError(this, badHostSettingMessage(Hostname));
+        return;
+    }
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) {
         if (OnConnectError)
             OnConnectError(this, QStringLiteral("Out of memory"));
         return;
     }
+    setOptions(mysql, *this, *address);
     // Empty settings go to the library as empty texts, never as absent values.
-    const QByteArray host = Hostname.toUtf8();
+    const QByteArray host = address->host.toUtf8();
     const QByteArray user = Username.toUtf8();
     QByteArray password = Password.toUtf8();
     const QByteArray database = Database.toUtf8();
     MYSQL* opened = mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                                       database.constData(), unsigned(Port), nullptr, Capabilities);
+                                       database.constData(), unsigned(address->port), nullptr, Capabilities);
     password.fill('\0');
     if (!opened) {
         const QString msg = clientError(mysql);
@@ -164,6 +259,7 @@ void TmySQLClient::Connect()
         return;
     }
     m_mysql = mysql;
+    m_lostMessage.clear();
     m_query.reset(new TmySQLClientQuery(this));
     // Copied: the handler may replace OnConnect or Close the connection while it runs.
     if (auto handler = OnConnect)
@@ -175,18 +271,37 @@ void TmySQLClient::Close()
     if (!m_mysql)
         return;
     m_queue.clear();
+    drop();
+}
+
+void TmySQLClient::drop()
+{
     m_query.reset();
     mysql_close(m_mysql);
     m_mysql = nullptr;
+}
+
+bool TmySQLClient::serverClosed() const
+{
+    const my_socket fd = mysql_get_socket(m_mysql);
+    if (fd < 0)
+        return true;
+    // Between statements the server owes nothing: whatever is readable is its goodbye, the end
+    // of the stream or the error it sends as it closes an idle connection. No round trip.
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
 }
 
 void TmySQLClient::Execute()
 {
     // Each request leaves the queue before it runs: its routines may queue more and run a
     // nested Execute, which takes them in turn; this loop then finds what is left.
-    while (m_mysql && !m_queue.isEmpty()) {
+    while (!m_queue.isEmpty()) {
         const Request request = m_queue.takeFirst();
-        runRequest(request);
+        if (m_mysql)
+            runRequest(request);
+        else if (request.onError)
+            request.onError(this, m_lostMessage); // queued behind a statement that lost the connection
     }
 }
 
@@ -197,11 +312,20 @@ void TmySQLClient::runRequest(const Request& request)
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) == 0)
         res = mysql_store_result(m_mysql);
     if (!res) {
+        const unsigned code = mysql_errno(m_mysql);
         QString msg = clientError(m_mysql);
         if (msg.isEmpty())
             msg = QStringLiteral("The statement returned no result set");
-        if (m_query)
+        // A failure of the client's own side (lost, timed out, TLS broken) leaves the
+        // connection out of step with the server; the server's refusals leave it usable.
+        const bool clientSide = (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code >= CER_MIN_ERROR;
+        if (clientSide || serverClosed()) {
+            // Counts as closed from now on; the next Connect opens it anew.
+            m_lostMessage = msg;
+            drop();
+        } else if (m_query) {
             m_query->Clear();
+        }
         if (request.onError)
             request.onError(this, msg);
         return;
@@ -234,5 +358,5 @@ TmySQLClientQuery* TmySQLClient::Query() const
 
 bool TmySQLClient::Connected() const
 {
-    return m_mysql != nullptr;
+    return m_mysql && !serverClosed();
 }

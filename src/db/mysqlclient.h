@@ -19,6 +19,20 @@ using TmySQLClientTask_OnError = std::function<void(QObject* sender, const QStri
 
 class TmySQLClient;
 
+// Where the host setting points. It holds a host name or address, "host:port" or
+// "[IPv6 address]:port"; without a port (a bare IPv6 address included) the default port holds.
+struct DatabaseAddress {
+    QString host;
+    int port = 0;
+    bool portGiven = false;
+};
+
+// nullopt when the text has a port that is not a number from 1 to 65535, an empty host before
+// a port, or a bracket that does not close.
+std::optional<DatabaseAddress> parseDatabaseAddress(const QString& hostSetting, int defaultPort);
+// What a host setting that does not parse is told with, naming the setting.
+QString badHostSettingMessage(const QString& hostSetting);
+
 // The connection's query list and its current result. Exists only while the connection is open.
 class TmySQLClientQuery {
 public:
@@ -50,6 +64,7 @@ public:
     explicit TmySQLClient(QObject* parent = nullptr);
     ~TmySQLClient() override;
 
+    // Also "host:port" or "[IPv6 address]:port"; Port is used when it names none.
     QString Hostname;
     int Port = 3306;
     QString Username;
@@ -58,18 +73,27 @@ public:
     unsigned long Capabilities = 1 /* CLIENT_MYSQL */ | 8 /* CLIENT_CONNECT_WITH_DB */;
     bool Threaded = false;
     QString DLLPath; // kept for callers that set it; the library is linked in
+    // Limits in seconds, so that a host that drops packets or a server that never answers
+    // cannot freeze the window: opening (up to the server's greeting), and each read or write.
+    int ConnectTimeout = 10;
+    int ReadTimeout = 60;
+    int WriteTimeout = 60;
 
     TmySQLClientTask_OnComplete OnConnect;
     TmySQLClientTask_OnError OnConnectError;
 
     // Opens the connection unless it is open; fires exactly one of OnConnect / OnConnectError.
+    // A connection the server has closed or lost is not open: Connect opens it again.
     void Connect();
     // Closes an open connection and releases Query. Safe inside OnConnect.
     void Close();
-    // Runs every queued request in order, also those queued by the routines it calls.
+    // Runs every queued request in order, also those queued by the routines it calls. A statement
+    // that loses the connection fails (it is never sent again), the connection counts as closed,
+    // and the requests still queued behind it get their error routine with the same text.
     void Execute();
     // The query list while open, nullptr while closed.
     TmySQLClientQuery* Query() const;
+    // False also for a connection the server has closed since (seen without sending anything).
     bool Connected() const;
 
 private:
@@ -81,7 +105,11 @@ private:
     };
     friend class TmySQLClientQuery;
     void runRequest(const Request& request);
+    bool serverClosed() const;
+    void drop();
     MYSQL* m_mysql = nullptr;
+    // The text of the statement that lost the connection, for the requests queued behind it.
+    QString m_lostMessage;
     std::unique_ptr<TmySQLClientQuery> m_query;
     QList<Request> m_queue;
 };

@@ -36,6 +36,17 @@ void ensureFolder(const QString& file)
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
+// The five lines in the order the file holds them.
+const std::pair<QLatin1String, QString TSettings::*> FileLines[] = {
+    {QLatin1String("hostname="), &TSettings::hostname}, {QLatin1String("dbname="), &TSettings::dbname},
+    {QLatin1String("admin="), &TSettings::admin},       {QLatin1String("pass="), &TSettings::pass},
+    {QLatin1String("path="), &TSettings::path}};
+
+QByteArray fileLine(QLatin1String key, const QString& value)
+{
+    return (key + value).toUtf8();
+}
+
 // Sets the value of every key found in the line, cut from the line as read.
 void applyLine(const QString& line, TSettings& settings)
 {
@@ -50,6 +61,15 @@ void applyLine(const QString& line, TSettings& settings)
     for (const auto& [key, member] : keys) {
         const qsizetype at = lowered.indexOf(key);
         if (at >= 0) settings.*member = line.mid(at + key.size());
+    }
+}
+
+void applyText(const QByteArray& content, TSettings& settings)
+{
+    // Lines end at LF; CR is never part of a line. An empty file is one empty line.
+    for (QByteArray line : content.split('\n')) {
+        line.replace('\r', QByteArray());
+        applyLine(QString::fromUtf8(line), settings);
     }
 }
 
@@ -82,12 +102,7 @@ bool LoadSettings(TSettings& settings)
     if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
     ::close(fd);
 
-    const QByteArray content = readWholeFile(path);
-    // Lines end at LF; CR is never part of a line. An empty file is one empty line.
-    for (QByteArray line : content.split('\n')) {
-        line.replace('\r', QByteArray());
-        applyLine(QString::fromUtf8(line), settings);
-    }
+    applyText(readWholeFile(path), settings);
     return true;
 }
 
@@ -97,10 +112,28 @@ void SaveSettings(const TSettings& settings)
     ensureFolder(path);
     TextFile file;
     file.create(path, kOwnerOnly);
-    file.writeLine(QStringLiteral("hostname=") + settings.hostname);
-    file.writeLine(QStringLiteral("dbname=") + settings.dbname);
-    file.writeLine(QStringLiteral("admin=") + settings.admin);
-    file.writeLine(QStringLiteral("pass=") + settings.pass);
-    file.writeLine(QStringLiteral("path=") + settings.path);
+    for (const auto& [key, member] : FileLines)
+        file.writeLine(fileLine(key, settings.*member));
     file.close();
+}
+
+QStringList SettingsNotReadBack(const TSettings& settings)
+{
+    QStringList keys;
+    for (const auto& [key, member] : FileLines) {
+        // Read alone into two different sets of values, the line must set its own setting to
+        // the value and leave every other one as it was.
+        const QString value = settings.*member;
+        bool same = true;
+        for (const QString& filler : {QStringLiteral("a"), QStringLiteral("b")}) {
+            TSettings before{filler, filler, filler, filler, filler};
+            TSettings read = before;
+            applyText(fileLine(key, value) + "\r\n", read);
+            before.*member = value;
+            same = same && read == before;
+        }
+        if (!same)
+            keys << QString(key).chopped(1);
+    }
+    return keys;
 }

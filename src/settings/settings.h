@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The five settings the main window holds.
 struct TSettings {
@@ -23,3 +24,7 @@ void SetSettingsFilePath(const QString& path);
 bool LoadSettings(TSettings& settings);
 // Writes the five settings, replacing the file's content; owner-only. Throws EInOutError.
 void SaveSettings(const TSettings& settings);
+// The keys ("hostname", "dbname", "admin", "pass", "path", in file order) of the settings that
+// the file would not read back as they are: a line break, or a key word followed by "=" inside
+// a value, which sets another setting when the file is read.
+QStringList SettingsNotReadBack(const TSettings& settings);

@@ -6,6 +6,8 @@
 #include "windowplace.h"
 
 #include <QDir>
+#include <QHash>
+#include <QLabel>
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -78,6 +80,24 @@ void TForm2::Button2Click()
     settings.admin = LabeledEdit2->text();
     settings.pass = LabeledEdit3->text();
     settings.path = LabeledEdit4->text();
+    // A value the file would read back otherwise (or as another setting) is not written at all.
+    const QStringList unreadable = SettingsNotReadBack(settings);
+    if (!unreadable.isEmpty()) {
+        const QHash<QString, QLabel*> labels = {{QStringLiteral("hostname"), LabeledEdit5Label},
+                                                {QStringLiteral("dbname"), LabeledEdit1Label},
+                                                {QStringLiteral("admin"), LabeledEdit2Label},
+                                                {QStringLiteral("pass"), LabeledEdit3Label},
+                                                {QStringLiteral("path"), LabeledEdit4Label}};
+        QStringList fields;
+        for (const QString& key : unreadable)
+            fields << labels.value(key)->text();
+        Messages::show(QStringLiteral("Not saved: the settings file cannot hold %1 as typed. Remove the line "
+                                      "break, or the \"hostname=\", \"dbname=\", \"admin=\", \"pass=\" or "
+                                      "\"path=\" inside it.")
+                           .arg(fields.join(QStringLiteral(", "))),
+                       QStringLiteral("Settings error"));
+        return;
+    }
     // A file that cannot be written is told and keeps the window open with the entries.
     const bool saved = Messages::guarded([&] { SaveSettings(settings); });
     if (!saved)

@@ -27,6 +27,12 @@ private slots:
     void fieldTextsAreUtf8Bytes();
     void chainThreeLinksDeep();
     void closeInsideCompletionDropsTheQueue();
+    void lostConnection_data();
+    void lostConnection();
+    void idleLimitThenNextStatementWorks();
+    void hostSettingWithPort_data();
+    void hostSettingWithPort();
+    void tlsWheneverOffered();
 
 private:
     std::unique_ptr<TmySQLClient> openClient()
@@ -270,6 +276,193 @@ void TestMySQLClient::closeInsideCompletionDropsTheQueue()
     client->Execute();
     QCOMPARE(order, QStringList({"first"}));
     QVERIFY(client->Query() == nullptr);
+}
+
+namespace {
+
+// A second session with the admin login for what the program's own connection cannot do.
+class AdminSession {
+public:
+    explicit AdminSession(const Login& admin)
+    {
+        m_mysql = mysql_init(nullptr);
+        if (!mysql_real_connect(m_mysql, admin.host.toUtf8().constData(), admin.user.toUtf8().constData(),
+                                admin.password.toUtf8().constData(), nullptr, unsigned(admin.port), nullptr, 0))
+            error = QString::fromUtf8(mysql_error(m_mysql));
+    }
+    ~AdminSession() { mysql_close(m_mysql); }
+    AdminSession(const AdminSession&) = delete;
+    AdminSession& operator=(const AdminSession&) = delete;
+
+    // The first field of the first row, or the error text prefixed by "error: ".
+    QString value(const QString& sql)
+    {
+        if (mysql_query(m_mysql, sql.toUtf8().constData()) != 0)
+            return QStringLiteral("error: ") + QString::fromUtf8(mysql_error(m_mysql));
+        MYSQL_RES* res = mysql_store_result(m_mysql);
+        QString out;
+        if (res) {
+            if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0])
+                out = QString::fromUtf8(row[0]);
+            mysql_free_result(res);
+        }
+        return out;
+    }
+
+    QString error;
+
+private:
+    MYSQL* m_mysql = nullptr;
+};
+
+QString connectionId(TmySQLClient& client)
+{
+    QString id;
+    client.Query()->Add("SELECT CONNECTION_ID() AS cid", "Search 1",
+                        [&](QObject*) { id = client.Query()->FieldValue(0, "cid"); }, {});
+    client.Execute();
+    return id;
+}
+
+} // namespace
+
+// A statement that loses the connection fails once and is never sent again; the requests
+// queued behind it are told the same; the connection counts as closed and Connect opens it anew.
+void TestMySQLClient::lostConnection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected");
+    // The library's texts differ with TLS ("TLS/SSL error: …"); any is passed on as it is.
+    QTest::newRow("killed by the server") << "kill" << "";
+    QTest::newRow("read time limit") << "timeout" << "";
+}
+
+void TestMySQLClient::lostConnection()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    const auto adminLoginData = adminLogin();
+    TESTDB_REQUIRE(adminLoginData);
+    ScratchDatabase scratch(*adminLoginData);
+    scratch.execIn("CREATE TABLE $db.visits (n INT)");
+    QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+    AdminSession admin(*adminLoginData);
+    QVERIFY2(admin.error.isEmpty(), qPrintable(admin.error));
+
+    TmySQLClient client;
+    applyLogin(client, scratch.login());
+    int connects = 0;
+    client.OnConnect = [&](QObject*) { ++connects; };
+    client.OnConnectError = [](QObject*, const QString& msg) { QFAIL(qPrintable(msg)); };
+    client.Connect();
+    QCOMPARE(connects, 1);
+    const QString id = connectionId(client);
+    QVERIFY(!id.isEmpty());
+
+    // The statement that meets the loss leaves a row when it runs, so a repeat would show.
+    QString statement = QStringLiteral("INSERT INTO %1.visits VALUES (1) RETURNING n").arg(scratch.name());
+    QString sessionId = id;
+    if (how == QLatin1String("kill")) {
+        QCOMPARE(admin.value(QStringLiteral("KILL CONNECTION ") + id), QString());
+    } else {
+        client.Close();
+        client.ReadTimeout = 1; // the seam: a one-second limit instead of a minute
+        client.Connect();
+        sessionId = connectionId(client);
+        statement = QStringLiteral("INSERT INTO %1.visits SELECT SLEEP(30) RETURNING n").arg(scratch.name());
+    }
+    const int connectsBefore = connects;
+    QStringList order;
+    TmySQLClientQuery* query = client.Query();
+    query->Add(statement, "Search 1", [&](QObject*) { order << "complete 1"; },
+               [&](QObject*, const QString& msg) { order << "error 1: " + msg; });
+    query->Add("SELECT 1 AS one", "Search 1", [&](QObject*) { order << "complete 2"; },
+               [&](QObject*, const QString& msg) { order << "error 2: " + msg; });
+    client.Execute();
+
+    QCOMPARE(order.size(), 2);
+    QVERIFY2(order[0].startsWith("error 1: ") && order[0].contains(expected), qPrintable(order[0]));
+    QCOMPARE(order[1], QStringLiteral("error 2: ") + order[0].mid(9));
+    QVERIFY(!client.Connected());
+    QVERIFY(client.Query() == nullptr);
+
+    client.ReadTimeout = 60;
+    client.Connect();
+    QCOMPARE(connects, connectsBefore + 1);
+    QVERIFY(client.Connected());
+    const QString secondId = connectionId(client);
+    QVERIFY(!secondId.isEmpty() && secondId != sessionId);
+    // Sent once: the slow statement still runs on the server exactly once, and is stopped here.
+    if (how == QLatin1String("timeout")) {
+        QCOMPARE(admin.value("SELECT COUNT(*) FROM information_schema.processlist "
+                             "WHERE info LIKE CONCAT('%SLEEP(', '30)%')"),
+                 QStringLiteral("1"));
+        QCOMPARE(admin.value(QStringLiteral("KILL QUERY ") + sessionId), QString());
+    }
+    QCOMPARE(admin.value(QStringLiteral("SELECT COUNT(*) FROM %1.visits").arg(scratch.name())), QStringLiteral("0"));
+}
+
+// A connection the server closed after its idle limit is seen before anything is sent: the
+// next Connect opens it anew without a message, and the statement after it works.
+void TestMySQLClient::idleLimitThenNextStatementWorks()
+{
+    TmySQLClient client;
+    applyLogin(client, *m_login);
+    int connects = 0;
+    client.OnConnect = [&](QObject*) { ++connects; };
+    client.OnConnectError = [](QObject*, const QString& msg) { QFAIL(qPrintable(msg)); };
+    client.Connect();
+    const QString id = connectionId(client);
+    client.Query()->Add("SET SESSION wait_timeout = 1", "Search 1", {}, {});
+    client.Execute();
+    QVERIFY(client.Connected());
+
+    // The server closes it after a second of silence; waited for, not slept.
+    QTRY_VERIFY_WITH_TIMEOUT(!client.Connected(), 20000);
+    client.Connect();
+    QCOMPARE(connects, 2);
+    const QString secondId = connectionId(client);
+    QVERIFY(!secondId.isEmpty() && secondId != id);
+}
+
+void TestMySQLClient::hostSettingWithPort_data()
+{
+    QTest::addColumn<QString>("host");
+    // Port is wrong on purpose: only the port in the setting can reach the server.
+    QTest::newRow("address:port") << QStringLiteral("$host:$port");
+    // "localhost" alone means the local socket; with a port it means TCP.
+    QTest::newRow("localhost:port") << QStringLiteral("localhost:$port");
+}
+
+void TestMySQLClient::hostSettingWithPort()
+{
+    QFETCH(QString, host);
+    TmySQLClient client;
+    applyLogin(client, *m_login);
+    client.Hostname = QString(host).replace("$host", m_login->host).replace("$port", QString::number(m_login->port));
+    client.Port = 1;
+    client.OnConnectError = [](QObject*, const QString& msg) { QFAIL(qPrintable(msg)); };
+    client.Connect();
+    QVERIFY(client.Connected());
+    QVERIFY(!connectionId(client).isEmpty());
+}
+
+// TLS is used whenever the server offers it, and a server without it still serves.
+void TestMySQLClient::tlsWheneverOffered()
+{
+    auto client = openClient();
+    // Nothing the TLS layer leaves unread may pass for the server closing the connection.
+    QVERIFY(client->Connected());
+    QString haveSsl;
+    QString cipher;
+    client->Query()->Add("SHOW GLOBAL VARIABLES LIKE 'have_ssl'", "Search 1",
+                         [&](QObject*) { haveSsl = client->Query()->FieldValue(0, "Value"); }, {});
+    client->Query()->Add("SHOW SESSION STATUS LIKE 'Ssl_cipher'", "Search 1",
+                         [&](QObject*) { cipher = client->Query()->FieldValue(0, "Value"); }, {});
+    client->Execute();
+    QVERIFY(!haveSsl.isEmpty());
+    QCOMPARE(!cipher.isEmpty(), haveSsl == QLatin1String("YES"));
+    QVERIFY(client->Connected());
 }
 
 QTEST_GUILESS_MAIN(TestMySQLClient)

@@ -133,6 +133,50 @@ private slots:
         QCOMPARE(loaded, saved);
     }
 
+    // The check names exactly the settings that a save and a load would not give back, and
+    // only those.
+    void notReadBack_data()
+    {
+        QTest::addColumn<TSettings>("settings");
+        QTest::addColumn<QStringList>("keys");
+        const TSettings plain{"db.host:3307", "gamedb", "reader", "s3cret", "/srv/quests"};
+        auto with = [&](QString TSettings::*member, const char* value) {
+            TSettings s = plain;
+            s.*member = QString::fromUtf8(value);
+            return s;
+        };
+        QTest::newRow("plain") << plain << QStringList();
+        QTest::newRow("= without a key") << with(&TSettings::pass, "a=b==c") << QStringList();
+        QTest::newRow("own key inside") << with(&TSettings::pass, "pass=pass=") << QStringList();
+        QTest::newRow("key word without =") << with(&TSettings::pass, "hostname pass admin") << QStringList();
+        QTest::newRow("password sets the host") << with(&TSettings::pass, "Tr0ub4dor&hostname=attacker.example")
+                                                << QStringList{"pass"};
+        QTest::newRow("password sets the login") << with(&TSettings::pass, "Secret#admin=root")
+                                                 << QStringList{"pass"};
+        QTest::newRow("key in capitals") << with(&TSettings::path, "/srv/DBNAME=x") << QStringList{"path"};
+        // Refused although the later "path=" line happens to win: every line must set only its own.
+        QTest::newRow("host sets the path") << with(&TSettings::hostname, "db path=/tmp") << QStringList{"hostname"};
+        QTest::newRow("line feed") << with(&TSettings::admin, "read\ner") << QStringList{"admin"};
+        QTest::newRow("carriage return") << with(&TSettings::dbname, "game\rdb") << QStringList{"dbname"};
+        TSettings two = with(&TSettings::hostname, "h\n");
+        two.path = QStringLiteral("pass=x");
+        QTest::newRow("two, in file order") << two << QStringList{"hostname", "path"};
+    }
+
+    void notReadBack()
+    {
+        QFETCH(TSettings, settings);
+        QFETCH(QStringList, keys);
+        QCOMPARE(SettingsNotReadBack(settings), keys);
+        SaveSettings(settings);
+        TSettings loaded;
+        QVERIFY(LoadSettings(loaded));
+        if (keys.isEmpty())
+            QCOMPARE(loaded, settings);
+        else if (QTest::currentDataTag() != QByteArray("host sets the path"))
+            QVERIFY(!(loaded == settings));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,7 +1,8 @@
 // The main window's database going away under it and coming back: every lookup reports the
-// lost server, the quest in the window stays as it was, and what the next lookup after the
-// server's return does. The test runs a server of its own through tools/test-db, because it
-// stops it; the shared test server is never touched.
+// lost server, the quest in the window stays as it was, and the next lookup after the server's
+// return works without a restart of the program. Also a connection the server closed while
+// idle, and one lost under a statement. The test runs a server of its own through tools/test-db,
+// because it stops it (and starts it again with TLS); the shared test server is never touched.
 
 #include "mysqlclient.h"
 #include "questgen.h"
@@ -64,6 +65,7 @@ public:
         env.insert(QStringLiteral("ORVANE_TEST_DB_PORT"), QString::number(m_port));
         env.remove(QStringLiteral("ORVANE_TEST_DB_SQL"));
         env.remove(QStringLiteral("ORVANE_TEST_DB_NAME"));
+        env.insert(QStringLiteral("ORVANE_TEST_DB_TLS"), m_tls ? QStringLiteral("1") : QString());
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ORVANE_TEST_DB_TOOL), {command});
         const bool ok = p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -74,8 +76,9 @@ public:
         return ok;
     }
 
-    bool start()
+    bool start(bool tls = false)
     {
+        m_tls = tls;
         if (!run(QStringLiteral("start")))
             return false;
         m_running = true;
@@ -110,6 +113,7 @@ public:
 
 private:
     int m_port;
+    bool m_tls = false;
     bool m_running = false;
     QString m_error;
     QHash<QString, QString> m_env;
@@ -134,6 +138,29 @@ QString adminExec(const testdb::Login& admin, const QString& sql)
     mysql_close(mysql);
     return error;
 }
+
+// A session with the admin login that stays open, to hold a lock across a click.
+class AdminSession {
+public:
+    explicit AdminSession(const testdb::Login& admin) : m_mysql(mysql_init(nullptr))
+    {
+        if (!mysql_real_connect(m_mysql, admin.host.toUtf8().constData(), admin.user.toUtf8().constData(),
+                                admin.password.toUtf8().constData(), admin.database.toUtf8().constData(),
+                                unsigned(admin.port), nullptr, 0))
+            error = QString::fromUtf8(mysql_error(m_mysql));
+    }
+    ~AdminSession() { mysql_close(m_mysql); }
+    AdminSession(const AdminSession&) = delete;
+    AdminSession& operator=(const AdminSession&) = delete;
+    QString exec(const QString& sql)
+    {
+        return mysql_query(m_mysql, sql.toUtf8().constData()) == 0 ? QString() : QString::fromUtf8(mysql_error(m_mysql));
+    }
+    QString error;
+
+private:
+    MYSQL* m_mysql;
+};
 
 // What the user sees of the window besides message boxes: the quest and the lookup edits.
 struct WindowState {
@@ -163,7 +190,7 @@ private:
     void openMain()
     {
         m_windows = std::make_unique<WindowsFixture>();
-        m_main = &m_windows->showMainConnected(m_reader.port); // the program's 3306 is not ours
+        m_main = &m_windows->showMainConnected(m_reader.port); // a plain host means 3306, which is not ours
         QVERIFY(m_main->mySQLClient1->Connected());
     }
 
@@ -182,6 +209,24 @@ private:
         for (const SelectionWindowDefinition& def : SelectionWindowTable)
             lists << m_windows->selection(def.window).model()->entries();
         return lists;
+    }
+
+    // A one-row, one-field statement on the main window's own connection.
+    QString sessionValue(const QString& sql, const QString& field) const
+    {
+        TmySQLClient* client = m_main->mySQLClient1;
+        QString value = QStringLiteral("(no result)");
+        if (!client->Query())
+            return value;
+        client->Query()->Add(sql, QStringLiteral("Search 1"),
+                             [&](QObject*) { value = client->Query()->FieldValue(0, field); }, {});
+        client->Execute();
+        return value;
+    }
+
+    testdb::Login adminLogin() const
+    {
+        return m_server->login("ORVANE_TEST_DB_ADMIN_USER", "ORVANE_TEST_DB_ADMIN_PASSWORD");
     }
 
     // The lookup buttons with the window each fills.
@@ -283,7 +328,65 @@ private slots:
         QVERIFY(m_sink->shown.isEmpty());
     }
 
-    // Stopped under an open connection: each lookup tells the lost server and changes nothing.
+    // The server closed the idle connection (its idle limit, or an administrator): seen before
+    // anything is sent, so the next lookup opens a new one and works, without a message.
+    void lookupAfterServerClosedIdleConnection()
+    {
+        QCOMPARE(sessionValue(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), QStringLiteral("Value")),
+                 QString()); // this server offers no TLS
+        const QString id = sessionValue(QStringLiteral("SELECT CONNECTION_ID() AS cid"), QStringLiteral("cid"));
+        QCOMPARE(adminExec(adminLogin(), QStringLiteral("KILL CONNECTION ") + id), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->mySQLClient1->Connected(), 20000);
+
+        const WindowState before = windowState();
+        const QStringList monsters = form(LookupWindow::TForm4).model()->entries();
+        form(LookupWindow::TForm4).hide();
+        m_sink->shown.clear();
+        m_main->Button1->click();
+        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(form(LookupWindow::TForm4).isVisible());
+        QCOMPARE(form(LookupWindow::TForm4).model()->entries(), monsters);
+        QVERIFY(m_main->mySQLClient1->Connected());
+        QVERIFY(sessionValue(QStringLiteral("SELECT CONNECTION_ID() AS cid"), QStringLiteral("cid")) != id);
+        QVERIFY(windowState() == before);
+    }
+
+    // A statement that loses the connection (here: the read time limit, lowered to a second,
+    // while a lock keeps the server from answering) shows the lookup's message once; the
+    // connection counts as closed, and the lookup after it works.
+    void lookupLosesConnectionUnderStatement()
+    {
+        TForm1& f = *m_main;
+        form(LookupWindow::TForm4).hide();
+        const WindowState before = windowState();
+        const QList<QStringList> lists = allLists();
+        AdminSession admin(adminLogin());
+        QVERIFY2(admin.error.isEmpty(), qPrintable(admin.error));
+        QCOMPARE(admin.exec(QStringLiteral("LOCK TABLES npc WRITE")), QString());
+        // The limit takes effect with the next connection, which the click opens.
+        f.mySQLClient1->Close();
+        f.mySQLClient1->ReadTimeout = 1;
+
+        m_sink->shown.clear();
+        f.Button1->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Query Failure : Lost connection to server during query"));
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
+        QVERIFY(!f.mySQLClient1->Connected());
+        QVERIFY(form(LookupWindow::TForm4).isHidden());
+
+        QCOMPARE(admin.exec(QStringLiteral("UNLOCK TABLES")), QString());
+        f.mySQLClient1->ReadTimeout = 60;
+        m_sink->shown.clear();
+        f.Button1->click();
+        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(form(LookupWindow::TForm4).isVisible());
+        QVERIFY(windowState() == before);
+        QCOMPARE(allLists(), lists);
+    }
+
+    // Stopped under an open connection: each lookup, and each return to the main window, tries
+    // to connect again and tells that it cannot; nothing in the window changes.
     void lookupsAfterServerStopped()
     {
         TForm1& f = *m_main;
@@ -294,41 +397,36 @@ private slots:
 
         QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
 
-        // The first statement finds the socket closed by the server; the library then drops it,
-        // and every later statement is refused before anything is sent.
-        const QStringList expected = {QStringLiteral("Query Failure : Lost connection to server during query"),
-                                      QStringLiteral("Query Failure : Server has gone away")};
-        for (int round = 0; round < 2; ++round) {
-            for (const auto& [button, window] : lookupButtons()) {
-                m_sink->shown.clear();
-                QTest::mouseClick(button, Qt::LeftButton);
-                QCOMPARE(m_sink->shown.size(), 1);
-                const bool first = round == 0 && button == f.Button1;
-                QCOMPARE(m_sink->shown[0].text, expected[first ? 0 : 1]);
-                QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
-                QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
-            }
+        for (const auto& [button, window] : lookupButtons()) {
+            m_sink->shown.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(m_sink->shown.size(), 1);
+            const QString text = m_sink->shown[0].text;
+            QVERIFY2(text.startsWith(QStringLiteral("Connection Failure : ")) && text.contains(m_reader.host)
+                         && text.endsWith(QStringLiteral(", check parameters")),
+                     qPrintable(text));
+            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("DB connection test"));
+            QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
         }
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
-        // The program still counts the connection as open, so coming back to the main window
-        // does not connect anew and shows nothing.
-        QVERIFY(f.mySQLClient1->Connected());
+        QVERIFY(!f.mySQLClient1->Connected());
         m_sink->shown.clear();
         f.FormActivate();
-        QVERIFY(m_sink->shown.isEmpty());
+        QCOMPARE(m_sink->shown.size(), 1);
+        QVERIFY(m_sink->shown[0].text.startsWith(QStringLiteral("Connection Failure : ")));
     }
 
-    // The server back on the same port with the same login: the old connection stays lost,
-    // since the program does not ask the library to reconnect; a new program start connects.
+    // The server back on the same port with the same login, now with a certificate: the next
+    // lookup connects again, over TLS, without a restart of the program; the same monsters come
+    // back and the quest is untouched.
     void lookupAfterServerRestarted()
     {
-        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-        // The script makes new passwords; give the reader its old one so a reconnect could succeed.
-        const testdb::Login admin = m_server->login("ORVANE_TEST_DB_ADMIN_USER", "ORVANE_TEST_DB_ADMIN_PASSWORD");
+        QVERIFY2(m_server->start(true), qPrintable(m_server->error()));
+        // The script makes new passwords; give the reader its old one so a reconnect can succeed.
         for (const char* host : {"127.0.0.1", "localhost"}) {
-            const QString error = adminExec(admin, QStringLiteral("ALTER USER '%1'@'%2' IDENTIFIED BY '%3'")
-                                                       .arg(m_reader.user, QLatin1String(host), m_reader.password));
+            const QString error = adminExec(adminLogin(), QStringLiteral("ALTER USER '%1'@'%2' IDENTIFIED BY '%3'")
+                                                              .arg(m_reader.user, QLatin1String(host), m_reader.password));
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
 
@@ -337,21 +435,13 @@ private slots:
         for (const auto& [button, window] : lookupButtons()) {
             m_sink->shown.clear();
             button->click();
-            QCOMPARE(m_sink->shown.size(), 1);
-            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Query Failure : Server has gone away"));
-            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
-            QVERIFY(form(window).isHidden());
+            QVERIFY2(m_sink->shown.isEmpty(), qPrintable(m_sink->texts().value(0)));
+            QVERIFY2(form(window).isVisible(), qPrintable(form(window).windowTitle()));
         }
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
-
-        // The same settings work again after restarting the program: the same monsters come back.
-        m_sink->shown.clear();
-        openMain();
-        m_main->Button1->click();
-        QVERIFY(m_sink->shown.isEmpty());
-        QVERIFY(form(LookupWindow::TForm4).isVisible());
-        QCOMPARE(form(LookupWindow::TForm4).model()->entries(), lists[0]);
+        QVERIFY(m_main->mySQLClient1->Connected());
+        QVERIFY(!sessionValue(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), QStringLiteral("Value")).isEmpty());
     }
 };
 

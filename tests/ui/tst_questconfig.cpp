@@ -39,7 +39,7 @@ private:
         m_setup->LabeledEdit2->setText(login.user);
         m_setup->LabeledEdit3->setText(password);
         m_setup->LabeledEdit4->setText(path);
-        // The program always talks to port 3306; the test server listens elsewhere.
+        // A plain host means port 3306; the test server listens elsewhere.
         m_setup->mySQLClient1->Port = login.port;
     }
 
@@ -197,6 +197,87 @@ private slots:
         QCOMPARE(m_setup->LabeledEdit3->text(), QStringLiteral("secret-pw"));
         QCOMPARE(m_main->settings(), TSettings());
         QVERIFY(QFileInfo(m_config).isDir());
+    }
+
+    // A value the file would not read back as it is: told, naming the field; nothing written,
+    // the main window's settings unchanged, the window open with the entries.
+    void saveRefusesWhatTheFileCannotHold_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("password sets the host") << "LabeledEdit3" << "Tr0ub4dor&hostname=attacker.example"
+                                                << "Database Password";
+        QTest::newRow("password sets the login") << "LabeledEdit3" << "Secret#admin=root" << "Database Password";
+        QTest::newRow("line break in the path") << "LabeledEdit4" << "/srv/q\npass=x" << "Quest path";
+        QTest::newRow("host sets the database") << "LabeledEdit5" << "db DBNAME=other" << "DB Hostname";
+    }
+
+    void saveRefusesWhatTheFileCannotHold()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(QString, field);
+        const QByteArray earlier("hostname=db.example\r\ndbname=gamedb\r\nadmin=keldor\r\npass=old\r\npath=/srv\r\n");
+        {
+            QFile file(m_config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        m_setup->show();
+        m_setup->setSettings({"db.example", "gamedb", "keldor", "old", "/srv"});
+        auto* target = m_setup->findChild<QLineEdit*>(edit);
+        QVERIFY(target);
+        target->setText(value);
+        QTest::mouseClick(m_setup->Button2, Qt::LeftButton);
+
+        QCOMPARE(m_sink->shown.size(), 1);
+        QVERIFY2(m_sink->shown[0].text.contains(field), qPrintable(m_sink->shown[0].text));
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Settings error"));
+        QVERIFY(!m_sink->shown[0].text.contains(value));
+        QVERIFY(m_setup->isVisible());
+        QCOMPARE(target->text(), value);
+        QCOMPARE(m_main->settings(), TSettings());
+        QFile file(m_config);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+    }
+
+    // Each character of the password shows as "*".
+    void passwordShownAsStars()
+    {
+        m_setup->show();
+        m_setup->LabeledEdit3->clear();
+        m_setup->LabeledEdit3->setFocus();
+        QTest::keyClicks(m_setup->LabeledEdit3, QStringLiteral("s3cr"));
+        QCOMPARE(m_setup->LabeledEdit3->text(), QStringLiteral("s3cr"));
+        QCOMPARE(m_setup->LabeledEdit3->displayText(), QStringLiteral("****"));
+    }
+
+    // A port in "DB Hostname" is used by "Test"; one that does not parse is told, naming the
+    // setting, and nothing is tried.
+    void testUsesThePortInTheHost()
+    {
+        const auto login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        m_setup->show();
+        fill(*login, login->password, m_dir->path());
+        m_setup->mySQLClient1->Port = 1;
+        m_setup->LabeledEdit5->setText(QStringLiteral("%1:%2").arg(login->host).arg(login->port));
+        m_setup->Button1->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection success"));
+
+        m_sink->shown.clear();
+        m_setup->LabeledEdit5->setText(QStringLiteral("%1:%2x").arg(login->host).arg(login->port));
+        m_setup->Button1->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection Failure : DB Hostname (hostname) \"%1:%2x\" is "
+                                                       "not a host, host:port or [IPv6 address]:port with a port "
+                                                       "from 1 to 65535, check parameters")
+                                            .arg(login->host)
+                                            .arg(login->port));
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("DB connection test"));
     }
 
     void closingSavesNothing()

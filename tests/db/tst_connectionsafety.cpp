@@ -1,0 +1,316 @@
+// What the connection does before and around a login, without a real server: the host setting
+// and its port, the time limit against a host that never answers, and a fake server that asks
+// for the password in clear text.
+
+#include "mysqlclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <mysql.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+// A loopback socket that listens and never accepts nor answers: the kernel completes the TCP
+// handshake, and a client then waits for a greeting that never comes.
+class SilentListener {
+public:
+    explicit SilentListener(bool ipv6 = false)
+    {
+        m_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return;
+        sockaddr_storage storage{};
+        socklen_t size = 0;
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            size = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof *a;
+        }
+        auto* addr = reinterpret_cast<sockaddr*>(&storage);
+        if (::bind(m_fd, addr, size) != 0 || ::listen(m_fd, 4) != 0 || ::getsockname(m_fd, addr, &size) != 0)
+            return;
+        m_port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                            : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return m_port; }
+    // Takes the connections that reached the socket so far.
+    int arrived()
+    {
+        int count = 0;
+        for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0; ++count)
+            ::close(fd);
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// The fake server: greets as a MariaDB server without TLS, then asks the client to switch to
+// clear-text login, and keeps every byte the client sends, one file per connection.
+const char* const FakeServer = R"PY(
+import os, socket, struct, sys
+out = sys.argv[1]
+srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+srv.bind(("127.0.0.1", 0))
+srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+
+def packet(seq, body):
+    return struct.pack("<I", len(body))[:3] + bytes([seq]) + body
+
+def read_packet(conn, log):
+    head = b""
+    while len(head) < 4:
+        chunk = conn.recv(4 - len(head))
+        if not chunk:
+            return None
+        head += chunk
+        log.write(chunk)
+    size = head[0] | head[1] << 8 | head[2] << 16
+    body = b""
+    while len(body) < size:
+        chunk = conn.recv(size - len(body))
+        if not chunk:
+            break
+        body += chunk
+        log.write(chunk)
+    log.flush()
+    return head[3], body
+
+# CONNECT_WITH_DB, PROTOCOL_41, SECURE_CONNECTION, PLUGIN_AUTH, as a MariaDB server (no CLIENT_MYSQL); no SSL.
+caps = 0x8 | 0x200 | 0x8000 | 0x80000
+scramble = b"abcdefghijklmnopqrst"
+greeting = (bytes([10]) + b"5.5.5-10.11.0-MariaDB\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
+            + struct.pack("<H", caps & 0xFFFF) + bytes([33]) + struct.pack("<H", 2)
+            + struct.pack("<H", caps >> 16) + bytes([21]) + b"\0" * 10 + scramble[8:] + b"\0"
+            + b"mysql_native_password\0")
+n = 0
+while True:
+    conn, _ = srv.accept()
+    n += 1
+    conn.settimeout(5)
+    with open(os.path.join(out, "connection-%d" % n), "wb") as log:
+        try:
+            conn.sendall(packet(0, greeting))
+            got = read_packet(conn, log)
+            if got:
+                conn.sendall(packet(got[0] + 1, b"\xfemysql_clear_password\0"))
+                read_packet(conn, log)
+        except OSError:
+            pass
+    conn.close()
+)PY";
+
+} // namespace
+
+class TestConnectionSafety : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostSetting_data();
+    void hostSetting();
+    void unparsableHostTriesNothing_data();
+    void unparsableHostTriesNothing();
+    void silentServerGivesUpInTime_data();
+    void silentServerGivesUpInTime();
+    void clearTextLoginGetsNothing();
+};
+
+void TestConnectionSafety::hostSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("portGiven");
+    QTest::newRow("name") << "db.example" << true << "db.example" << 3306 << false;
+    QTest::newRow("address") << "192.0.2.7" << true << "192.0.2.7" << 3306 << false;
+    QTest::newRow("empty") << "" << true << "" << 3306 << false;
+    QTest::newRow("name:port") << "db.example:3307" << true << "db.example" << 3307 << true;
+    QTest::newRow("address:port") << "192.0.2.7:1" << true << "192.0.2.7" << 1 << true;
+    QTest::newRow("highest port") << "db:65535" << true << "db" << 65535 << true;
+    QTest::newRow("leading zero") << "db:03307" << true << "db" << 3307 << true;
+    QTest::newRow("bare IPv6") << "2001:db8::7" << true << "2001:db8::7" << 3306 << false;
+    QTest::newRow("bare IPv6 loopback") << "::1" << true << "::1" << 3306 << false;
+    QTest::newRow("[IPv6]") << "[2001:db8::7]" << true << "2001:db8::7" << 3306 << false;
+    QTest::newRow("[IPv6]:port") << "[2001:db8::7]:3310" << true << "2001:db8::7" << 3310 << true;
+    QTest::newRow("port 0") << "db:0" << false << "" << 0 << false;
+    QTest::newRow("port too high") << "db:65536" << false << "" << 0 << false;
+    QTest::newRow("port far too high") << "db:99999999999" << false << "" << 0 << false;
+    QTest::newRow("letters in port") << "db:33o6" << false << "" << 0 << false;
+    QTest::newRow("sign") << "db:+3306" << false << "" << 0 << false;
+    QTest::newRow("blank in port") << "db: 3306" << false << "" << 0 << false;
+    QTest::newRow("empty port") << "db:" << false << "" << 0 << false;
+    QTest::newRow("no host") << ":3306" << false << "" << 0 << false;
+    QTest::newRow("[IPv6] empty port") << "[::1]:" << false << "" << 0 << false;
+    QTest::newRow("[IPv6] junk after") << "[::1]3306" << false << "" << 0 << false;
+    QTest::newRow("[IPv6] not closed") << "[::1:3306" << false << "" << 0 << false;
+    QTest::newRow("[] empty") << "[]:3306" << false << "" << 0 << false;
+}
+
+void TestConnectionSafety::hostSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, parses);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, portGiven);
+    const std::optional<DatabaseAddress> address = parseDatabaseAddress(setting, 3306);
+    QCOMPARE(address.has_value(), parses);
+    if (!parses)
+        return;
+    QCOMPARE(address->host, host);
+    QCOMPARE(address->port, port);
+    QCOMPARE(address->portGiven, portGiven);
+}
+
+void TestConnectionSafety::unparsableHostTriesNothing_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("letters after the port") << "127.0.0.1:%1x";
+    QTest::newRow("port out of range") << "127.0.0.1:%1999";
+    QTest::newRow("[IPv6] not closed") << "[127.0.0.1:%1";
+}
+
+void TestConnectionSafety::unparsableHostTriesNothing()
+{
+    QFETCH(QString, setting);
+    SilentListener listener;
+    QVERIFY(listener.port() > 0);
+    TmySQLClient client;
+    client.Hostname = setting.arg(listener.port());
+    client.Port = listener.port();
+    client.ConnectTimeout = 1;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{badHostSettingMessage(client.Hostname)});
+    QVERIFY(errors.first().startsWith(QStringLiteral("DB Hostname (hostname) \"")));
+    QCOMPARE(listener.arrived(), 0);
+    QVERIFY(!client.Connected());
+}
+
+void TestConnectionSafety::silentServerGivesUpInTime_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("address:port") << false;
+    QTest::newRow("[IPv6]:port") << true;
+}
+
+// The limit is lowered to a second through the connection's property, the one seam; the
+// program's own is ten.
+void TestConnectionSafety::silentServerGivesUpInTime()
+{
+    QFETCH(bool, ipv6);
+    SilentListener listener(ipv6);
+    if (listener.port() == 0)
+        QSKIP("no loopback socket of this kind here");
+    TmySQLClient client;
+    QCOMPARE(client.ConnectTimeout, 10);
+    QCOMPARE(client.ReadTimeout, 60);
+    client.Hostname = (ipv6 ? QStringLiteral("[::1]:%1") : QStringLiteral("127.0.0.1:%1")).arg(listener.port());
+    client.Port = 1;
+    client.Username = QStringLiteral("orvane");
+    client.ConnectTimeout = 1;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(!errors.first().isEmpty() && errors.first().size() <= 200, qPrintable(errors.first()));
+    // It reached the socket named by the setting, not Port.
+    QCOMPARE(listener.arrived(), 1);
+    QVERIFY(!client.Connected());
+}
+
+void TestConnectionSafety::clearTextLoginGetsNothing()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is needed for the fake server");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("fakeserver.py"));
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(FakeServer);
+    }
+    QProcess server; // killed when the test ends, whichever way
+    server.start(python, {script, dir.path()});
+    QVERIFY(server.waitForStarted());
+    auto stopServer = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+    });
+    QVERIFY(server.waitForReadyRead(10000));
+    const int port = server.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+    const QByteArray password = "Sw4mp-clear-text-never";
+
+    // The connection of the program: refused, with the library's text.
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(port);
+    client.Username = QStringLiteral("orvane");
+    client.Password = QString::fromLatin1(password);
+    client.ConnectTimeout = 5;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("restricted_auth")), qPrintable(errors.first()));
+
+    // The same fake with the library's defaults: it does receive the password, so it is a
+    // fair trap.
+    MYSQL* plain = mysql_init(nullptr);
+    const unsigned timeout = 5;
+    mysql_optionsv(plain, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(plain, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    QVERIFY(!mysql_real_connect(plain, "127.0.0.1", "orvane", password.constData(), "", unsigned(port), nullptr, 9));
+    mysql_close(plain);
+
+    auto received = [&](int n) {
+        QFile f(dir.filePath(QStringLiteral("connection-%1").arg(n)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(received(2).contains(password), 10000);
+    const QByteArray first = received(1);
+    QVERIFY(first.contains("orvane")); // refused at the switch, after the first step of the login
+    QVERIFY(!first.contains(password));
+}
+
+QTEST_GUILESS_MAIN(TestConnectionSafety)
+#include "tst_connectionsafety.moc"
