@@ -1,14 +1,33 @@
 #pragma once
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+
+// Where a window's outer frame goes so that it lies within the area: moved only as far as it
+// has to. A frame larger than the area keeps its top-left corner, and so its title bar, inside.
+inline QPoint fitIntoArea(const QRect& outer, const QRect& area)
+{
+    const int x = std::max(std::min(outer.x(), area.x() + area.width() - outer.width()), area.x());
+    const int y = std::max(std::min(outer.y(), area.y() + area.height() - outer.height()), area.y());
+    return {x, y};
+}
 
 // Places a window by its outer frame, as the window's layout is drawn: the client area is
 // the outer size less a classic frame (4 px borders, 19 px title bar), so controls placed
-// from the client's top-left corner fit as drawn.
+// from the client's top-left corner fit as drawn. A place that would put part of the frame
+// off the screen's free area (a small screen, large display scaling) moves just enough to fit.
 inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outerHeight)
 {
-    window->move(x, y);
+    const QRect outer(x, y, outerWidth, outerHeight);
+    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    window->move(screen ? fitIntoArea(outer, screen->availableGeometry()) : outer.topLeft());
     window->resize(outerWidth - 8, outerHeight - 27);
 }
 
