@@ -466,6 +466,8 @@ void TSelectionForm::showCount()
     const QLocale numbers(QLocale::English);
     m_filterCount->setText(QStringLiteral("%1 of %2").arg(numbers.toString(m_model->rowCount()),
                                                           numbers.toString(m_model->entryCount())));
+    // The count's width changes with its digits: laid out now, before the line is painted.
+    m_filterLine->layout()->activate();
 }
 
 void TSelectionForm::pickCurrent()

@@ -357,6 +357,7 @@ private slots:
         QCOMPARE(f.filterEdit()->text(), typed);
         QCOMPARE(shownOf(f), shown);
         QCOMPARE(f.filterCount()->text(), count);
+        QVERIFY(f.filterCount()->width() >= f.filterCount()->sizeHint().width());
         QCOMPARE(f.ListBox1->geometry(), QRect(4, 4, 477, 421));
         QCOMPARE(f.filterLine()->geometry().bottom(), f.ListBox1->geometry().bottom());
         QVERIFY(f.ListBox1->geometry().contains(f.filterLine()->geometry()));
