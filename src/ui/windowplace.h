@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+// The frame the layouts are drawn for: 4 px borders and a 19 px title bar.
+inline constexpr QSize ClassicFrame(8, 27);
+
 // Where a window's outer frame goes so that it lies within the area: moved only as far as it
 // has to. A frame larger than the area keeps its top-left corner, and so its title bar, inside.
 inline QPoint fitIntoArea(const QRect& outer, const QRect& area)
@@ -28,7 +31,16 @@ inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outer
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     window->move(screen ? fitIntoArea(outer, screen->availableGeometry()) : outer.topLeft());
-    window->resize(outerWidth - 8, outerHeight - 27);
+    window->resize(outer.size() - ClassicFrame);
+}
+
+// Sizes a resizable window that has no place of its own: as asked, but no larger than the free
+// area of the screen, so that all of it can lie on the screen.
+inline void sizeWithinScreen(QWidget* window, int width, int height)
+{
+    const QScreen* screen = window->screen();
+    const QSize area = screen ? screen->availableGeometry().size() - ClassicFrame : QSize(width, height);
+    window->resize(std::min(width, area.width()), std::min(height, area.height()));
 }
 
 // The layouts are drawn for an 8 pt bitmap font at 96 dpi (11 px); the application's own

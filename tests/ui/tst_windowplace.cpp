@@ -1,6 +1,7 @@
 #include "questabout.h"
 #include "questconfig.h"
 #include "questgen.h"
+#include "questpreview.h"
 #include "recordingsink.h"
 #include "screenmain.h"
 #include "settings.h"
@@ -73,7 +74,7 @@ private slots:
             {&windows.selection(W::TForm10), QRect(192, 107, 496, 453)},
         };
         for (const Expected& e : expected) {
-            QCOMPARE(QRect(e.window->pos(), e.window->size() + QSize(8, 27)), e.outer);
+            QCOMPARE(QRect(e.window->pos(), e.window->size() + ClassicFrame), e.outer);
             QVERIFY2(area.contains(e.outer), qPrintable(e.window->objectName()));
         }
 
@@ -85,6 +86,13 @@ private slots:
             const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
             QVERIFY2(area.contains(onScreen), qPrintable(button->objectName()));
         }
+
+        // The script preview, placed beside the main window, lies on the screen too.
+        main.previewClick();
+        QWidget* preview = main.previewForm();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QVERIFY(area.contains(QRect(preview->pos(), preview->size() + ClassicFrame)));
         SetSettingsFilePath(QString());
     }
 };
