@@ -21,4 +21,6 @@ public:
 
 private:
     QStringList m_words;
+    // Each word in lower case when it is all ASCII, as nearly every typed word is; else empty.
+    QStringList m_asciiWords;
 };

@@ -44,7 +44,6 @@ public:
     // Shows only the entries the filter passes; an empty one shows all. Selection and current
     // entry stay with their entries while these are shown.
     void setFilter(const ListFilter& filter);
-    const ListFilter& filter() const { return m_filter; }
 
 private:
     struct Row {
@@ -53,8 +52,9 @@ private:
     int heldRow(int row) const { return m_filtered ? m_shown[std::size_t(row)] : row; }
     // The row showing this held row, or -1.
     int shownRow(int held) const;
-    // Moves the held rows by `change`, which returns the new place of each held row (or nothing
-    // when none moves); the views' selection and current entry follow their entries.
+    // Runs `change`, which may change which rows are shown and move held rows (it returns each
+    // held row's new place, or nothing when none moves); the views' selection and current entry
+    // follow their entries.
     template <typename Change>
     void changeLayout(Change change);
 

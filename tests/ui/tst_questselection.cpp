@@ -342,6 +342,37 @@ private slots:
         QTest::newRow("counts grouped") << 0 << many << "sedge" << sedges << "200 of 20,000";
     }
 
+    void filterRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("inside a word") << "ars" << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("at the end") << "1 )" << "Marsh_Toad ( 1 )" << true; // "1" and ")"
+        QTest::newRow("one word missing") << "marsh newt" << "Marsh_Toad ( 1 )" << false;
+        QTest::newRow("longer than the entry") << "marsh_toad_of_the_fen" << "Marsh_Toad" << false;
+        QTest::newRow("underscore typed") << "h_t" << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("letters beyond ASCII") << "ÉLAN" << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word after such letters") << "vital" << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word, no match after them") << "vitals" << "Élan_Vital ( 3 )" << false;
+        // The Kelvin sign folds to k: found as the full rule finds it.
+        QTest::newRow("folding into ASCII") << "kelp" << QString::fromUtf8("\u212Aelp ( 4 )") << true;
+        QTest::newRow("sharp s stays one letter") << "strasse" << "Straße ( 5 )" << false;
+    }
+
+    void filterRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, entry);
+        QFETCH(bool, passes);
+        QCOMPARE(ListFilter(typed).matches(entry), passes);
+        // The same as every word found by Qt's own search, letter case aside.
+        const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(passes, std::all_of(words.begin(), words.end(), [&](const QString& w) {
+                     return entry.contains(w, Qt::CaseInsensitive);
+                 }));
+    }
+
     // Typing opens the filter line over the list's bottom edge; the list keeps its place.
     void filter()
     {
