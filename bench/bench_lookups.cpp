@@ -118,14 +118,20 @@ std::vector<double> filterKeystrokes(TSelectionForm& window, const QStringList& 
     window.ListBox1->setFocus();
     QCoreApplication::processEvents();
     std::vector<double> times;
+    // A keystroke over one frame is named, so that an outlier can be told from a trend.
+    const auto press = [&](Qt::Key key, const QString& text) {
+        const QString before = window.filterEdit()->text();
+        times.push_back(keystrokeMs(&window, key, text));
+        if (times.back() >= 16)
+            std::fprintf(stderr, "%s: %.1f ms from \"%s\" to \"%s\"\n", window.definition().caption, times.back(),
+                         qPrintable(before), qPrintable(window.filterEdit()->text()));
+    };
     for (const QString& text : texts) {
-        for (QChar c : text) {
-            const Qt::Key key = c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode());
-            times.push_back(keystrokeMs(&window, key, QString(c)));
-        }
+        for (QChar c : text)
+            press(c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), QString(c));
         for (qsizetype i = 0; i < text.size(); ++i)
-            times.push_back(keystrokeMs(&window, Qt::Key_Backspace, QString()));
-        times.push_back(keystrokeMs(&window, Qt::Key_Escape, QString()));
+            press(Qt::Key_Backspace, QString());
+        press(Qt::Key_Escape, QString());
     }
     window.hide();
     return times;
