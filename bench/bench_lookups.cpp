@@ -1,7 +1,9 @@
 // Times each lookup end to end into plain lists (or, with --windows, into the selection
 // windows themselves), against the floor of the same statements
-// through bare Connector/C (query, store, read every field of every row). Run by hand against
-// a server from tools/test-db loaded with bench/make-large-gamedb's output.
+// through bare Connector/C (query, store, read every field of every row). With --windows it
+// then times each keystroke typed into the filter of every filled window, the list's layout
+// and a paint of the window included. Run by hand against a server from tools/test-db loaded
+// with bench/make-large-gamedb's output.
 
 #include "lookups.h"
 #include "messages.h"
@@ -10,11 +12,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <mysql.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <cstdio>
 #include <vector>
@@ -81,6 +86,57 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The processor time of this thread: what a keystroke costs, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One key as the user presses it: to the window's focus widget, then every event the key posted
+// handled and the window painted, so the time is the work the user waits for. Timed as this
+// thread's processor time, which other programs on a busy machine inflate far less than the clock.
+double keystrokeMs(QWidget* window, Qt::Key key, const QString& text)
+{
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    const double start = threadCpuMs();
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+    window->repaint();
+    return threadCpuMs() - start;
+}
+
+// Types each text into the window's filter key by key, takes it back by Backspace and closes
+// the filter by Escape; every keystroke is timed.
+std::vector<double> filterKeystrokes(TSelectionForm& window, const QStringList& texts)
+{
+    window.showLookupWindow();
+    window.ListBox1->setFocus();
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    // A keystroke over one frame is named, so that an outlier can be told from a trend.
+    const auto press = [&](Qt::Key key, const QString& text) {
+        const QString before = window.filterEdit()->text();
+        times.push_back(keystrokeMs(&window, key, text));
+        if (times.back() >= 16)
+            std::fprintf(stderr, "%s: %.1f ms from \"%s\" to \"%s\"\n", window.definition().caption, times.back(),
+                         qPrintable(before), qPrintable(window.filterEdit()->text()));
+    };
+    for (const QString& text : texts) {
+        for (QChar c : text)
+            press(c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), QString(c));
+        for (qsizetype i = 0; i < text.size(); ++i)
+            press(Qt::Key_Backspace, QString());
+        press(Qt::Key_Escape, QString());
+    }
+    window.hide();
+    return times;
+}
+
 } // namespace
 
 // The lists a run fills: plain lists, or with --windows the program's own selection windows,
@@ -102,6 +158,7 @@ public:
         }
     }
     const Lookups::Targets& targets() const { return m_targets; }
+    TSelectionForm& window(LookupWindow w) const { return *m_windows[std::size_t(w)]; }
     qsizetype entries(Lookup lookup) const
     {
         const std::size_t i = std::size_t(lookupWindow(lookup));
@@ -179,6 +236,30 @@ int main(int argc, char** argv)
     }
     std::printf("%s; median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n", windows ? "into the selection windows" : "into plain lists", runs,
                 allWithin ? "yes" : "no", checksum % 1000);
+
+    if (windows) {
+        // Every window filled once, then typed into: words as an operator types them, a word
+        // that matches nothing, and an id.
+        const Targets filled(true);
+        Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, filled.targets());
+        for (Lookup lookup : starters) {
+            lookups.start(lookup);
+            client.Query()->Clear();
+        }
+        const QStringList texts = {QStringLiteral("marsh sedge"), QStringLiteral("zzz"), QStringLiteral("2001"),
+                                   QStringLiteral("Toad mud")};
+        std::printf("\n%-28s %10s %6s %10s %10s\n", "filter keystrokes", "entries", "keys", "median ms", "worst ms");
+        double worstOfAll = 0;
+        for (int i = 0; i < LookupWindowCount; ++i) {
+            TSelectionForm& window = filled.window(LookupWindow(i));
+            const std::vector<double> times = filterKeystrokes(window, texts);
+            const double worst = *std::max_element(times.begin(), times.end());
+            worstOfAll = std::max(worstOfAll, worst);
+            std::printf("%-28s %10d %6zu %10.2f %10.2f\n", window.definition().caption, window.model()->entryCount(),
+                        times.size(), median(times), worst);
+        }
+        std::printf("every keystroke within one frame (16 ms): %s\n", worstOfAll < 16 ? "yes" : "no");
+    }
     mysql_close(bare);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "scriptwriter.h"
 #include "windowplace.h"
 
+#include <QShortcut>
 
 QStringList TForm3::aboutLines()
 {
@@ -60,6 +61,8 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
     Memo1->setPlainText(aboutLines().join(u'\n'));
     Button1->setFocus();
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    // Escape closes the window as "&Close" does, wherever the focus is in it.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TForm3::Button1Click);
 }
 
 TForm3::~TForm3() = default;

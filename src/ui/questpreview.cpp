@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "scriptwriter.h"
 #include "textfile.h"
+#include "windowplace.h"
 
 #include <QFontDatabase>
 #include <QListWidget>
@@ -29,7 +30,7 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_script, 4);
-    resize(720, 640);
+    sizeWithinScreen(this, 720, 640);
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(250);

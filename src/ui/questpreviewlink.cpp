@@ -4,6 +4,7 @@
 #include "questcontrols.h"
 #include "questgen.h"
 #include "questpreview.h"
+#include "windowplace.h"
 
 #include <QScreen>
 
@@ -14,14 +15,12 @@ void QuestPreviewLink::open()
     if (!m_preview) {
         m_preview = new TPreviewForm(m_form);
         m_preview->setWindowFlag(Qt::Window);
-        // Beside the main window where the screen has room, so quest and script are read together.
+        // Beside the main window, so quest and script are read together; moved as far as the
+        // screen needs, so all of it stays on the screen.
         const QRect frame = m_form->frameGeometry();
-        QPoint place(frame.right() + 8, frame.top());
-        if (const QScreen* screen = m_form->screen()) {
-            const QRect room = screen->availableGeometry();
-            place.setX(qMax(room.left(), qMin(place.x(), room.right() - m_preview->frameGeometry().width())));
-        }
-        m_preview->move(place);
+        const QRect outer(QPoint(frame.right() + 8, frame.top()), m_preview->size() + ClassicFrame);
+        const QScreen* screen = m_form->screen();
+        m_preview->move(screen ? fitIntoArea(outer, screen->availableGeometry()) : outer.topLeft());
         connect(m_preview, &TPreviewForm::findingActivated, this,
                 [this](const QuestFinding& finding) { showQuestFinding(*m_form, finding); });
         // Reading the controls costs a pass over the tables, so it waits for a pause in typing.

@@ -3,7 +3,12 @@
 #include "questgen.h"
 #include "windowplace.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSize>
 
 #include <algorithm>
@@ -88,15 +93,17 @@ TSelectionListModel::TSelectionListModel(bool sorted, QObject* parent) : QAbstra
 
 int TSelectionListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return int(m_filtered ? m_shown.size() : m_rows.size());
 }
 
 QVariant TSelectionListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole)
-        return m_rows[std::size_t(index.row())].text;
+        return m_rows[std::size_t(heldRow(index.row()))].text;
     if (role == Qt::SizeHintRole)
         return QSize(0, LineHeight);
     return {};
@@ -104,7 +111,7 @@ QVariant TSelectionListModel::data(const QModelIndex& index, int role) const
 
 QString TSelectionListModel::entry(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)].text : QString();
+    return row >= 0 && row < rowCount() ? m_rows[std::size_t(heldRow(row))].text : QString();
 }
 
 QStringList TSelectionListModel::entries() const
@@ -114,6 +121,58 @@ QStringList TSelectionListModel::entries() const
     for (const Row& r : m_rows)
         list.append(r.text);
     return list;
+}
+
+int TSelectionListModel::shownRow(int held) const
+{
+    if (!m_filtered)
+        return held;
+    const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), held);
+    return it != m_shown.end() && *it == held ? int(it - m_shown.begin()) : -1;
+}
+
+template <typename Change>
+void TSelectionListModel::changeLayout(Change change)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> held;
+    held.reserve(std::size_t(from.size()));
+    for (const QModelIndex& index : from)
+        held.push_back(index.isValid() ? heldRow(index.row()) : -1);
+
+    const std::vector<int> newRowOf = change();
+
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const int row = held[i] < 0 ? -1 : shownRow(newRowOf.empty() ? held[i] : newRowOf[std::size_t(held[i])]);
+        to.append(row < 0 ? QModelIndex() : index(row));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TSelectionListModel::setFilter(const ListFilter& filter)
+{
+    changeLayout([&] {
+        const bool narrowing = m_filtered && filter.narrows(m_filter);
+        m_filter = filter;
+        m_filtered = !filter.isEmpty();
+        if (!m_filtered) {
+            m_shown.clear();
+        } else if (narrowing) {
+            // Typing on only ever narrows what is shown: the rest need not be looked at again.
+            std::erase_if(m_shown, [this](int held) { return !m_filter.matches(m_rows[std::size_t(held)].text); });
+        } else {
+            m_shown.clear();
+            for (std::size_t i = 0; i < m_rows.size(); ++i) {
+                if (m_filter.matches(m_rows[i].text))
+                    m_shown.push_back(int(i));
+            }
+        }
+        return std::vector<int>();
+    });
 }
 
 void TSelectionListModel::addEntries(const QStringList& entries)
@@ -141,38 +200,68 @@ void TSelectionListModel::addClaimed(const QStringList& entries)
     if (m_sorted && !std::is_sorted(added.begin(), added.end(), byKey))
         std::stable_sort(added.begin(), added.end(), byKey);
 
-    // New rows go to the end first, so that selection and current entry stay on their rows.
+    // New rows go to the end first, so that selection and current entry stay on their rows;
+    // while filtered, only those that pass are shown.
     const int before = int(m_rows.size());
-    beginInsertRows(QModelIndex(), before, before + int(added.size()) - 1);
+    std::vector<int> passed;
+    if (m_filtered) {
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (m_filter.matches(added[i].text))
+                passed.push_back(before + int(i));
+        }
+    }
+    const int shownBefore = rowCount();
+    const int shownAdded = m_filtered ? int(passed.size()) : int(added.size());
+    if (shownAdded > 0)
+        beginInsertRows(QModelIndex(), shownBefore, shownBefore + shownAdded - 1);
     m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    endInsertRows();
+    m_shown.insert(m_shown.end(), passed.begin(), passed.end());
+    if (shownAdded > 0)
+        endInsertRows();
     if (!m_sorted || before == 0)
         return;
 
     // One merge of the old run and the sorted batch; the views follow the moved rows.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::inplace_merge(order.begin(), order.begin() + before, order.end(),
-                       [this](int a, int b) { return foldedLess(m_rows[std::size_t(a)].text, m_rows[std::size_t(b)].text); });
-    std::vector<Row> merged;
-    merged.reserve(m_rows.size());
-    std::vector<int> newRowOf(m_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        newRowOf[std::size_t(order[i])] = int(i);
-        merged.push_back(std::move(m_rows[std::size_t(order[i])]));
-    }
-    m_rows = std::move(merged);
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from)
-        to.append(index.isValid() ? this->index(newRowOf[std::size_t(index.row())]) : index);
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    changeLayout([&] {
+        std::vector<int> order(m_rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::inplace_merge(order.begin(), order.begin() + before, order.end(), [this](int a, int b) {
+            return foldedLess(m_rows[std::size_t(a)].text, m_rows[std::size_t(b)].text);
+        });
+        std::vector<Row> merged;
+        merged.reserve(m_rows.size());
+        std::vector<int> newRowOf(m_rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            newRowOf[std::size_t(order[i])] = int(i);
+            merged.push_back(std::move(m_rows[std::size_t(order[i])]));
+        }
+        m_rows = std::move(merged);
+        for (int& held : m_shown)
+            held = newRowOf[std::size_t(held)];
+        std::sort(m_shown.begin(), m_shown.end());
+        return newRowOf;
+    });
 }
 
 // ---- The window
+
+namespace {
+
+constexpr int FilterLineHeight = 20;
+
+// Text that goes to the filter: what a key types, not a shortcut or a control key. A blank
+// only goes on a filter begun: alone it selects the current entry, as lists do.
+bool typesFilterText(const QKeyEvent& key, bool filtering)
+{
+    const QString text = key.text();
+    if (text.isEmpty() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (!filtering && text.trimmed().isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+} // namespace
 
 TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
     : QWidget(parent, Qt::Window), m_definition(SelectionWindowTable[std::size_t(window)])
@@ -187,10 +276,32 @@ TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
     m_model = new TSelectionListModel(m_definition.sorted, this);
     ListBox1->setModel(m_model);
 
+    // The filter line lies over the list's bottom edge, so the list keeps its place and size.
+    m_filterLine = new QFrame(this);
+    m_filterLine->setObjectName(QStringLiteral("filterLine"));
+    m_filterLine->setFrameShape(QFrame::Box);
+    m_filterLine->setAutoFillBackground(true);
+    const QRect list = ListBox1->geometry();
+    m_filterLine->setGeometry(list.x(), list.bottom() + 1 - FilterLineHeight, list.width(), FilterLineHeight);
+    m_filterEdit = new QLineEdit(m_filterLine);
+    m_filterEdit->setObjectName(QStringLiteral("filterEdit"));
+    m_filterEdit->setFrame(false);
+    m_filterCount = new QLabel(m_filterLine);
+    m_filterCount->setObjectName(QStringLiteral("filterCount"));
+    auto* row = new QHBoxLayout(m_filterLine);
+    row->setContentsMargins(2, 1, 4, 1);
+    row->addWidget(m_filterEdit, 1);
+    row->addWidget(m_filterCount);
+    m_filterLine->hide();
+    ListBox1->installEventFilter(this);
+    m_filterEdit->installEventFilter(this);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, &TSelectionForm::applyFilter);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TSelectionForm::showCount);
+
     // A click, also on the entry already selected, and every move of the selection by keys.
     connect(ListBox1, &QAbstractItemView::clicked, this, &TSelectionForm::ListBox1Click);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_adding)
+        if (!m_quiet)
             ListBox1Click();
     });
     if (m_definition.doubleClickAddsStarter)
@@ -223,17 +334,17 @@ void TSelectionForm::expectEntries(qsizetype rows)
 
 void TSelectionForm::addNewEntries(const QStringList& entries)
 {
-    m_adding = true;
+    m_quiet = true;
     m_model->addEntries(entries);
-    m_adding = false;
+    m_quiet = false;
 }
 
 void TSelectionForm::addEntries(const QStringList& entries)
 {
     // Entries moving under the selection are no choice of the user's: the edit keeps its text.
-    m_adding = true;
+    m_quiet = true;
     m_model->addClaimed(entries);
-    m_adding = false;
+    m_quiet = false;
 }
 
 QString TSelectionForm::selectedEntry() const
@@ -245,12 +356,130 @@ QString TSelectionForm::selectedEntry() const
 void TSelectionForm::ListBox1Click()
 {
     // Without a selected entry there is nothing to copy: the edit keeps its text.
-    if (ListBox1->selectionModel()->hasSelection())
-        emit entryChosen(selectedEntry());
+    if (!ListBox1->selectionModel()->hasSelection())
+        return;
+    m_chosen = selectedEntry();
+    emit entryChosen(m_chosen);
 }
 
 void TSelectionForm::ListBox1DblClick()
 {
     ListBox1Click();
     emit entryDoubleClicked(selectedEntry());
+}
+
+// ---- Filter and keys
+
+bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != ListBox1 && watched != m_filterEdit))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool filtering = !m_filterLine->isHidden();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        pickCurrent();
+        return true;
+    case Qt::Key_Escape:
+        if (filtering)
+            closeFilter();
+        else
+            close();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // The list moves within what the filter shows, also while the filter line has the focus.
+        if (watched == m_filterEdit) {
+            QCoreApplication::sendEvent(ListBox1, event);
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (watched == ListBox1 && filtering) {
+            m_filterEdit->setFocus();
+            QCoreApplication::sendEvent(m_filterEdit, event);
+            return true;
+        }
+        return false;
+    default:
+        break;
+    }
+    if (watched == ListBox1 && typesFilterText(*key, filtering)) {
+        openFilter();
+        m_filterEdit->end(false);
+        m_filterEdit->insert(key->text());
+        return true;
+    }
+    return false;
+}
+
+void TSelectionForm::openFilter()
+{
+    if (m_filterLine->isHidden()) {
+        ListBox1->keepBottomClear(FilterLineHeight - ListBox1->frameWidth());
+        m_filterLine->show();
+        m_filterLine->raise();
+        showCount();
+    }
+    m_filterEdit->setFocus();
+}
+
+void TSelectionForm::closeFilter()
+{
+    m_filterEdit->clear();
+    m_filterLine->hide();
+    ListBox1->keepBottomClear(0);
+    ListBox1->setFocus();
+    ListBox1->scrollTo(ListBox1->currentIndex());
+}
+
+void TSelectionForm::applyFilter(const QString& typed)
+{
+    // Hiding or showing entries is no choice of the user's: the main window's edit keeps its text.
+    m_quiet = true;
+    m_model->setFilter(ListFilter(typed));
+    QItemSelectionModel* selection = ListBox1->selectionModel();
+    if (!selection->hasSelection() && !m_chosen.isEmpty()) {
+        // The chosen entry shown again is selected again, as it was before the filter hid it.
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->entry(row) == m_chosen) {
+                selection->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+                break;
+            }
+        }
+    }
+    // Arrow keys and Enter start from the first entry shown when none is current.
+    if (!ListBox1->currentIndex().isValid() && m_model->rowCount() > 0)
+        selection->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    m_quiet = false;
+    ListBox1->scrollTo(ListBox1->currentIndex());
+    showCount();
+}
+
+void TSelectionForm::showCount()
+{
+    if (m_filterLine->isHidden())
+        return;
+    const QLocale numbers(QLocale::English);
+    m_filterCount->setText(QStringLiteral("%1 of %2").arg(numbers.toString(m_model->rowCount()),
+                                                          numbers.toString(m_model->entryCount())));
+    // The count's width changes with its digits: laid out now, before the line is painted.
+    m_filterLine->layout()->activate();
+}
+
+void TSelectionForm::pickCurrent()
+{
+    const QModelIndex current = ListBox1->currentIndex();
+    if (!current.isValid())
+        return;
+    m_quiet = true;
+    ListBox1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    m_quiet = false;
+    if (m_definition.doubleClickAddsStarter)
+        ListBox1DblClick();
+    else
+        ListBox1Click();
 }

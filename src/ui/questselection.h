@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listfilter.h"
 #include "lookups.h"
 
 #include "ui_questselection.h"
@@ -9,11 +10,14 @@
 
 #include <vector>
 
+class QFrame;
+class QLabel;
 class QLineEdit;
 class TForm1;
 
 // One selection window's list: entries in arrival order, or kept sorted without regard to
 // letter case. Batches of many thousand entries are merged in one pass, never row by row.
+// A filter shows a part of the entries, in the same order; rows are then those shown.
 class TSelectionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -31,16 +35,35 @@ public:
     void addClaimed(const QStringList& entries);
     // Claims and adds in one go; equal entries (letter case aside) are dropped.
     void addEntries(const QStringList& entries);
+    // The entry shown in this row.
     QString entry(int row) const;
+    // Every entry held, shown or not.
     QStringList entries() const;
+    int entryCount() const { return int(m_rows.size()); }
+
+    // Shows only the entries the filter passes; an empty one shows all. Selection and current
+    // entry stay with their entries while these are shown.
+    void setFilter(const ListFilter& filter);
 
 private:
     struct Row {
         QString text;
     };
+    int heldRow(int row) const { return m_filtered ? m_shown[std::size_t(row)] : row; }
+    // The row showing this held row, or -1.
+    int shownRow(int held) const;
+    // Runs `change`, which may change which rows are shown and move held rows (it returns each
+    // held row's new place, or nothing when none moves); the views' selection and current entry
+    // follow their entries.
+    template <typename Change>
+    void changeLayout(Change change);
+
     bool m_sorted;
     std::vector<Row> m_rows;
     LookupEntrySet m_keys;
+    ListFilter m_filter;
+    bool m_filtered = false;
+    std::vector<int> m_shown; // the held rows shown while filtered, in held order
 };
 
 // The seven selection windows, in the order they are created.
@@ -66,6 +89,9 @@ LookupWindow lookupWindow(Lookup lookup);
 // A selection window: one list box of lookup entries (ListBox1, laid out in questselection.ui).
 // A click tells the selected entry (entryChosen), to be copied into the window's edit of the
 // main window. Closing only hides it; the list lasts for the whole run.
+// Typing opens a filter line over the list's bottom edge (filterLine: the edit filterEdit and
+// the count filterCount); Escape empties and closes it, and without it closes the window.
+// Enter picks the current entry as a click does (a double click in the starter window).
 class TSelectionForm : public QWidget, public LookupTarget, public Ui::TSelectionForm {
     Q_OBJECT
 public:
@@ -83,6 +109,10 @@ public:
     // Claims and adds entries that no lookup has claimed yet.
     void addNewEntries(const QStringList& entries);
 
+    QFrame* filterLine() const { return m_filterLine; }
+    QLineEdit* filterEdit() const { return m_filterEdit; }
+    QLabel* filterCount() const { return m_filterCount; }
+
 public slots:
     void ListBox1Click();
     void ListBox1DblClick();
@@ -93,12 +123,24 @@ signals:
     // A double click, after the click's entryChosen; the entry is empty when none is selected.
     void entryDoubleClicked(const QString& entry);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString selectedEntry() const;
+    void openFilter();
+    void closeFilter();
+    void applyFilter(const QString& typed);
+    void showCount();
+    void pickCurrent();
 
     const SelectionWindowDefinition& m_definition;
     TSelectionListModel* m_model;
-    bool m_adding = false;
+    QFrame* m_filterLine;
+    QLineEdit* m_filterEdit;
+    QLabel* m_filterCount;
+    QString m_chosen;     // the entry the user chose last, selected again when a filter shows it
+    bool m_quiet = false; // the selection moves by no choice of the user's
 };
 
 // The seven windows by the class names the program knows them by.

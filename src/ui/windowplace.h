@@ -1,15 +1,46 @@
 #pragma once
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+
+// The frame the layouts are drawn for: 4 px borders and a 19 px title bar.
+inline constexpr QSize ClassicFrame(8, 27);
+
+// Where a window's outer frame goes so that it lies within the area: moved only as far as it
+// has to. A frame larger than the area keeps its top-left corner, and so its title bar, inside.
+inline QPoint fitIntoArea(const QRect& outer, const QRect& area)
+{
+    const int x = std::max(std::min(outer.x(), area.x() + area.width() - outer.width()), area.x());
+    const int y = std::max(std::min(outer.y(), area.y() + area.height() - outer.height()), area.y());
+    return {x, y};
+}
 
 // Places a window by its outer frame, as the window's layout is drawn: the client area is
 // the outer size less a classic frame (4 px borders, 19 px title bar), so controls placed
-// from the client's top-left corner fit as drawn.
+// from the client's top-left corner fit as drawn. A place that would put part of the frame
+// off the screen's free area (a small screen, large display scaling) moves just enough to fit.
 inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outerHeight)
 {
-    window->move(x, y);
-    window->resize(outerWidth - 8, outerHeight - 27);
+    const QRect outer(x, y, outerWidth, outerHeight);
+    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    window->move(screen ? fitIntoArea(outer, screen->availableGeometry()) : outer.topLeft());
+    window->resize(outer.size() - ClassicFrame);
+}
+
+// Sizes a resizable window that has no place of its own: as asked, but no larger than the free
+// area of the screen, so that all of it can lie on the screen.
+inline void sizeWithinScreen(QWidget* window, int width, int height)
+{
+    const QScreen* screen = window->screen();
+    const QSize area = screen ? screen->availableGeometry().size() - ClassicFrame : QSize(width, height);
+    window->resize(std::min(width, area.width()), std::min(height, area.height()));
 }
 
 // The layouts are drawn for an 8 pt bitmap font at 96 dpi (11 px); the application's own

@@ -1,12 +1,16 @@
+#include "questabout.h"
 #include "questgen.h"
 #include "questselection.h"
 #include "recordingsink.h"
+#include "screenmain.h"
 #include "settings.h"
 #include "timelimit.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -34,6 +38,38 @@ QStringList entriesOf(const TSelectionForm& form)
 {
     return form.model()->entries();
 }
+
+// The entries the list shows, in its order.
+QStringList shownOf(const TSelectionForm& form)
+{
+    QStringList shown;
+    for (int row = 0; row < form.model()->rowCount(); ++row)
+        shown << form.model()->entry(row);
+    return shown;
+}
+
+// Keys as the user presses them: each goes to the widget of the window that has the focus.
+void press(TSelectionForm& form, Qt::Key key)
+{
+    QTest::keyClick(form.focusWidget(), key);
+}
+
+void typeInto(TSelectionForm& form, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClicks(form.focusWidget(), QString(c));
+}
+
+QStringList selectedOf(const TSelectionForm& form)
+{
+    QStringList selected;
+    for (const QModelIndex& index : form.ListBox1->selectionModel()->selectedIndexes())
+        selected << form.model()->entry(index.row());
+    return selected;
+}
+
+const QStringList Toads = {"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )", "Marsh_Sedge ( 70023 )",
+                           "Sedge_Bog ( 70030 )", "Fen_Newt ( 170017 )", "Eel ( 5 )"};
 
 } // namespace
 
@@ -262,7 +298,309 @@ private slots:
         QCOMPARE(f.model()->rowCount(), Count);
         QCOMPARE(entriesOf(f), reference);
     }
+
+    // Shows the window with the given entries, the list having the focus, as a lookup leaves it.
+    TSelectionForm& opened(int window, const QStringList& entries)
+    {
+        TSelectionForm& f = form(window);
+        f.addNewEntries(entries);
+        f.showLookupWindow();
+        if (!QTest::qWaitForWindowActive(&f))
+            qWarning("the window did not become active");
+        f.ListBox1->setFocus();
+        return f;
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("word, letter case aside")
+            << 0 << Toads << "tOAd" << QStringList{"Bog_Toad ( 70017 )", "Marsh_Toad ( 70001 )"} << "2 of 6";
+        QTest::newRow("blank for underscore, every word") << 0 << Toads << "marsh sedge"
+                                                          << QStringList{"Marsh_Sedge ( 70023 )"} << "1 of 6";
+        QTest::newRow("words in any order") << 0 << Toads << "bog sedge" << QStringList{"Sedge_Bog ( 70030 )"}
+                                            << "1 of 6";
+        QTest::newRow("id") << 0 << Toads << "70017" << QStringList{"Bog_Toad ( 70017 )", "Fen_Newt ( 170017 )"}
+                            << "2 of 6";
+        QTest::newRow("id and word") << 0 << Toads << "70017 fen" << QStringList{"Fen_Newt ( 170017 )"} << "1 of 6";
+        QTest::newRow("nothing") << 0 << Toads << "toadstool" << QStringList{} << "0 of 6";
+        QTest::newRow("blanks after") << 0 << Toads << "toad  "
+                                       << QStringList{"Bog_Toad ( 70017 )", "Marsh_Toad ( 70001 )"} << "2 of 6";
+        QTest::newRow("arrival order kept")
+            << 4 << Toads << "toad" << QStringList{"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )"} << "2 of 6";
+
+        QStringList many, sedges;
+        for (int i = 0; i < 20000; ++i) {
+            many << QStringLiteral("%1_%2 ( %3 )").arg(i % 100 ? "Bog" : "Sedge").arg(i, 5, 10, QChar(u'0')).arg(i);
+            if (i % 100 == 0)
+                sedges << many.last();
+        }
+        QTest::newRow("counts grouped") << 0 << many << "sedge" << sedges << "200 of 20,000";
+    }
+
+    void filterRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("inside a word") << "ars" << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("at the end") << "1 )" << "Marsh_Toad ( 1 )" << true; // "1" and ")"
+        QTest::newRow("one word missing") << "marsh newt" << "Marsh_Toad ( 1 )" << false;
+        QTest::newRow("longer than the entry") << "marsh_toad_of_the_fen" << "Marsh_Toad" << false;
+        QTest::newRow("underscore typed") << "h_t" << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("letters beyond ASCII") << "ÉLAN" << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word after such letters") << "vital" << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word, no match after them") << "vitals" << "Élan_Vital ( 3 )" << false;
+        // The Kelvin sign folds to k: found as the full rule finds it.
+        QTest::newRow("folding into ASCII") << "kelp" << QString::fromUtf8("\u212Aelp ( 4 )") << true;
+        QTest::newRow("sharp s stays one letter") << "strasse" << "Straße ( 5 )" << false;
+    }
+
+    void filterRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, entry);
+        QFETCH(bool, passes);
+        QCOMPARE(ListFilter(typed).matches(entry), passes);
+        // The same as every word found by Qt's own search, letter case aside.
+        const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(passes, std::all_of(words.begin(), words.end(), [&](const QString& w) {
+                     return entry.contains(w, Qt::CaseInsensitive);
+                 }));
+    }
+
+    // Typing opens the filter line over the list's bottom edge; the list keeps its place.
+    void filter()
+    {
+        QFETCH(int, window);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, count);
+        TSelectionForm& f = opened(window, entries);
+        QVERIFY(f.filterLine()->isHidden());
+        typeInto(f, typed);
+        QVERIFY(f.filterLine()->isVisible());
+        QCOMPARE(f.filterEdit()->text(), typed);
+        QCOMPARE(shownOf(f), shown);
+        QCOMPARE(f.filterCount()->text(), count);
+        QVERIFY(f.filterCount()->width() >= f.filterCount()->sizeHint().width());
+        QCOMPARE(f.ListBox1->geometry(), QRect(4, 4, 477, 421));
+        QCOMPARE(f.filterLine()->geometry().bottom(), f.ListBox1->geometry().bottom());
+        QVERIFY(f.ListBox1->geometry().contains(f.filterLine()->geometry()));
+        // No entry shown lies under the line.
+        if (!shown.isEmpty()) {
+            const QModelIndex last = f.model()->index(f.model()->rowCount() - 1);
+            f.ListBox1->scrollTo(last);
+            const QRect row = f.ListBox1->visualRect(last).translated(f.ListBox1->viewport()->mapTo(&f, QPoint()));
+            QVERIFY(!row.intersects(f.filterLine()->geometry()));
+        }
+        QCOMPARE(entriesOf(f).size(), entries.size());
+    }
+
+    // Filtering never changes the edit; the chosen entry is selected again once it is shown.
+    void filteringCopiesNothing()
+    {
+        TSelectionForm& f = opened(0, Toads);
+        clickEntry(f.ListBox1, 4); // Marsh_Toad
+        QCOMPARE(m_main->Edit2->text(), QStringLiteral("Marsh_Toad ( 70001 )"));
+        m_main->Edit2->setText(QStringLiteral("typed by hand"));
+        typeInto(f, QStringLiteral("bog"));
+        QCOMPARE(selectedOf(f), QStringList{});
+        QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed by hand"));
+        press(f, Qt::Key_Backspace);
+        press(f, Qt::Key_Backspace);
+        press(f, Qt::Key_Backspace);
+        QCOMPARE(f.filterCount()->text(), QStringLiteral("6 of 6"));
+        QCOMPARE(selectedOf(f), QStringList{"Marsh_Toad ( 70001 )"});
+        typeInto(f, QStringLiteral("toad"));
+        QCOMPARE(selectedOf(f), QStringList{"Marsh_Toad ( 70001 )"});
+        press(f, Qt::Key_Escape);
+        QCOMPARE(selectedOf(f), QStringList{"Marsh_Toad ( 70001 )"});
+        QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed by hand"));
+        QVERIFY(m_sink->shown.isEmpty());
+    }
+
+    // Every keystroke gives what a fresh look at all entries gives, narrowing or widening.
+    void editingTheFilter()
+    {
+        QStringList entries;
+        const QStringList words = {"bog", "mire", "reed", "toad", "sedge", "Marsh"};
+        for (int i = 0; i < 600; ++i)
+            entries << QStringLiteral("%1_%2%3 ( %4 )").arg(words[i % 6], words[(i / 6) % 6], words[(i / 36) % 6]).arg(i);
+        TSelectionForm& f = opened(0, entries);
+        QStringList all = entriesOf(f);
+        const auto check = [&] {
+            const ListFilter fresh(f.filterEdit()->text());
+            QStringList expected;
+            for (const QString& e : all)
+                if (fresh.matches(e))
+                    expected << e;
+            return shownOf(f) == expected;
+        };
+        for (const char* step : {"mar", "sh to", "ad", "\b\b\b\b", "r", "\b\b\b\b\b\b\b\b\b", "1", "2 bog"}) {
+            for (QChar c : QString::fromLatin1(step)) {
+                if (c == u'\b')
+                    press(f, Qt::Key_Backspace);
+                else
+                    typeInto(f, QString(c));
+                QVERIFY2(check(), qPrintable(f.filterEdit()->text()));
+            }
+        }
+        QVERIFY(f.model()->rowCount() > 0);
+        QVERIFY(f.model()->rowCount() < entries.size());
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("starters");
+        // "toad" shows Bog_Toad and Marsh_Toad; the first is current, not yet chosen.
+        QTest::newRow("Enter picks the first shown") << 0 << QList<int>{Qt::Key_Return} << "Bog_Toad ( 70017 )"
+                                                     << QStringList{};
+        QTest::newRow("arrows within the filter") << 0 << QList<int>{Qt::Key_Down} << "Marsh_Toad ( 70001 )"
+                                                  << QStringList{};
+        QTest::newRow("no further than the last") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                                  << "Marsh_Toad ( 70001 )" << QStringList{};
+        QTest::newRow("back up") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Bog_Toad ( 70017 )"
+                                 << QStringList{};
+        QTest::newRow("Enter in the starter window") << 3 << QList<int>{Qt::Key_Down, Qt::Key_Enter} << QString()
+                                                     << QStringList{"Marsh_Toad ( 70001 )"};
+        QTest::newRow("Enter twice adds twice") << 3 << QList<int>{Qt::Key_Return, Qt::Key_Return} << QString()
+                                                << QStringList{"Bog_Toad ( 70017 )", "Bog_Toad ( 70017 )"};
+    }
+
+    void keys()
+    {
+        QFETCH(int, window);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, edit);
+        QFETCH(QStringList, starters);
+        TSelectionForm& f = opened(window, Toads);
+        QLineEdit* target = m_main->*f.definition().edit;
+        target->setText(QStringLiteral("typed by hand"));
+        typeInto(f, QStringLiteral("toad"));
+        QCOMPARE(target->text(), QStringLiteral("typed by hand"));
+        for (int key : keys)
+            press(f, Qt::Key(key));
+        QCOMPARE(target->text(), edit);
+        QStringList listed;
+        for (int i = 0; i < m_main->ListBox1->count(); ++i)
+            listed << m_main->ListBox1->item(i)->text();
+        QCOMPARE(listed, starters);
+        QVERIFY(f.isVisible());
+    }
+
+    // Enter without a filter picks the current entry, as a click does.
+    void enterWithoutFilter()
+    {
+        TSelectionForm& f = opened(4, Toads);
+        m_main->Edit6->setText(QStringLiteral("typed by hand"));
+        press(f, Qt::Key_Return);
+        QCOMPARE(m_main->Edit6->text(), Toads[0]);
+        press(f, Qt::Key_Down);
+        press(f, Qt::Key_Down);
+        QCOMPARE(m_main->Edit6->text(), Toads[2]);
+        m_main->Edit6->setText(QStringLiteral("typed again"));
+        press(f, Qt::Key_Enter);
+        QCOMPARE(m_main->Edit6->text(), Toads[2]);
+        QVERIFY(f.filterLine()->isHidden());
+    }
+
+    void escapeTwiceCloses()
+    {
+        TSelectionForm& f = opened(0, Toads);
+        typeInto(f, QStringLiteral("toadx"));
+        QCOMPARE(f.filterCount()->text(), QStringLiteral("0 of 6"));
+        press(f, Qt::Key_Backspace);
+        QCOMPARE(f.filterEdit()->text(), QStringLiteral("toad"));
+        QCOMPARE(f.filterCount()->text(), QStringLiteral("2 of 6"));
+        press(f, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.filterLine()->isHidden());
+        QCOMPARE(f.filterEdit()->text(), QString());
+        QCOMPARE(shownOf(f), entriesOf(f));
+        QCOMPARE(f.focusWidget(), f.ListBox1);
+        press(f, Qt::Key_Escape);
+        QVERIFY(f.isHidden());
+        // Shown again by the next lookup, unfiltered.
+        f.showLookupWindow();
+        QCOMPARE(f.model()->rowCount(), 6);
+    }
+
+    void entriesAddedWhileFiltering_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("all");
+        const QStringList added = {"Fen_Toad ( 8 )", "Moss ( 9 )", "Aa_Toad ( 10 )", "bog_toad ( 70017 )"};
+        QTest::newRow("sorted") << 0
+                                << QStringList{"Aa_Toad ( 10 )", "Bog_Toad ( 70017 )", "Fen_Toad ( 8 )",
+                                               "Marsh_Toad ( 70001 )"}
+                                << QStringList{"Aa_Toad ( 10 )", "Bog_Toad ( 70017 )", "Eel ( 5 )",
+                                               "Fen_Newt ( 170017 )", "Fen_Toad ( 8 )", "Marsh_Sedge ( 70023 )",
+                                               "Marsh_Toad ( 70001 )", "Moss ( 9 )", "Sedge_Bog ( 70030 )"};
+        QTest::newRow("arrival") << 4
+                                 << QStringList{"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )", "Fen_Toad ( 8 )",
+                                                "Aa_Toad ( 10 )"}
+                                 << Toads + QStringList{"Fen_Toad ( 8 )", "Moss ( 9 )", "Aa_Toad ( 10 )"};
+    }
+
+    // A lookup while a filter is on shows the new entries that pass; the selection stays.
+    void entriesAddedWhileFiltering()
+    {
+        QFETCH(int, window);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, all);
+        TSelectionForm& f = opened(window, Toads);
+        QLineEdit* target = m_main->*f.definition().edit;
+        typeInto(f, QStringLiteral("toad"));
+        press(f, Qt::Key_Down); // the second shown, Marsh_Toad (sorted) or Bog_Toad (arrival)
+        const QString chosen = target->text();
+        QCOMPARE(selectedOf(f), QStringList{chosen});
+        target->setText(QStringLiteral("typed by hand"));
+        f.addNewEntries({"Fen_Toad ( 8 )", "Moss ( 9 )", "Aa_Toad ( 10 )", "bog_toad ( 70017 )"});
+        QCOMPARE(shownOf(f), shown);
+        QCOMPARE(f.filterCount()->text(), QStringLiteral("4 of 9"));
+        QCOMPARE(selectedOf(f), QStringList{chosen});
+        QCOMPARE(f.model()->entry(f.ListBox1->currentIndex().row()), chosen);
+        QCOMPARE(target->text(), QStringLiteral("typed by hand"));
+        press(f, Qt::Key_Escape);
+        QCOMPARE(shownOf(f), all);
+        QCOMPARE(selectedOf(f), QStringList{chosen});
+        QCOMPARE(target->text(), QStringLiteral("typed by hand"));
+    }
+
+    // Keys that are no text leave the list as it is; a blank alone is no filter.
+    void keysThatAreNoText()
+    {
+        TSelectionForm& f = opened(0, Toads);
+        QTest::keyClick(f.ListBox1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(f.ListBox1, Qt::Key_Space);
+        QTest::keyClick(f.ListBox1, Qt::Key_Shift);
+        QVERIFY(f.filterLine()->isHidden());
+        QCOMPARE(f.model()->rowCount(), 6);
+    }
+
+    void escapeClosesAboutWindow()
+    {
+        TForm3& about = m_windows->about();
+        about.showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        about.Memo1->setFocus();
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QVERIFY(about.isHidden());
+        about.showWindow();
+        QVERIFY(about.isVisible());
+    }
 };
 
-QTEST_MAIN(TestQuestSelection)
+// A screen that holds every window at the place its layout gives.
+ORVANE_TEST_MAIN_ON_SCREEN(TestQuestSelection, 1280, 1024, 1)
 #include "tst_questselection.moc"
