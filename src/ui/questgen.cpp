@@ -122,7 +122,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     qApp->installEventFilter(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The fields lose the focus while the window goes; that is no edit to record.
+    delete m_undo;
+}
 
 void TForm1::addDraftActions()
 {
