@@ -1,31 +1,18 @@
 #include "draft.h"
 #include "errors.h"
+#include "filemode.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-int permissions(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 QByteArray contentOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-TQuestDefinition namedQuest(const char* name)
-{
-    TQuestDefinition quest;
-    quest.Name = QLatin1String(name);
-    return quest;
 }
 
 } // namespace
@@ -100,12 +87,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("q.json"));
         const mode_t previous = ::umask(mode_t(umask));
         saveDraftFile(path, namedQuest("first"));
-        const int created = permissions(path);
+        const int created = fileMode(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
         saveDraftFile(path, namedQuest("second"));
         ::umask(previous);
         QCOMPARE(created, expected);
-        QCOMPARE(permissions(path), expected);
+        QCOMPARE(fileMode(path), expected);
     }
 
     // A save that fails leaves the old draft and no temporary file behind.

@@ -1,27 +1,9 @@
 #include "draft.h"
+#include "filemode.h"
 #include "recovery.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
-
-namespace {
-
-int permissions(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-TQuestDefinition namedQuest(const char* name)
-{
-    TQuestDefinition quest;
-    quest.Name = QLatin1String(name);
-    return quest;
-}
-
-} // namespace
 
 class TestStateFolder : public QObject {
     Q_OBJECT
@@ -60,9 +42,9 @@ private slots:
         const mode_t previous = ::umask(0);
         StateFolder(dir.filePath(QStringLiteral("a/b/orvane"))).create();
         ::umask(previous);
-        QCOMPARE(permissions(dir.path()), 0755);
-        QCOMPARE(permissions(dir.filePath(QStringLiteral("a"))), 0700);
-        QCOMPARE(permissions(dir.filePath(QStringLiteral("a/b/orvane"))), 0700);
+        QCOMPARE(fileMode(dir.path()), 0755);
+        QCOMPARE(fileMode(dir.filePath(QStringLiteral("a"))), 0700);
+        QCOMPARE(fileMode(dir.filePath(QStringLiteral("a/b/orvane"))), 0700);
     }
 
     void draftFolderIsRemembered()
@@ -73,7 +55,7 @@ private slots:
         state.setDraftFolder(QStringLiteral("/srv/quests/new\nline"));
         QCOMPARE(StateFolder(dir.filePath(QStringLiteral("orvane"))).draftFolder(),
                  QStringLiteral("/srv/quests/new\nline"));
-        QCOMPARE(permissions(state.filePath(QStringLiteral("state.json"))), 0600);
+        QCOMPARE(fileMode(state.filePath(QStringLiteral("state.json"))), 0600);
         // Without a folder nothing is kept.
         StateFolder().setDraftFolder(QStringLiteral("/x"));
         QCOMPARE(StateFolder().draftFolder(), QString());
@@ -97,7 +79,7 @@ private slots:
         QTRY_VERIFY(QFile::exists(recovery.path()));
         QCOMPARE(reads, 1);
         QCOMPARE(loadDraftFile(recovery.path()), namedQuest("Toad"));
-        QCOMPARE(permissions(recovery.path()), 0600);
+        QCOMPARE(fileMode(recovery.path()), 0600);
     }
 
     void previousRun_data()

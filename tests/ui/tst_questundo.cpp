@@ -1,4 +1,5 @@
 #include "filedialogs.h"
+#include "filemode.h"
 #include "grideditor.h"
 #include "questgen.h"
 #include "questundo.h"
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -57,12 +57,6 @@ QAction* action(TForm1& f, const char* name)
     if (!a)
         qWarning("no action %s", name);
     return a;
-}
-
-int permissions(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 // The file dialog's seam: records what the dialog would have offered and answers in its place.
@@ -483,8 +477,8 @@ private slots:
         action(next, "saveDraftAction")->trigger();
         QCOMPARE(QDir(dialog.asked.value(0).path), QDir(m_dir->filePath(QStringLiteral("drafts"))));
         // Remembered beside the recovery draft, owner-only; the settings file keeps its keys.
-        QCOMPARE(permissions(stateFolder()), 0700);
-        QCOMPARE(permissions(stateFolder() + QStringLiteral("/state.json")), 0600);
+        QCOMPARE(fileMode(stateFolder()), 0700);
+        QCOMPARE(fileMode(stateFolder() + QStringLiteral("/state.json")), 0600);
         QVERIFY(!readFile(m_dir->filePath(QStringLiteral("config.ini"))).contains("drafts"));
     }
 
@@ -504,8 +498,8 @@ private slots:
             f.Button15->click();
             type(f.LabeledEdit1, QStringLiteral("Toa")); // still in the field
             QTRY_VERIFY(readFile(recovery).contains("\"Toa\""));
-            QCOMPARE(permissions(recovery), 0600);
-            QCOMPARE(permissions(stateFolder()), 0700);
+            QCOMPARE(fileMode(recovery), 0600);
+            QCOMPARE(fileMode(stateFolder()), 0700);
             kept = f.questDefinition();
         }
         m_windows.reset();
