@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolTip>
 
@@ -126,6 +127,7 @@ TForm1::~TForm1()
 {
     // The fields lose the focus while the window goes; that is no edit to record.
     delete m_undo;
+    m_undo = nullptr;
 }
 
 void TForm1::addDraftActions()
@@ -200,6 +202,10 @@ void TForm1::connectControls()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Left unaccepted, the key goes on to the window's undo or redo shortcut.
+    if (event->type() == QEvent::ShortcutOverride && m_undo &&
+        m_undo->isQuestShortcut(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow())

@@ -6,6 +6,7 @@
 #include "spinedit.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 namespace {
@@ -266,6 +267,19 @@ void QuestUndo::commitFieldEdits()
     m_current = now;
     m_stack.push(new QuestStep(*this, edited.size() == 1 ? text : QStringLiteral("Edit quest fields"), before, now,
                                Scope::Rows));
+}
+
+bool QuestUndo::isQuestShortcut(const QObject* focus, const QKeyEvent* key) const
+{
+    const auto* edit = qobject_cast<const QLineEdit*>(focus);
+    if (!edit || edit->window() != &m_form)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    if (m_undoAction->shortcuts().contains(pressed))
+        return !edit->isUndoAvailable();
+    if (m_redoAction->shortcuts().contains(pressed))
+        return !edit->isRedoAvailable();
+    return false;
 }
 
 void QuestUndo::undo()

@@ -10,6 +10,7 @@
 
 class GridEditor;
 class QAction;
+class QKeyEvent;
 class StarterListEditor;
 class TForm1;
 
@@ -56,6 +57,10 @@ public:
 
     void undo();
     void redo();
+
+    // Whether an undo or redo key pressed in `focus` is the quest's: a field undoes its own
+    // typing first, and leaves the key to the quest when it has nothing of its own to undo.
+    bool isQuestShortcut(const QObject* focus, const QKeyEvent* key) const;
 
 signals:
     // The quest in the window may have changed: a step was done, undone or redone, or a field

@@ -311,6 +311,18 @@ private slots:
         QTest::keyClick(f.Button3, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(f.Button3, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+
+        // A field's own typing is undone first; a field with nothing of its own to undo leaves
+        // the keys to the quest's undo.
+        type(f.Edit2, QStringLiteral("typed"));
+        QTest::keyClick(f.Edit2, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(f.Edit2->text().isEmpty());
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+        f.LabeledEdit1->setFocus();
+        QTest::keyClick(f.LabeledEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList());
+        QTest::keyClick(f.LabeledEdit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
     }
 
     // A double click in "NPC Starter Selection" adds to the starter list as "Add" does, and is
