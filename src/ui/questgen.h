@@ -53,7 +53,6 @@ public:
     // Where the window keeps the recovery draft and the last draft folder between runs; until it
     // is set (tests), nothing is kept. The previous run's quest is set aside to be reopened.
     void setStateFolder(const QString& folder);
-    RecoveryDraft* recoveryDraft() const { return m_recovery; }
     // The folder "Open draft…" and "Save draft…" start in.
     QString draftFolder() const;
 

@@ -70,7 +70,6 @@ void followStack(QAction* action, const QString& verb, QUndoStack& stack, bool u
         action->setEnabled(undo ? stack.canUndo() : stack.canRedo());
     };
     QObject::connect(&stack, &QUndoStack::indexChanged, action, update);
-    QObject::connect(&stack, &QUndoStack::cleanChanged, action, update);
     update();
 }
 

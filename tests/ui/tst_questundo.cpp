@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 
 #include <memory>
@@ -427,6 +429,27 @@ private slots:
                                        QStringLiteral("Save draft\u2026\tCtrl+S"),
                                        QStringLiteral("Preview script\u2026\tCtrl+P")}));
         QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    }
+
+    // The hint shows over the background and the group boxes, not over a control without one.
+    void backgroundTooltip()
+    {
+        TForm1& f = showWindows();
+        const auto hintAt = [](QWidget* over, QPoint at) {
+            // A hidden tip goes only after a moment.
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("<still shown>");
+            QHelpEvent event(QEvent::ToolTip, at, over->mapToGlobal(at));
+            QApplication::sendEvent(over, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QString hint = QStringLiteral("Right-click for drafts, preview, undo");
+        QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
+        QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
+        QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
+        QCOMPARE(hintAt(f.LabeledEdit1, QPoint(5, 5)), QStringLiteral("Quest name without blank or any special character"));
+        QToolTip::hideText();
     }
 
     // ---- Drafts easy to keep
