@@ -84,6 +84,8 @@ void addSeparator(QWidget* window)
 }
 
 const QString DraftFilter = QStringLiteral("Quest drafts (*.json);;All files (*)");
+// How undo steps name the NPC exchange table ("Remove NPC exchange row 2").
+const QString ExchangeName = QStringLiteral("NPC exchange");
 
 } // namespace
 
@@ -439,9 +441,9 @@ void TForm1::Button16Click() { m_undo->starters(*m_starters, QuestUndo::TableAct
 void TForm1::Button17Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Remove); }
 void TForm1::ListBox1Click() { m_starters->rowClicked(); }
 
-void TForm1::Button18Click() { m_undo->table(*m_exchanges, QStringLiteral("NPC exchange"), QuestUndo::TableAction::Add); }
-void TForm1::Button19Click() { m_undo->table(*m_exchanges, QStringLiteral("NPC exchange"), QuestUndo::TableAction::Modify); }
-void TForm1::Button20Click() { m_undo->table(*m_exchanges, QStringLiteral("NPC exchange"), QuestUndo::TableAction::Remove); }
+void TForm1::Button18Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Add); }
+void TForm1::Button19Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Modify); }
+void TForm1::Button20Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Remove); }
 void TForm1::StringGrid3Click() { m_exchanges->rowClicked(); }
 
 // ---- Script preview

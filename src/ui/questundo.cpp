@@ -209,8 +209,8 @@ void QuestUndo::record(const QString& text, const std::function<void()>& change,
         change();
     }
     QuestWindowState after = capture();
-    const bool changed = before.quest != after.quest ||
-                         (scope == Scope::WholeQuest && (before.choices != after.choices || before.draftPath != after.draftPath));
+    const bool wholeChanged = before.choices != after.choices || before.draftPath != after.draftPath;
+    const bool changed = before.quest != after.quest || (scope == Scope::WholeQuest && wholeChanged);
     m_current = after;
     if (!changed)
         return;

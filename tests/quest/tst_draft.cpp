@@ -109,7 +109,8 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
         QCOMPARE(loadDraftFile(path), namedQuest("old"));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(dir.filePath(QStringLiteral("none/q.json")), namedQuest("x")));
+        const QString noFolder = dir.filePath(QStringLiteral("none/q.json"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(noFolder, namedQuest("x")));
     }
 
     void errorsNameTheField_data()

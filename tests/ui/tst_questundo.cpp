@@ -448,7 +448,8 @@ private slots:
         QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
         QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
         QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
-        QCOMPARE(hintAt(f.LabeledEdit1, QPoint(5, 5)), QStringLiteral("Quest name without blank or any special character"));
+        QCOMPARE(hintAt(f.LabeledEdit1, QPoint(5, 5)),
+                 QStringLiteral("Quest name without blank or any special character"));
         QToolTip::hideText();
     }
 
