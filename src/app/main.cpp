@@ -4,6 +4,7 @@
 #include "orvaneinfo.h"
 #include "programwindows.h"
 #include "questgen.h"
+#include "recovery.h"
 #include "scriptwriter.h"
 #include "settings.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     // The ten windows, each once for the whole run; only the main window shows.
     ProgramWindows windows;
     TForm1* form1 = &windows.main();
+    // The quest in the window is kept on disk as it changes, and the last run's can be reopened.
+    form1->setStateFolder(StateFolder::defaultPath());
     QObject::connect(form1, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form1->show();
 

@@ -1,10 +1,8 @@
 #include "draft.h"
 
+#include "atomicfile.h"
 #include "errors.h"
 #include "textfile.h"
-
-#include <cerrno>
-#include <cstdio>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,13 +150,6 @@ TQuestDefinition loadDraftFile(const QString& path)
 
 void saveDraftFile(const QString& path, const TQuestDefinition& quest)
 {
-    // Written beside the target and renamed over it, so a failed save never costs the old draft.
-    const QString temporary = path + QStringLiteral(".tmp");
-    TextFile file;
-    file.create(temporary, 0644);
-    const QByteArray json = serializeDraft(quest);
-    file.writeRaw(json);
-    file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-        throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+    // A failed save never costs the old draft; a new draft gets what the umask allows.
+    writeFileAtomically(path, serializeDraft(quest), 0666);
 }

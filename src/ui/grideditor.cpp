@@ -48,6 +48,21 @@ void QuestItemChoices::selectFirst()
     m_box->setCurrentIndex(m_box->count() > 0 ? 0 : -1);
 }
 
+QStringList QuestItemChoices::entries() const
+{
+    QStringList all;
+    for (int i = 0; i < m_box->count(); ++i)
+        all.append(m_box->itemText(i));
+    return all;
+}
+
+void QuestItemChoices::setEntries(const QStringList& entries)
+{
+    clear();
+    for (const QString& item : entries)
+        append(item);
+}
+
 // ---- Quest tables
 
 GridEditor::GridEditor(const GridEditorDefinition& definition, QWidget* window, QuestItemChoices* choices)
@@ -207,6 +222,16 @@ void GridEditor::setRows(const QList<QStringList>& rows)
     emit changed();
 }
 
+int GridEditor::selectedRow() const
+{
+    return m_grid->selectedRow();
+}
+
+void GridEditor::selectRow(int row)
+{
+    m_grid->setSelectedRow(qBound(1, row, m_grid->rowCount() - 1));
+}
+
 // ---- The starter list
 
 StarterListEditor::StarterListEditor(QListWidget* list, QLineEdit* edit)
@@ -263,6 +288,18 @@ void StarterListEditor::remove()
     m_list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     m_updating = false;
     emit changed();
+}
+
+void StarterListEditor::selectIndex(int index)
+{
+    m_updating = true;
+    if (index >= 0 && index < m_list->count()) {
+        m_list->setCurrentRow(index);
+    } else {
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
+    m_updating = false;
 }
 
 void StarterListEditor::rowClicked()

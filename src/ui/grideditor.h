@@ -24,6 +24,10 @@ public:
     void select(const QString& item);
     void selectFirst();
 
+    // Every choice in order, and all of them at once (none selected), for undoing a draft's opening.
+    QStringList entries() const;
+    void setEntries(const QStringList& entries);
+
 private:
     QComboBox* m_box;
 };
@@ -77,6 +81,8 @@ public:
     void removeRow(int row);
     // Replaces every data row; the entry row is left empty and row 1 selected.
     void setRows(const QList<QStringList>& rows);
+    int selectedRow() const;
+    void selectRow(int row);
 
     // The inputs as one row of cells.
     QStringList inputs() const;
@@ -110,6 +116,9 @@ public:
 
     QStringList entries() const;
     void setEntries(const QStringList& entries);
+    // The selected entry's index, -1 for none; selecting by the editor is no click.
+    int selectedIndex() const;
+    void selectIndex(int index);
 
 signals:
     // The user selected an entry (a change of the selection by the editor itself is none).
@@ -117,8 +126,6 @@ signals:
     void changed();
 
 private:
-    int selectedIndex() const;
-
     QListWidget* m_list;
     QLineEdit* m_edit;
     bool m_updating = false;

@@ -33,7 +33,7 @@ TQuestDefinition readQuest(const TForm1& form)
     return quest;
 }
 
-void showQuest(TForm1& form, const TQuestDefinition& quest)
+void showQuestFields(TForm1& form, const TQuestDefinition& quest)
 {
     form.LabeledEdit1->setText(quest.Name);
     form.LabeledEdit2->setText(quest.Id);
@@ -42,20 +42,36 @@ void showQuest(TForm1& form, const TQuestDefinition& quest)
     form.CheckBox2->setChecked(quest.GiveXp);
     form.SpinEdit4->setText(quest.Xp);
     form.SpinEdit5->setText(quest.Sp);
+}
 
-    QList<QStringList> drops;
-    for (const TDropRow& d : quest.Drops)
-        drops.append({d.Monster, d.QuestItem, d.DropRate});
-    form.dropEditor()->setRows(drops);
-    QList<QStringList> rewards;
-    for (const TRewardRow& w : quest.Rewards)
-        rewards.append({w.QuestItem, w.QuestItemCount, w.RewardItem, w.RewardItemCount});
-    form.rewardEditor()->setRows(rewards);
-    QList<QStringList> exchanges;
-    for (const TExchangeRow& e : quest.Exchanges)
-        exchanges.append({e.Npc, e.ItemNeeded, e.ItemNeededCount, e.ItemReward, e.ItemRewardCount});
-    form.exchangeEditor()->setRows(exchanges);
-    form.starterEditor()->setEntries(quest.StarterNpcs);
+void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts)
+{
+    if (parts.testFlag(QuestPart::Drops)) {
+        QList<QStringList> drops;
+        for (const TDropRow& d : quest.Drops)
+            drops.append({d.Monster, d.QuestItem, d.DropRate});
+        form.dropEditor()->setRows(drops);
+    }
+    if (parts.testFlag(QuestPart::Rewards)) {
+        QList<QStringList> rewards;
+        for (const TRewardRow& w : quest.Rewards)
+            rewards.append({w.QuestItem, w.QuestItemCount, w.RewardItem, w.RewardItemCount});
+        form.rewardEditor()->setRows(rewards);
+    }
+    if (parts.testFlag(QuestPart::Exchanges)) {
+        QList<QStringList> exchanges;
+        for (const TExchangeRow& e : quest.Exchanges)
+            exchanges.append({e.Npc, e.ItemNeeded, e.ItemNeededCount, e.ItemReward, e.ItemRewardCount});
+        form.exchangeEditor()->setRows(exchanges);
+    }
+    if (parts.testFlag(QuestPart::Starters))
+        form.starterEditor()->setEntries(quest.StarterNpcs);
+}
+
+void showQuest(TForm1& form, const TQuestDefinition& quest)
+{
+    showQuestFields(form, quest);
+    showQuestRows(form, quest, QuestPart::Drops | QuestPart::Rewards | QuestPart::Exchanges | QuestPart::Starters);
 
     // The choices the "Add" buttons would have appended for this quest: drops, then exchanges.
     QuestItemChoices& choices = form.questItemChoices();

@@ -2,6 +2,8 @@
 
 #include "definition.h"
 
+#include <QFlags>
+
 class TForm1;
 struct QuestFinding;
 
@@ -9,6 +11,15 @@ struct QuestFinding;
 
 // The quest as the controls show it: data rows only, the grids' entry rows left out.
 TQuestDefinition readQuest(const TForm1& form);
+
+enum class QuestPart { Drops = 1, Rewards = 2, Exchanges = 4, Starters = 8 };
+Q_DECLARE_FLAGS(QuestParts, QuestPart)
+Q_DECLARE_OPERATORS_FOR_FLAGS(QuestParts)
+
+// Shows the quest's own fields (name, ID, level, flags, XP and SP) in their controls.
+void showQuestFields(TForm1& form, const TQuestDefinition& quest);
+// Shows the named tables and the starter list; the quest item choices stay as they are.
+void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts);
 
 // Shows a quest in the controls as if it had been entered: the quest item choices are the
 // ones the "Add" buttons would have appended, none selected. The inputs keep their texts.

@@ -3,19 +3,27 @@
 #include "compile.h"
 #include "draft.h"
 #include "errors.h"
+#include "filedialogs.h"
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
 #include "questcheck.h"
 #include "questcontrols.h"
 #include "questpreviewlink.h"
+#include "questundo.h"
 #include "windowplace.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolTip>
 
 #include <utility>
 
@@ -69,6 +77,17 @@ QAction* windowAction(QWidget* window, const char* name, const QString& text, co
     return action;
 }
 
+void addSeparator(QWidget* window)
+{
+    auto* separator = new QAction(window);
+    separator->setSeparator(true);
+    window->addAction(separator);
+}
+
+const QString DraftFilter = QStringLiteral("Quest drafts (*.json);;All files (*)");
+// How undo steps name the NPC exchange table ("Remove NPC exchange row 2").
+const QString ExchangeName = QStringLiteral("NPC exchange");
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(LocaleDecimalSeparator())
@@ -88,6 +107,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_exchanges = new GridEditor(ExchangeTable, this, m_choices.get());
     m_starters = new StarterListEditor(ListBox1, Edit5);
     connectControls();
+    m_title = windowTitle();
+    m_emptyQuest = questDefinition();
+    m_undo = new QuestUndo(*this);
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
@@ -104,20 +126,58 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     qApp->installEventFilter(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The fields lose the focus while the window goes; that is no edit to record.
+    delete m_undo;
+    m_undo = nullptr;
+}
 
 void TForm1::addDraftActions()
 {
-    // Drafts are reached by shortcut or by the window background's context menu, so the
-    // window keeps exactly its controls.
+    // Undo, drafts and the preview are reached by shortcut or by the window background's
+    // context menu, so the window keeps exactly its controls.
+    addAction(m_undo->undoAction());
+    addAction(m_undo->redoAction());
+    addSeparator(this);
     connect(windowAction(this, "openDraftAction", QStringLiteral("Open draft\u2026"), QKeySequence::Open),
             &QAction::triggered, this, &TForm1::openDraftClick);
     connect(windowAction(this, "saveDraftAction", QStringLiteral("Save draft\u2026"), QKeySequence::Save),
             &QAction::triggered, this, &TForm1::saveDraftClick);
+    m_reopenAction = windowAction(this, "reopenLastQuestAction", QStringLiteral("Reopen last quest"), {});
+    m_reopenAction->setVisible(false);
+    connect(m_reopenAction, &QAction::triggered, this, &TForm1::reopenLastQuestClick);
+    addSeparator(this);
     connect(windowAction(this, "previewAction", QStringLiteral("Preview script\u2026"),
                          QKeySequence(Qt::CTRL | Qt::Key_P)),
             &QAction::triggered, this, &TForm1::previewClick);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction* action : actions())
+        action->setShortcutVisibleInContextMenu(true);
+    setToolTip(QStringLiteral("Right-click for drafts, preview, undo"));
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A field still being typed in is a step of its own before the menu names the last step.
+    m_undo->commitFieldEdits();
+    QMenu menu(this);
+    menu.addActions(actions());
+    menu.exec(event->globalPos());
+}
+
+bool TForm1::event(QEvent* event)
+{
+    // The hint about the context menu belongs to the background, not to every control
+    // without a hint of its own.
+    if (event->type() == QEvent::ToolTip) {
+        const QWidget* child = childAt(static_cast<QHelpEvent*>(event)->pos());
+        if (child && !qobject_cast<const QGroupBox*>(child) && !qobject_cast<const QLabel*>(child)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TForm1::connectControls()
@@ -145,6 +205,10 @@ void TForm1::connectControls()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Left unaccepted, the key goes on to the window's undo or redo shortcut.
+    if (event->type() == QEvent::ShortcutOverride && m_undo &&
+        m_undo->isQuestShortcut(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow())
@@ -261,6 +325,8 @@ void TForm1::Button12Click()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (m_recovery)
+        m_recovery->writeNow();
     event->accept();
     emit closed();
 }
@@ -284,52 +350,103 @@ bool TForm1::loadDraft(const QString& path)
         Messages::error(e.text());
         return false;
     }
-    showQuest(*this, quest);
+    m_undo->record(QStringLiteral("Open draft ") + QFileInfo(path).fileName(), [&] {
+        showQuest(*this, quest);
+        setDraftPath(path);
+    }, QuestUndo::Scope::WholeQuest);
+    m_state.setDraftFolder(QFileInfo(path).absolutePath());
     return true;
 }
 
 bool TForm1::saveDraft(const QString& path)
 {
     const TQuestDefinition quest = questDefinition();
-    return Messages::guarded([&] { saveDraftFile(path, quest); });
+    if (!Messages::guarded([&] { saveDraftFile(path, quest); }))
+        return false;
+    setDraftPath(path);
+    m_state.setDraftFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+void TForm1::setDraftPath(const QString& path)
+{
+    m_draftPath = path;
+    setWindowTitle(path.isEmpty() ? m_title : QFileInfo(path).fileName() + QStringLiteral(" - ") + m_title);
+}
+
+QString TForm1::draftFolder() const
+{
+    const QString remembered = m_state.draftFolder();
+    return !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
 }
 
 void TForm1::openDraftClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open draft"), QString(),
-                                                      QStringLiteral("Quest drafts (*.json);;All files (*)"));
+    using FileDialogs::Request;
+    const QString path = FileDialogs::ask(
+        {Request::Mode::Open, this, QStringLiteral("Open draft"), draftFolder(), DraftFilter, QStringLiteral("json")});
     if (!path.isEmpty())
         loadDraft(path);
 }
 
 void TForm1::saveDraftClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save draft"), QString(),
-                                                      QStringLiteral("Quest drafts (*.json);;All files (*)"));
-    if (!path.isEmpty())
-        saveDraft(path);
+    using FileDialogs::Request;
+    // The quest's name as the file's name; a name holding a slash must not point into another folder.
+    QString name = questDefinition().Name.trimmed().replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (!name.isEmpty())
+        name += QStringLiteral(".json");
+    QString path = FileDialogs::ask({Request::Mode::Save, this, QStringLiteral("Save draft"),
+                                     QDir(draftFolder()).filePath(name), DraftFilter, QStringLiteral("json")});
+    if (path.isEmpty())
+        return;
+    // "Open draft…" lists *.json, so a draft saved without an extension would not show there.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    saveDraft(path);
+}
+
+void TForm1::setStateFolder(const QString& folder)
+{
+    m_state = StateFolder(folder);
+    delete m_recovery;
+    m_recovery = new RecoveryDraft(m_state, m_emptyQuest, [this] { return questDefinition(); }, this);
+    m_recovery->keepPreviousRun();
+    m_reopenAction->setVisible(m_recovery->previousQuest().has_value());
+    connect(m_undo, &QuestUndo::questTouched, m_recovery, &RecoveryDraft::schedule);
+}
+
+void TForm1::reopenLastQuestClick()
+{
+    const std::optional<TQuestDefinition> quest = m_recovery ? m_recovery->previousQuest() : std::nullopt;
+    if (!quest)
+        return;
+    m_undo->record(QStringLiteral("Reopen last quest"), [&] {
+        showQuest(*this, *quest);
+        setDraftPath(QString());
+    }, QuestUndo::Scope::WholeQuest);
 }
 
 // ---- Table editing
 
-void TForm1::Button4Click() { m_drops->add(); }
-void TForm1::Button5Click() { m_drops->modify(); }
-void TForm1::Button6Click() { m_drops->remove(); }
+void TForm1::Button4Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Add); }
+void TForm1::Button5Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Modify); }
+void TForm1::Button6Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Remove); }
 void TForm1::StringGrid1Click() { m_drops->rowClicked(); }
 
-void TForm1::Button7Click() { m_rewards->add(); }
-void TForm1::Button8Click() { m_rewards->modify(); }
-void TForm1::Button9Click() { m_rewards->remove(); }
+void TForm1::Button7Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Add); }
+void TForm1::Button8Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Modify); }
+void TForm1::Button9Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Remove); }
 void TForm1::StringGrid2Click() { m_rewards->rowClicked(); }
 
-void TForm1::Button15Click() { m_starters->add(); }
-void TForm1::Button16Click() { m_starters->modify(); }
-void TForm1::Button17Click() { m_starters->remove(); }
+void TForm1::Button15Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Add); }
+void TForm1::Button16Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Modify); }
+void TForm1::Button17Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Remove); }
 void TForm1::ListBox1Click() { m_starters->rowClicked(); }
 
-void TForm1::Button18Click() { m_exchanges->add(); }
-void TForm1::Button19Click() { m_exchanges->modify(); }
-void TForm1::Button20Click() { m_exchanges->remove(); }
+void TForm1::Button18Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Add); }
+void TForm1::Button19Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Modify); }
+void TForm1::Button20Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Remove); }
 void TForm1::StringGrid3Click() { m_exchanges->rowClicked(); }
 
 // ---- Script preview

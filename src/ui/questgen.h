@@ -2,6 +2,7 @@
 
 #include "definition.h"
 #include "lookups.h"
+#include "recovery.h"
 #include "settings.h"
 
 #include "ui_questgen.h"
@@ -15,6 +16,7 @@ class GridEditor;
 class QAction;
 class QuestItemChoices;
 class QuestPreviewLink;
+class QuestUndo;
 class StarterListEditor;
 class TPreviewForm;
 class TmySQLClient;
@@ -42,8 +44,20 @@ public:
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
 
     // Drafts: the quest in the window to and from a JSON file. Errors are shown; false then.
+    // Opening one is a step that can be undone; the window's title names the draft.
     bool loadDraft(const QString& path);
     bool saveDraft(const QString& path);
+    QString draftPath() const { return m_draftPath; }
+    void setDraftPath(const QString& path);
+
+    // Where the window keeps the recovery draft and the last draft folder between runs; until it
+    // is set (tests), nothing is kept. The previous run's quest is set aside to be reopened.
+    void setStateFolder(const QString& folder);
+    // The folder "Open draft…" and "Save draft…" start in.
+    QString draftFolder() const;
+
+    // Every change of the quest made through the window, to be undone and redone.
+    QuestUndo& undoHistory() const { return *m_undo; }
 
     // Decides whether the program's newly active window brings this one back (see FormActivate).
     void programWindowActivated(QWidget* window);
@@ -106,6 +120,8 @@ public slots:
 
     void openDraftClick();
     void saveDraftClick();
+    // Opens the quest the previous run left, as a step that can be undone.
+    void reopenLastQuestClick();
     // The live script preview: created on first use, then shown and kept up to date.
     void previewClick();
 
@@ -121,6 +137,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -139,4 +157,11 @@ private:
     StarterListEditor* m_starters;
     QuestPreviewLink* m_preview = nullptr;
     std::unique_ptr<Lookups> m_lookups;
+    QuestUndo* m_undo;
+    QAction* m_reopenAction = nullptr;
+    StateFolder m_state;
+    RecoveryDraft* m_recovery = nullptr;
+    TQuestDefinition m_emptyQuest;
+    QString m_draftPath;
+    QString m_title;
 };

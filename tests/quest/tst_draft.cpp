@@ -1,7 +1,21 @@
 #include "draft.h"
+#include "errors.h"
+#include "filemode.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
 
 class TestDraft : public QObject {
     Q_OBJECT
@@ -33,7 +47,70 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("q.json"));
         saveDraftFile(path, quest);
         QCOMPARE(loadDraftFile(path), quest);
-        QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
+    }
+
+    // A link planted where a fixed temporary name would be is neither followed nor replaced.
+    void plantedTemporaryLinkChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.json"));
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("keep");
+        v.close();
+        QVERIFY(QFile::link(victim, path + QStringLiteral(".tmp")));
+
+        saveDraftFile(path, namedQuest("Toad"));
+        QCOMPARE(loadDraftFile(path), namedQuest("Toad"));
+        QCOMPARE(contentOf(victim), QByteArray("keep"));
+        QCOMPARE(QFileInfo(path + QStringLiteral(".tmp")).symLinkTarget(), victim);
+        QVERIFY(!QFileInfo(path).isSymLink());
+    }
+
+    void permissionsFollowTheUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("077") << 077 << 0600;
+        QTest::newRow("002") << 002 << 0664;
+    }
+
+    // A draft, new or saved over an old one, gets what the umask gives a new file.
+    void permissionsFollowTheUmask()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.json"));
+        const mode_t previous = ::umask(mode_t(umask));
+        saveDraftFile(path, namedQuest("first"));
+        const int created = fileMode(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        saveDraftFile(path, namedQuest("second"));
+        ::umask(previous);
+        QCOMPARE(created, expected);
+        QCOMPARE(fileMode(path), expected);
+    }
+
+    // A save that fails leaves the old draft and no temporary file behind.
+    void failedSaveKeepsTheOldDraft()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.json"));
+        saveDraftFile(path, namedQuest("old"));
+        // A folder in the target's place: the rename onto it fails after the temporary file
+        // was written.
+        const QString folder = dir.filePath(QStringLiteral("f.json"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("f.json/inside")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(folder, namedQuest("new")));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
+        QCOMPARE(loadDraftFile(path), namedQuest("old"));
+        const QString noFolder = dir.filePath(QStringLiteral("none/q.json"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(noFolder, namedQuest("x")));
     }
 
     void errorsNameTheField_data()

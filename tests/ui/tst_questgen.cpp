@@ -4,6 +4,7 @@
 #include "questgen.h"
 #include "questpreview.h"
 #include "guihelpers.h"
+#include "questtables.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
@@ -34,23 +35,6 @@
 
 namespace {
 
-// One quest table with the buttons that edit it, so one table of cases covers all three.
-struct Table {
-    GridEditor* editor;
-    QPushButton* add;
-    QPushButton* modify;
-    QPushButton* remove;
-};
-
-Table tableOf(TForm1& f, const QString& name)
-{
-    if (name == QLatin1String("drop"))
-        return {f.dropEditor(), f.Button4, f.Button5, f.Button6};
-    if (name == QLatin1String("reward"))
-        return {f.rewardEditor(), f.Button7, f.Button8, f.Button9};
-    return {f.exchangeEditor(), f.Button18, f.Button19, f.Button20};
-}
-
 // Row values named by a letter: "A" gives A0, A1, ... one per column.
 QStringList rowOf(const TStringGrid* grid, QChar letter)
 {
@@ -66,14 +50,6 @@ QStringList cellsOf(const TStringGrid* grid, int row)
     for (int c = 0; c < grid->columnCount(); ++c)
         v << grid->cell(c, row);
     return v;
-}
-
-// Selects a cell the way the user does: mouse released over it.
-void clickRow(TStringGrid* grid, int row)
-{
-    const QModelIndex index = grid->model()->index(row, 0);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
 const QStringList FixtureFiles = {QStringLiteral("__init__.py"), QStringLiteral("Started.htm"),

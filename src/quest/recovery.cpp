@@ -1,0 +1,159 @@
+#include "recovery.h"
+
+#include "atomicfile.h"
+#include "draft.h"
+#include "errors.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+const QString RecoveryName = QStringLiteral("recovery.json");
+const QString PreviousName = QStringLiteral("previous-quest.json");
+const QString StateName = QStringLiteral("state.json");
+
+std::optional<TQuestDefinition> readDraft(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    try {
+        return loadDraftFile(path);
+    } catch (const DraftError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// ---- The state folder
+
+QString StateFolder::defaultPath()
+{
+    // A relative XDG_STATE_HOME is to be ignored.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/orvane"));
+}
+
+QString StateFolder::filePath(const QString& name) const
+{
+    return m_path + QLatin1Char('/') + name;
+}
+
+void StateFolder::create() const
+{
+    // Level by level, so the levels made here are owner-only too (not 0777 less the umask).
+    const QStringList parts = QDir::cleanPath(QDir(m_path).absolutePath()).split(QLatin1Char('/'));
+    QString level;
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        level += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+    }
+}
+
+QString StateFolder::draftFolder() const
+{
+    if (!isEnabled())
+        return {};
+    try {
+        const QJsonDocument state = QJsonDocument::fromJson(readWholeFile(filePath(StateName)));
+        return state.object().value(QLatin1String("draftFolder")).toString();
+    } catch (const OrvaneError&) {
+        return {};
+    }
+}
+
+void StateFolder::setDraftFolder(const QString& folder) const
+{
+    if (!isEnabled() || folder == draftFolder())
+        return;
+    QJsonObject state;
+    state.insert(QLatin1String("draftFolder"), folder);
+    try {
+        create();
+        writeFileAtomically(filePath(StateName), QJsonDocument(state).toJson(), 0600);
+    } catch (const OrvaneError&) {
+    }
+}
+
+// ---- The recovery draft
+
+RecoveryDraft::RecoveryDraft(StateFolder folder, TQuestDefinition empty, std::function<TQuestDefinition()> read,
+                             QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_empty(std::move(empty)), m_read(std::move(read))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DelayMs);
+    connect(&m_timer, &QTimer::timeout, this, &RecoveryDraft::writeNow);
+}
+
+QString RecoveryDraft::path() const
+{
+    return m_folder.filePath(RecoveryName);
+}
+
+QString RecoveryDraft::previousPath() const
+{
+    return m_folder.filePath(PreviousName);
+}
+
+void RecoveryDraft::keepPreviousRun()
+{
+    if (!m_folder.isEnabled())
+        return;
+    QDir folder(m_folder.path());
+    for (const QString& name : {RecoveryName, StateName, PreviousName}) {
+        for (const QString& leftover : folder.entryList({atomicTemporaryPattern(name)}, QDir::Files | QDir::Hidden))
+            folder.remove(leftover);
+    }
+    const std::optional<TQuestDefinition> last = readDraft(path());
+    if (last && *last != m_empty)
+        ::rename(QFile::encodeName(path()).constData(), QFile::encodeName(previousPath()).constData());
+}
+
+std::optional<TQuestDefinition> RecoveryDraft::previousQuest() const
+{
+    if (!m_folder.isEnabled())
+        return std::nullopt;
+    std::optional<TQuestDefinition> previous = readDraft(previousPath());
+    if (previous && *previous == m_empty)
+        return std::nullopt;
+    return previous;
+}
+
+void RecoveryDraft::schedule()
+{
+    // Not restarted by further changes: steady typing is still written every DelayMs.
+    if (m_folder.isEnabled() && !m_timer.isActive())
+        m_timer.start();
+}
+
+void RecoveryDraft::writeNow()
+{
+    m_timer.stop();
+    if (!m_folder.isEnabled())
+        return;
+    const QByteArray json = serializeDraft(m_read());
+    if (json == m_written)
+        return;
+    // A failed write is tried again at the next change; a message every half second would
+    // only stand in the user's way.
+    try {
+        m_folder.create();
+        writeFileAtomically(path(), json, 0600);
+        m_written = json;
+    } catch (const OrvaneError&) {
+    }
+}

@@ -1,0 +1,580 @@
+#include "filedialogs.h"
+#include "filemode.h"
+#include "grideditor.h"
+#include "questgen.h"
+#include "questundo.h"
+#include "guihelpers.h"
+#include "questtables.h"
+#include "recordingsink.h"
+#include "testfiles.h"
+#include "recovery.h"
+#include "settings.h"
+#include "spinedit.h"
+#include "stringgrid.h"
+#include "windowsfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+
+#include <memory>
+
+namespace {
+
+// A row whose cells are named by a letter: "A" gives A0, A1, ...; the reward table's quest
+// item column stays empty, as it only takes one of the quest item choices.
+QStringList rowOf(const GridEditor* editor, const QString& name, QChar letter)
+{
+    QStringList v;
+    for (int c = 0; c < editor->columnCount(); ++c)
+        v << (name == QLatin1String("reward") && c == 0 ? QString() : QString(letter) + QString::number(c));
+    return v;
+}
+
+QList<QStringList> rowsOf(const GridEditor* editor)
+{
+    QList<QStringList> rows;
+    for (int r = 1; r <= editor->dataRowCount(); ++r)
+        rows << editor->cells(r);
+    return rows;
+}
+
+QAction* action(TForm1& f, const char* name)
+{
+    QAction* a = f.findChild<QAction*>(QLatin1String(name));
+    if (!a)
+        qWarning("no action %s", name);
+    return a;
+}
+
+// The file dialog's seam: records what the dialog would have offered and answers in its place.
+class DialogAnswers {
+public:
+    DialogAnswers()
+    {
+        m_previous = FileDialogs::setHandler([this](const FileDialogs::Request& request) {
+            asked.append(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~DialogAnswers() { FileDialogs::setHandler(m_previous); }
+    QStringList answers;
+    QList<FileDialogs::Request> asked;
+
+private:
+    FileDialogs::Handler m_previous;
+};
+
+} // namespace
+
+class TestQuestUndo : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowsFixture> m_windows;
+
+    TForm1& showWindows()
+    {
+        m_windows = std::make_unique<WindowsFixture>();
+        TForm1& f = m_windows->showMain();
+        // The settings file exists, so the window itself stays the active one.
+        f.activateWindow();
+        if (!QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }))
+            qWarning("the main window did not become active");
+        return f;
+    }
+
+    QString stateFolder() const { return m_dir->filePath(QStringLiteral("state/orvane")); }
+
+    // Two rows A and B in a table, entered through its inputs and its "Add" button.
+    void fillTable(TForm1& f, const QString& name)
+    {
+        const Table t = tableOf(f, name);
+        for (QChar letter : {QLatin1Char('A'), QLatin1Char('B')}) {
+            t.editor->setInputs(rowOf(t.editor, name, letter));
+            t.add->click();
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // An empty settings file: the main window stays active (no setup window); its failing
+        // connection attempt is only recorded.
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SetSettingsFilePath(config);
+        m_sink = std::make_unique<RecordingSink>();
+    }
+
+    void cleanup()
+    {
+        m_windows.reset();
+        m_sink.reset();
+        SetSettingsFilePath(QString());
+        m_dir.reset();
+    }
+
+    // ---- Undo and redo
+
+    void tableSteps_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("step");
+        for (const char* table : {"drop", "reward", "NPC exchange"}) {
+            const QString t = QLatin1String(table);
+            QTest::newRow(qPrintable(t + " add")) << t << "add" << QStringLiteral("Add %1 row 3").arg(t);
+            QTest::newRow(qPrintable(t + " modify")) << t << "modify" << QStringLiteral("Modify %1 row 1").arg(t);
+            QTest::newRow(qPrintable(t + " remove")) << t << "remove" << QStringLiteral("Remove %1 row 2").arg(t);
+        }
+    }
+
+    void tableSteps()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, action);
+        QFETCH(QString, step);
+        TForm1& f = showWindows();
+        fillTable(f, table);
+        const Table t = tableOf(f, table);
+
+        // A half-typed row in the inputs, and the row the change is about selected.
+        const QStringList typed = rowOf(t.editor, table, QLatin1Char('C'));
+        if (action == QLatin1String("modify"))
+            clickRow(t.editor->grid(), 1);
+        else if (action == QLatin1String("remove"))
+            clickRow(t.editor->grid(), 2);
+        t.editor->setInputs(typed);
+        const QList<QStringList> rowsBefore = rowsOf(t.editor);
+        const TQuestDefinition questBefore = f.questDefinition();
+
+        QPushButton* button = action == QLatin1String("add") ? t.add : action == QLatin1String("modify") ? t.modify
+                                                                                                          : t.remove;
+        button->click();
+        const QList<QStringList> rowsAfter = rowsOf(t.editor);
+        const QStringList inputsAfter = t.editor->inputs();
+        QVERIFY(rowsAfter != rowsBefore);
+        QCOMPARE(::action(f, "undoAction")->text(), QStringLiteral("Undo ") + step);
+
+        ::action(f, "undoAction")->trigger();
+        QCOMPARE(rowsOf(t.editor), rowsBefore);
+        QCOMPARE(f.questDefinition(), questBefore);
+        // An undone "Add" or "Modify" gives back what had been typed for it.
+        QCOMPARE(t.editor->inputs(), typed);
+        QCOMPARE(::action(f, "redoAction")->text(), QStringLiteral("Redo ") + step);
+        if (action == QLatin1String("remove"))
+            QCOMPARE(t.editor->selectedRow(), 2);
+
+        ::action(f, "redoAction")->trigger();
+        QCOMPARE(rowsOf(t.editor), rowsAfter);
+        QCOMPARE(t.editor->inputs(), inputsAfter);
+        QCOMPARE(::action(f, "undoAction")->text(), QStringLiteral("Undo ") + step);
+    }
+
+    void starterSteps_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("add") << 15 << -1 << "Add starter NPC 3" << QStringList{"N1", "N2", "typed"};
+        QTest::newRow("modify") << 16 << 0 << "Modify starter NPC 1" << QStringList{"typed", "N2"};
+        QTest::newRow("modify without selection appends")
+            << 16 << -1 << "Modify starter NPC 3" << QStringList{"N1", "N2", "typed"};
+        QTest::newRow("remove") << 17 << 1 << "Remove starter NPC 2" << QStringList{"N1"};
+    }
+
+    void starterSteps()
+    {
+        QFETCH(int, button);
+        QFETCH(int, selected);
+        QFETCH(QString, step);
+        QFETCH(QStringList, after);
+        TForm1& f = showWindows();
+        for (const char* npc : {"N1", "N2"}) {
+            type(f.Edit5, QLatin1String(npc));
+            f.Button15->click();
+        }
+        if (selected >= 0)
+            f.ListBox1->setCurrentRow(selected);
+        f.Edit5->setText(QStringLiteral("typed"));
+        QPushButton* buttons[] = {f.Button15, f.Button16, f.Button17};
+        buttons[button - 15]->click();
+        QCOMPARE(f.starterEditor()->entries(), after);
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo ") + step);
+
+        action(f, "undoAction")->trigger();
+        QCOMPARE(f.starterEditor()->entries(), (QStringList{"N1", "N2"}));
+        QCOMPARE(f.Edit5->text(), QStringLiteral("typed"));
+        QCOMPARE(f.starterEditor()->selectedIndex(), selected);
+        action(f, "redoAction")->trigger();
+        QCOMPARE(f.starterEditor()->entries(), after);
+    }
+
+    // A refused "Add" and a "Modify" of the entry row change no quest: nothing to undo.
+    void noStepWithoutAChange()
+    {
+        TForm1& f = showWindows();
+        type(f.Edit2, QStringLiteral("only the monster"));
+        f.Button4->click();
+        clickRow(f.StringGrid1, 1); // the entry row of an empty table
+        f.Button5->click();
+        f.Button17->click(); // nothing selected
+        QVERIFY(!f.undoHistory().stack().canUndo());
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo"));
+        QVERIFY(!action(f, "undoAction")->isEnabled());
+    }
+
+    void fieldEdits_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("typed name") << "name" << "Edit Quest name";
+        QTest::newRow("typed ID") << "id" << "Edit Quest ID";
+        QTest::newRow("spin arrow") << "level" << "Edit Player Level";
+        QTest::newRow("typed XP") << "xp" << "Edit XP amount";
+        QTest::newRow("check box") << "repeatable" << "Check Repetable";
+    }
+
+    // Typing in a field until it is left is one step, whatever the number of keys.
+    void fieldEdits()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, step);
+        TForm1& f = showWindows();
+        const TQuestDefinition before = f.questDefinition();
+        if (field == QLatin1String("name"))
+            type(f.LabeledEdit1, QStringLiteral("ToadHunt"));
+        else if (field == QLatin1String("id"))
+            type(f.LabeledEdit2, QStringLiteral("650"));
+        else if (field == QLatin1String("level"))
+            QTest::mouseClick(f.SpinEdit1->findChildren<QToolButton*>().value(0), Qt::LeftButton);
+        else if (field == QLatin1String("xp"))
+            type(f.SpinEdit4->lineEdit(), QStringLiteral("5000"));
+        else
+            QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+        f.Button3->setFocus(); // leaves the field
+        const TQuestDefinition edited = f.questDefinition();
+        QVERIFY(edited != before);
+        QCOMPARE(f.undoHistory().stack().count(), 1);
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo ") + step);
+
+        action(f, "undoAction")->trigger();
+        QCOMPARE(f.questDefinition(), before);
+        action(f, "redoAction")->trigger();
+        QCOMPARE(f.questDefinition(), edited);
+    }
+
+    // A field still being typed in when a table changes is a step of its own, before that change.
+    void fieldStillTypedInIsItsOwnStep()
+    {
+        TForm1& f = showWindows();
+        type(f.LabeledEdit1, QStringLiteral("Toad"));
+        type(f.Edit5, QStringLiteral("N1"));
+        f.Button15->click();
+        QCOMPARE(f.undoHistory().stack().count(), 2);
+        QCOMPARE(f.undoHistory().stack().text(0), QStringLiteral("Edit Quest name"));
+        f.undoHistory().undo();
+        f.undoHistory().undo();
+        QCOMPARE(f.questDefinition(), TQuestDefinition());
+    }
+
+    void keyboardShortcuts()
+    {
+        TForm1& f = showWindows();
+        type(f.Edit5, QStringLiteral("N1"));
+        f.Button15->click();
+        f.Button3->setFocus();
+        QTest::keyClick(f.Button3, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList());
+        QTest::keyClick(f.Button3, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+        QTest::keyClick(f.Button3, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f.Button3, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+
+        // A field's own typing is undone first; a field with nothing of its own to undo leaves
+        // the keys to the quest's undo.
+        type(f.Edit2, QStringLiteral("typed"));
+        QTest::keyClick(f.Edit2, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(f.Edit2->text().isEmpty());
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+        f.LabeledEdit1->setFocus();
+        QTest::keyClick(f.LabeledEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList());
+        QTest::keyClick(f.LabeledEdit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"N1"});
+    }
+
+    // A double click in "NPC Starter Selection" adds to the starter list as "Add" does, and is
+    // undone the same way.
+    void pickerDoubleClick()
+    {
+        TForm1& f = showWindows();
+        TSelectionForm& picker = m_windows->selection(LookupWindow::TForm7);
+        picker.addNewEntries({QStringLiteral("Elder_Mira ( 30501 )")});
+        picker.showLookupWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QModelIndex index = picker.ListBox1->model()->index(0, 0);
+        const QPoint at = picker.ListBox1->visualRect(index).center();
+        QTest::mouseClick(picker.ListBox1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(picker.ListBox1->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"Elder_Mira ( 30501 )"});
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo Add starter NPC 1"));
+
+        action(f, "undoAction")->trigger();
+        QCOMPARE(f.starterEditor()->entries(), QStringList());
+        QCOMPARE(f.Edit5->text(), QStringLiteral("Elder_Mira ( 30501 )"));
+        action(f, "redoAction")->trigger();
+        QCOMPARE(f.starterEditor()->entries(), QStringList{"Elder_Mira ( 30501 )"});
+        QVERIFY(f.Edit5->text().isEmpty());
+    }
+
+    // Nothing ever takes a quest item choice away: an undone "Add" leaves the choice it
+    // appended, and redoing it does not append it a second time.
+    void undoneAddKeepsItsChoice()
+    {
+        TForm1& f = showWindows();
+        type(f.Edit2, QStringLiteral("Toad ( 1 )"));
+        type(f.Edit3, QStringLiteral("Skin ( 2 )"));
+        f.Button4->click();
+        QCOMPARE(f.questItemChoices().entries(), QStringList{"Skin ( 2 )"});
+        f.undoHistory().undo();
+        QCOMPARE(f.dropEditor()->dataRowCount(), 0);
+        QCOMPARE(f.questItemChoices().entries(), QStringList{"Skin ( 2 )"});
+        f.undoHistory().redo();
+        QCOMPARE(f.dropEditor()->dataRowCount(), 1);
+        QCOMPARE(f.questItemChoices().entries(), QStringList{"Skin ( 2 )"});
+    }
+
+    // Opening a draft replaces the whole quest; undoing it brings back the quest, the choices
+    // and the title the window had.
+    void openingADraftIsOneStep()
+    {
+        TForm1& f = showWindows();
+        const QString plainTitle = f.windowTitle();
+        type(f.LabeledEdit1, QStringLiteral("Mine"));
+        type(f.Edit8, QStringLiteral("Mine_Token ( 1 )"));
+        type(f.Edit6, QStringLiteral("Npc ( 2 )"));
+        f.Button18->click();
+        const TQuestDefinition mine = f.questDefinition();
+
+        const QString draft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
+        QVERIFY(f.loadDraft(draft));
+        const TQuestDefinition opened = f.questDefinition();
+        const QStringList openedChoices = f.questItemChoices().entries();
+        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json - ") + plainTitle);
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo Open draft draft.json"));
+
+        f.undoHistory().undo();
+        QCOMPARE(f.questDefinition(), mine);
+        QCOMPARE(f.questItemChoices().entries(), QStringList{"Mine_Token ( 1 )"});
+        QCOMPARE(f.windowTitle(), plainTitle);
+        f.undoHistory().redo();
+        QCOMPARE(f.questDefinition(), opened);
+        QCOMPARE(f.questItemChoices().entries(), openedChoices);
+        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json - ") + plainTitle);
+    }
+
+    // The context menu names the step it undoes and shows every shortcut; the background says
+    // the menu is there.
+    void contextMenu()
+    {
+        TForm1& f = showWindows();
+        fillTable(f, QStringLiteral("drop"));
+        clickRow(f.StringGrid1, 2);
+        f.Button6->click();
+        QCOMPARE(f.toolTip(), QStringLiteral("Right-click for drafts, preview, undo"));
+
+        QStringList entries;
+        QTimer::singleShot(0, &f, [&entries] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                QString entry = a->text();
+                if (!a->shortcut().isEmpty() && a->isShortcutVisibleInContextMenu())
+                    entry += QLatin1Char('\t') + a->shortcut().toString(QKeySequence::PortableText);
+                entries << entry;
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(600, 620), f.mapToGlobal(QPoint(600, 620)));
+        QApplication::sendEvent(&f, &event);
+        QCOMPARE(entries, (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
+                                       QStringLiteral("Open draft\u2026\tCtrl+O"),
+                                       QStringLiteral("Save draft\u2026\tCtrl+S"),
+                                       QStringLiteral("Preview script\u2026\tCtrl+P")}));
+        QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    }
+
+    // The hint shows over the background and the group boxes, not over a control without one.
+    void backgroundTooltip()
+    {
+        TForm1& f = showWindows();
+        const auto hintAt = [](QWidget* over, QPoint at) {
+            // A hidden tip goes only after a moment.
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("<still shown>");
+            QHelpEvent event(QEvent::ToolTip, at, over->mapToGlobal(at));
+            QApplication::sendEvent(over, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QString hint = QStringLiteral("Right-click for drafts, preview, undo");
+        QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
+        QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
+        QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
+        QCOMPARE(hintAt(f.LabeledEdit1, QPoint(5, 5)),
+                 QStringLiteral("Quest name without blank or any special character"));
+        QToolTip::hideText();
+    }
+
+    // ---- Drafts easy to keep
+
+    void saveDialogSuggestsNameAndFolder()
+    {
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        DialogAnswers dialog;
+        type(f.LabeledEdit1, QStringLiteral("ToadHunt"));
+
+        // Nothing remembered yet: the home folder.
+        dialog.answers << m_dir->filePath(QStringLiteral("mine"));
+        action(f, "saveDraftAction")->trigger();
+        QCOMPARE(dialog.asked.size(), 1);
+        QCOMPARE(dialog.asked[0].mode, FileDialogs::Request::Mode::Save);
+        QCOMPARE(dialog.asked[0].path, QDir::home().filePath(QStringLiteral("ToadHunt.json")));
+        // The typed name had no extension: ".json" is added, so "Open draft…" lists it.
+        const QString saved = m_dir->filePath(QStringLiteral("mine.json"));
+        QVERIFY(QFileInfo::exists(saved));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("mine"))));
+        QCOMPARE(f.draftPath(), saved);
+        QVERIFY(f.windowTitle().startsWith(QLatin1String("mine.json - ")));
+
+        // Then the folder of the last draft saved, for saving and for opening.
+        dialog.answers << m_dir->filePath(QStringLiteral("other.quest"));
+        action(f, "saveDraftAction")->trigger();
+        QCOMPARE(dialog.asked[1].path, m_dir->filePath(QStringLiteral("ToadHunt.json")));
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("other.quest"))));
+        action(f, "openDraftAction")->trigger(); // cancelled
+        QCOMPARE(dialog.asked[2].mode, FileDialogs::Request::Mode::Open);
+        QCOMPARE(QDir(dialog.asked[2].path), QDir(m_dir->path()));
+        QCOMPARE(f.questDefinition().Name, QStringLiteral("ToadHunt"));
+
+        // A cancelled save writes nothing; a nameless quest suggests the folder alone.
+        type(f.LabeledEdit1, QString());
+        action(f, "saveDraftAction")->trigger();
+        QCOMPARE(QDir(dialog.asked[3].path), QDir(m_dir->path()));
+        QCOMPARE(QDir(m_dir->path()).entryList({"*.json"}, QDir::Files), QStringList{"mine.json"});
+    }
+
+    // The folder is remembered across runs in the state folder, and a draft opened counts too.
+    void draftFolderIsRememberedAcrossRuns()
+    {
+        QDir(m_dir->path()).mkdir(QStringLiteral("drafts"));
+        const QString draft = m_dir->filePath(QStringLiteral("drafts/toad.json"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), draft));
+        {
+            TForm1& f = showWindows();
+            f.setStateFolder(stateFolder());
+            DialogAnswers dialog;
+            dialog.answers << draft;
+            action(f, "openDraftAction")->trigger();
+            QCOMPARE(f.draftPath(), draft);
+        }
+        m_windows.reset();
+        TForm1& next = showWindows();
+        next.setStateFolder(stateFolder());
+        DialogAnswers dialog;
+        action(next, "saveDraftAction")->trigger();
+        QCOMPARE(QDir(dialog.asked.value(0).path), QDir(m_dir->filePath(QStringLiteral("drafts"))));
+        // Remembered beside the recovery draft, owner-only; the settings file keeps its keys.
+        QCOMPARE(fileMode(stateFolder()), 0700);
+        QCOMPARE(fileMode(stateFolder() + QStringLiteral("/state.json")), 0600);
+        QVERIFY(!readFile(m_dir->filePath(QStringLiteral("config.ini"))).contains("drafts"));
+    }
+
+    // ---- Recovery draft
+
+    // The quest is kept a short moment after each change, owner-only; the next run opens empty
+    // and offers it back.
+    void recoveryDraftSurvivesTheRun()
+    {
+        const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
+        TQuestDefinition kept;
+        {
+            TForm1& f = showWindows();
+            f.setStateFolder(stateFolder());
+            QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
+            type(f.Edit5, QStringLiteral("N1"));
+            f.Button15->click();
+            type(f.LabeledEdit1, QStringLiteral("Toa")); // still in the field
+            QTRY_VERIFY(readFile(recovery).contains("\"Toa\""));
+            QCOMPARE(fileMode(recovery), 0600);
+            QCOMPARE(fileMode(stateFolder()), 0700);
+            kept = f.questDefinition();
+        }
+        m_windows.reset();
+
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        QCOMPARE(f.questDefinition(), TQuestDefinition());
+        QAction* reopen = action(f, "reopenLastQuestAction");
+        QVERIFY(reopen->isVisible());
+        // This run's changes do not replace the quest that can be reopened.
+        type(f.LabeledEdit2, QStringLiteral("7"));
+        f.Button3->setFocus();
+        QTRY_VERIFY(readFile(recovery).contains("\"7\""));
+        reopen->trigger();
+        QCOMPARE(f.questDefinition(), kept);
+        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo Reopen last quest"));
+        f.undoHistory().undo();
+        QCOMPARE(f.questDefinition().Id, QStringLiteral("7"));
+        QCOMPARE(f.questDefinition().StarterNpcs, QStringList());
+    }
+
+    // A run that ends with the empty quest has nothing worth offering.
+    void emptyQuestIsNotOffered()
+    {
+        {
+            TForm1& f = showWindows();
+            f.setStateFolder(stateFolder());
+            type(f.Edit5, QStringLiteral("N1"));
+            f.Button15->click();
+            f.undoHistory().undo();
+            f.close(); // writes at once
+        }
+        m_windows.reset();
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
+    }
+};
+
+QTEST_MAIN(TestQuestUndo)
+#include "tst_questundo.moc"
