@@ -343,10 +343,7 @@ bool TForm1::loadDraft(const QString& path)
     TQuestDefinition quest;
     try {
         quest = loadDraftFile(path);
-    } catch (const DraftError& e) {
-        Messages::error(e.text());
-        return false;
-    } catch (const OrvaneError& e) {
+    } catch (const OrvaneError& e) { // DraftError and the errors of reading the file
         Messages::error(e.text());
         return false;
     }
