@@ -18,13 +18,15 @@ namespace {
 class ScriptWriter {
 public:
     ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
-                 TextFile& out)
-        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_out(out), m_variables(quest)
+                 QString& out)
+        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_variables(quest)
     {
     }
 
     void write()
     {
+        // About two hundred characters a drop row; growing the text step by step copied it often.
+        m_text.reserve(4096 + 200 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
         writeHeading();
         writeVariables();
         writeCountFunctions();
@@ -40,8 +42,13 @@ public:
 
 private:
     QString variable(const QString& entry) const { return m_variables.of(entry); }
-    void line(const QString& text) { m_out.writeLine(text); }
-    void emptyLine() { m_out.writeLine(QByteArray()); }
+    // Lines gather as text and become UTF-8 once: a large quest writes a hundred thousand lines.
+    void line(const QString& text)
+    {
+        m_text += text;
+        m_text += QLatin1String("\r\n");
+    }
+    void emptyLine() { m_text += QLatin1String("\r\n"); }
 
     void writeHeading()
     {
@@ -257,7 +264,7 @@ private:
     const QString m_version;
     const QString m_root;
     const QChar m_separator;
-    TextFile& m_out;
+    QString& m_text;
     const ScriptVariables m_variables;
     CaseFoldedSet m_definedKeys;
 };
@@ -269,12 +276,11 @@ void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVer
 {
     // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
     // is known only once the script is written. Scripts that are ASCII keep their bytes.
-    TextFile script;
+    QString script;
     const auto pass = [&] {
-        const QByteArray& bytes = script.memory();
-        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+        if (std::any_of(script.begin(), script.end(), [](QChar c) { return c.unicode() > 0x7f; }))
             out.writeLine(QByteArrayLiteral("# -*- coding: utf-8 -*-"));
-        out.writeRaw(bytes);
+        out.writeRaw(script.toUtf8());
     };
     try {
         ScriptWriter(quest, generatorVersion, packageRoot, decimalSeparator, script).write();
