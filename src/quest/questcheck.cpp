@@ -268,8 +268,8 @@ private:
         if (!refused(place) && m_definedKeys.insert(key)) {
             o.bound = true;
             o.idAsNumber = true;
-            m_bindings.append({variable(entry), key, key.toCaseFolded(), place});
-            m_idBinding.insert(key.toCaseFolded(), m_bindings.size() - 1);
+            m_bindings.append({variable(entry), key, CaseFolded(key), place});
+            m_idBinding.insert(CaseFolded(key), m_bindings.size() - 1);
         }
         m_occurrences.append(o);
         return m_occurrences.size() - 1;
@@ -397,7 +397,7 @@ private:
         if (!o.bound && !o.moduleRef && !o.functionRef) return; // a starter whose id is bound already
         if (refused(o.place)) return;
         const QString v = variable(o.entry);
-        const QString key = EntryId(o.entry).toCaseFolded();
+        const QString key = CaseFolded(EntryId(o.entry));
         if (scriptNames().contains(v)) {
             add(m_moduleRefs.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
                 QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
@@ -488,7 +488,7 @@ private:
                 chance = DropNumber(row.DropRate, m_separator);
             } catch (const EConvertError&) {
             }
-            const QString item = variable(row.QuestItem).toCaseFolded();
+            const QString item = CaseFolded(variable(row.QuestItem));
             const auto earlier = first.constFind(item);
             if (earlier == first.constEnd()) {
                 first.insert(item, {place.row, chance});
