@@ -25,12 +25,14 @@ QString EntryName(const QString& entry)
 
 QString EntryVariable(const QString& entry)
 {
+    const qsizetype at = findOpening(entry, true);
+    if (at <= 0) return QString();
     // Only a to z are raised: the server's scripts are ASCII, and locale rules would
     // change letters the game database spelt otherwise.
-    QString name = EntryName(entry);
-    for (QChar& c : name) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
+    QString name(at, Qt::Uninitialized);
+    for (qsizetype i = 0; i < at; ++i) {
+        const char16_t c = entry[i].unicode();
+        name[i] = QChar(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
     }
     return name;
 }
