@@ -18,15 +18,15 @@ namespace {
 class ScriptWriter {
 public:
     ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
-                 QString& out)
+                 QByteArray& out)
         : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_variables(quest)
     {
     }
 
     void write()
     {
-        // About two hundred characters a drop row; growing the text step by step copied it often.
-        m_text.reserve(4096 + 200 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
+        // About 250 bytes a drop row; growing the buffer step by step copied it often.
+        m_text.reserve(4096 + 256 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
         // Each drop row's variables, worked out once for the four parts that write them.
         m_dropItems.reserve(q.Drops.size());
         m_dropMonsters.reserve(q.Drops.size());
@@ -49,13 +49,16 @@ public:
 
 private:
     QString variable(const QString& entry) const { return m_variables.of(entry); }
-    // Lines gather as text and become UTF-8 once: a large quest writes a hundred thousand lines.
+    // Lines gather as UTF-8 in one buffer: a large quest writes a hundred thousand lines, and a
+    // text of them all would be twice the script's size before its conversion.
     template <typename... Parts> void line(const Parts&... parts)
     {
-        (m_text += ... += parts);
-        m_text += QLatin1String("\r\n");
+        (put(parts), ...);
+        m_text += "\r\n";
     }
-    void emptyLine() { m_text += QLatin1String("\r\n"); }
+    void emptyLine() { m_text += "\r\n"; }
+    void put(const QString& part) { m_text += part.toUtf8(); }
+    void put(QLatin1Char part) { m_text += part.toLatin1(); }
 
     void writeHeading()
     {
@@ -276,7 +279,7 @@ private:
     const QString m_version;
     const QString m_root;
     const QChar m_separator;
-    QString& m_text;
+    QByteArray& m_text;
     QStringList m_dropItems, m_dropMonsters;
     const ScriptVariables m_variables;
     CaseFoldedSet m_definedKeys;
@@ -289,11 +292,11 @@ void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVer
 {
     // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
     // is known only once the script is written. Scripts that are ASCII keep their bytes.
-    QString script;
+    QByteArray script;
     const auto pass = [&] {
-        if (std::any_of(script.begin(), script.end(), [](QChar c) { return c.unicode() > 0x7f; }))
+        if (std::any_of(script.begin(), script.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
             out.writeLine(QByteArrayLiteral("# -*- coding: utf-8 -*-"));
-        out.writeRaw(script.toUtf8());
+        out.writeRaw(script);
     };
     try {
         ScriptWriter(quest, generatorVersion, packageRoot, decimalSeparator, script).write();
