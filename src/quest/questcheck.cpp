@@ -270,8 +270,9 @@ private:
         if (!refused(place) && m_definedKeys.insert(key)) {
             o.bound = true;
             o.idAsNumber = true;
-            m_bindings.append({o.variable, key, CaseFolded(key), place});
-            m_idBinding.insert(CaseFolded(key), m_bindings.size() - 1);
+            const QString folded = CaseFolded(key);
+            m_bindings.append({o.variable, key, folded, place});
+            m_idBinding.insert(folded, m_bindings.size() - 1);
         }
         m_occurrences.append(o);
         return m_occurrences.size() - 1;
