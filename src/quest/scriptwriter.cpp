@@ -57,7 +57,22 @@ private:
         m_text += "\r\n";
     }
     void emptyLine() { m_text += "\r\n"; }
-    void put(const QString& part) { m_text += part.toUtf8(); }
+    void put(const QString& part)
+    {
+        // Nearly every part is ASCII and is copied as it is; a converted copy of each would be
+        // an allocation per part.
+        const qsizetype at = m_text.size();
+        m_text.resize(at + part.size());
+        char* out = m_text.data() + at;
+        for (const QChar c : part) {
+            if (c.unicode() > 0x7f) {
+                m_text.truncate(at);
+                m_text += part.toUtf8();
+                return;
+            }
+            *out++ = char(c.unicode());
+        }
+    }
     void put(QLatin1Char part) { m_text += part.toLatin1(); }
 
     void writeHeading()
