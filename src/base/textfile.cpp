@@ -94,6 +94,9 @@ QByteArray readWholeFile(const QString& path)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
     QByteArray content;
+    // Room for the whole file at once, so a large draft is not copied each time it grows.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) content.reserve(qsizetype(info.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -46,6 +46,7 @@ void readRows(const QJsonObject& object, const char* key, QList<Row>& into,
     if (value.isUndefined()) return;
     if (!value.isArray()) wrongType(QLatin1String(key), "a list");
     const QJsonArray rows = value.toArray();
+    into.reserve(into.size() + rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto where = [key, i] { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i + 1); };
         if (!rows[i].isObject()) wrongType(where(), "an object");
@@ -112,6 +113,7 @@ TQuestDefinition parseDraft(const QByteArray& json)
     if (!starters.isUndefined()) {
         if (!starters.isArray()) wrongType(QStringLiteral("starterNpcs"), "a list");
         const QJsonArray list = starters.toArray();
+        quest.StarterNpcs.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (!list[i].isString()) wrongType(QStringLiteral("starterNpcs[%1]").arg(i + 1), "a text");
             quest.StarterNpcs.append(list[i].toString());

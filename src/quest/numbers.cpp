@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -40,8 +41,9 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
         negative = rate[i++] == QLatin1Char('-');
 
-    // The significant digits as one decimal string, and where the decimal point sits.
-    QByteArray digits;
+    // The significant digits as one decimal string, and where the decimal point sits. A short
+    // std::string needs no allocation, and a large quest converts many thousand rates.
+    std::string digits;
     qsizetype fractionDigits = 0;
     bool seenSeparator = false, seenDigit = false;
     for (; i < end; ++i) {
@@ -50,8 +52,8 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
             seenDigit = true;
             if (seenSeparator) ++fractionDigits;
             // Leading zeros carry no value; after the point they are counted in the scale.
-            if (!digits.isEmpty() || c != QLatin1Char('0'))
-                digits.append(char(c.unicode()));
+            if (!digits.empty() || c != QLatin1Char('0'))
+                digits.push_back(char(c.unicode()));
         } else if (c == decimalSeparator && !seenSeparator) {
             seenSeparator = true;
         } else {
@@ -75,22 +77,22 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     }
     if (i != end) notAFloat(rate);
 
-    if (digits.isEmpty()) return 0;
+    if (digits.empty()) return 0;
 
     // value = digits * 10^scale, in millionths of the whole (percent times 10000).
     const int64_t scale = exponent - fractionDigits + 4;
-    const int64_t count = digits.size();
-    QByteArray whole, rest;
+    const int64_t count = int64_t(digits.size());
+    std::string whole, rest;
     if (scale >= 0) {
         if (count + scale > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
-        whole = digits + QByteArray(scale, '0');
+        whole = digits + std::string(size_t(scale), '0');
     } else {
         const int64_t cut = count + scale; // digits that stay before the point
         if (cut > 0) {
-            whole = digits.left(cut);
-            rest = digits.mid(cut);
+            whole = digits.substr(0, size_t(cut));
+            rest = digits.substr(size_t(cut));
         } else {
-            rest = cut == 0 ? digits : QByteArray("0"); // below a tenth never rounds up
+            rest = cut == 0 ? digits : std::string("0"); // below a tenth never rounds up
         }
     }
     if (whole.size() > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
@@ -98,10 +100,10 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     unsigned __int128 magnitude = 0;
     for (char d : whole) magnitude = magnitude * 10 + (d - '0');
 
-    if (!rest.isEmpty()) {
+    if (!rest.empty()) {
         const char first = rest[0];
         bool restAfterFirstZero = true;
-        for (qsizetype k = 1; k < rest.size(); ++k)
+        for (size_t k = 1; k < rest.size(); ++k)
             if (rest[k] != '0') { restAfterFirstZero = false; break; }
         const bool roundUp = first > '5' || (first == '5' && (!restAfterFirstZero || (magnitude & 1)));
         if (roundUp) ++magnitude;

@@ -106,12 +106,12 @@ bool notPositive(const QString& text)
     return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
-// "Name ( ID )" with a name and an id, as a lookup writes it.
-bool isLookupEntry(const QString& entry)
+// "Name ( ID )" with a name and an id, as a lookup writes it; id is EntryId(entry).
+bool isLookupEntry(const QString& entry, const QString& id)
 {
-    const qsizetype at = entry.indexOf(QLatin1String(" ( "));
+    const qsizetype at = EntryName(entry).size();
     return at > 0 && entry.endsWith(QLatin1String(" )")) && entry.size() - at - 5 > 0 &&
-           EntryId(entry) == entry.mid(at + 3, entry.size() - at - 5);
+           id == QStringView(entry).sliced(at + 3, entry.size() - at - 5);
 }
 
 struct Place {
@@ -144,6 +144,8 @@ QString label(const Place& p)
 struct Occurrence {
     QString entry;
     Place place;
+    QString variable; // worked out once: the passes below ask for them many times
+    QString id;
     bool bound = false;        // its variable line is written (the first entry of its id)
     bool moduleRef = false;    // its variable is used on a module-level line
     bool functionRef = false;  // its variable is used inside a handler
@@ -262,14 +264,15 @@ private:
     // sets its item's chance.
     qsizetype define(const QString& entry, const Place& place)
     {
-        Occurrence o{entry, place};
-        const QString key = EntryId(entry);
+        Occurrence o{entry, place, variable(entry), EntryId(entry)};
+        const QString& key = o.id;
         // A refused id is never written; what it would bind says nothing more.
         if (!refused(place) && m_definedKeys.insert(key)) {
             o.bound = true;
             o.idAsNumber = true;
-            m_bindings.append({variable(entry), key, key.toCaseFolded(), place});
-            m_idBinding.insert(key.toCaseFolded(), m_bindings.size() - 1);
+            const QString folded = CaseFolded(key);
+            m_bindings.append({o.variable, key, folded, place});
+            m_idBinding.insert(folded, m_bindings.size() - 1);
         }
         m_occurrences.append(o);
         return m_occurrences.size() - 1;
@@ -282,7 +285,7 @@ private:
             const int n = int(r) + 1;
             m_dropItem.append(define(row.QuestItem, {Area::Drops, n, 1}));
             m_dropMonster.append(define(row.Monster, {Area::Drops, n, 0}));
-            const QString itemVariable = variable(row.QuestItem);
+            const QString itemVariable = m_occurrences[m_dropItem.back()].variable;
             if (!m_definedKeys.contains(itemVariable)) {
                 const Place rate{Area::Drops, n, 2};
                 QString number;
@@ -317,7 +320,8 @@ private:
         }
         // The reward's own quest item is not defined; it is only used.
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-            m_occurrences.append({q.Rewards[r].QuestItem, {Area::Rewards, int(r) + 1, 0}});
+            const QString& item = q.Rewards[r].QuestItem;
+            m_occurrences.append({item, {Area::Rewards, int(r) + 1, 0}, variable(item), EntryId(item)});
             m_rewardQuestItem.append(m_occurrences.size() - 1);
         }
     }
@@ -338,27 +342,27 @@ private:
             o.moduleRef = o.functionRef = true; // addQuestDrop, getCount_
             o.idInFunctionName = true;
             o.idRangeStopsLoad = true;
-            countFunctions.insert(EntryId(o.entry));
-            m_broughtIn.insert(EntryId(o.entry));
-            noteModuleRef(variable(o.entry)); // no script name ends in _DROP
+            countFunctions.insert(o.id);
+            m_broughtIn.insert(o.id);
+            noteModuleRef(o.variable); // no script name ends in _DROP
         }
         for (qsizetype i : m_dropMonster) {
             Occurrence& o = m_occurrences[i];
             o.moduleRef = true; // addQuestDrop, addKillId
             o.idRangeStopsLoad = true;
-            noteModuleRef(variable(o.entry));
+            noteModuleRef(o.variable);
         }
         for (qsizetype i : m_rewardQuestItem) {
             Occurrence& o = m_occurrences[i];
             o.functionRef = true;
-            if (countFunctions.insert(EntryId(o.entry))) o.idInFunctionName = true;
+            if (countFunctions.insert(o.id)) o.idInFunctionName = true;
         }
         for (qsizetype i : m_rewardItem) m_occurrences[i].functionRef = true;
         for (qsizetype i : m_exchangeNeeded)
             if (i >= 0) m_occurrences[i].functionRef = true;
         for (qsizetype i : m_exchangeReward) {
             m_occurrences[i].functionRef = true;
-            m_broughtIn.insert(EntryId(m_occurrences[i].entry));
+            m_broughtIn.insert(m_occurrences[i].id);
         }
         // STARTED.addTalkId(id) for each id first met, starters before exchange NPCs.
         CaseFoldedSet talkIds;
@@ -367,7 +371,7 @@ private:
             Occurrence& o = m_occurrences[i];
             o.functionRef = true; // if npcid == ...
             o.idRangeStopsLoad = true;
-            if (talkIds.insert(EntryId(o.entry))) o.idAsNumber = true;
+            if (talkIds.insert(o.id)) o.idAsNumber = true;
         }
     }
 
@@ -396,8 +400,8 @@ private:
     {
         if (!o.bound && !o.moduleRef && !o.functionRef) return; // a starter whose id is bound already
         if (refused(o.place)) return;
-        const QString v = variable(o.entry);
-        const QString key = EntryId(o.entry).toCaseFolded();
+        const QString& v = o.variable;
+        const QString key = CaseFolded(o.id);
         if (scriptNames().contains(v)) {
             add(m_moduleRefs.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
                 QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
@@ -410,19 +414,19 @@ private:
                 add(Severity::WillMisbehave, o.place,
                     QStringLiteral("variable name %1 is bound to %2 here, but later to %3, which wins: %2 is never "
                                    "used")
-                        .arg(v, quoted(EntryId(o.entry)), describe(winner)));
+                        .arg(v, quoted(o.id), describe(winner)));
                 return;
             }
         }
         if (!o.moduleRef && !o.functionRef) return;
         const auto final = m_final.constFind(v);
         if (final == m_final.constEnd()) {
-            if (o.place.area == Area::Rewards && o.place.column == 0 && !broughtIn(EntryId(o.entry))) return; // said by the row
+            if (o.place.area == Area::Rewards && o.place.column == 0 && !broughtIn(o.id)) return; // said by the row
             const auto first = m_idBinding.constFind(key);
             const QString why = first == m_idBinding.constEnd()
                                     ? QStringLiteral("variable name %1 is never bound").arg(v)
                                     : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(v, EntryId(o.entry), m_bindings[*first].name,
+                                          .arg(v, o.id, m_bindings[*first].name,
                                                label(m_bindings[*first].place));
             add(o.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, o.place, why);
             return;
@@ -431,7 +435,7 @@ private:
         if (b.key != key)
             add(Severity::WillMisbehave, o.place,
                 QStringLiteral("variable name %1 stands for %2, not for the id %3")
-                    .arg(v, describe(b), quoted(EntryId(o.entry))));
+                    .arg(v, describe(b), quoted(o.id)));
     }
 
     // Quest items a player can come by: those dropped and those an exchange gives.
@@ -440,10 +444,10 @@ private:
     void checkId(const Occurrence& o)
     {
         if (refused(o.place)) return;
-        if (!isLookupEntry(o.entry))
+        if (!isLookupEntry(o.entry, o.id))
             add(Severity::WillMisbehave, o.place,
                 QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(o.entry)));
-        const QString id = EntryId(o.entry);
+        const QString& id = o.id;
         if (o.idAsNumber) {
             if (const auto problem = numberProblem(id, Context::Module, Range::Int32, o.idRangeStopsLoad)) {
                 add(problem->severity, o.place, QStringLiteral("id ") + problem->why);
@@ -459,7 +463,7 @@ private:
     void checkDropChances()
     {
         for (qsizetype r = 0; r < m_dropItem.size(); ++r) {
-            const QString v = variable(m_occurrences[m_dropItem[r]].entry);
+            const QString& v = m_occurrences[m_dropItem[r]].variable;
             const QString name = v + QStringLiteral("_DROP");
             const Place place{Area::Drops, int(r) + 1, 2};
             const auto final = m_final.constFind(name);
@@ -488,7 +492,7 @@ private:
                 chance = DropNumber(row.DropRate, m_separator);
             } catch (const EConvertError&) {
             }
-            const QString item = variable(row.QuestItem).toCaseFolded();
+            const QString item = CaseFolded(m_occurrences[m_dropItem[r]].variable);
             const auto earlier = first.constFind(item);
             if (earlier == first.constEnd()) {
                 first.insert(item, {place.row, chance});
@@ -520,7 +524,7 @@ private:
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
             const TRewardRow& row = q.Rewards[r];
             const int n = int(r) + 1;
-            if (!broughtIn(EntryId(row.QuestItem)))
+            if (!broughtIn(m_occurrences[m_rewardQuestItem[r]].id))
                 add(Severity::WillMisbehave, {Area::Rewards, n, 0},
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")

@@ -1,5 +1,7 @@
 #include "scriptnames.h"
 
+#include "casefoldedset.h"
+
 #include <QSet>
 
 namespace {
@@ -11,7 +13,7 @@ bool isWordChar(char32_t c)
 
 QString cleanedKey(const QString& entry)
 {
-    return EntryVariable(entry) + QLatin1Char('\n') + EntryId(entry).toCaseFolded();
+    return EntryVariable(entry) + QLatin1Char('\n') + CaseFolded(EntryId(entry));
 }
 
 // The writer's order of entries: the variable part's, starters last.
@@ -86,7 +88,7 @@ ScriptVariables::ScriptVariables(const TQuestDefinition& quest)
     // that a cleaned name never takes one of them over.
     forEachEntry(quest, [this](const QString& entry) {
         const QString name = EntryVariable(entry);
-        if (IsPythonIdentifier(name) && !m_holder.contains(name)) m_holder.insert(name, EntryId(entry).toCaseFolded());
+        if (IsPythonIdentifier(name) && !m_holder.contains(name)) m_holder.insert(name, CaseFolded(EntryId(entry)));
     });
     forEachEntry(quest, [this](const QString& entry) { claimCleaned(entry); });
 }
@@ -97,7 +99,7 @@ void ScriptVariables::claimCleaned(const QString& entry)
     if (IsPythonIdentifier(raw)) return;
     const QString key = cleanedKey(entry);
     if (m_cleaned.contains(key)) return;
-    const QString id = EntryId(entry).toCaseFolded();
+    const QString id = CaseFolded(EntryId(entry));
     QString name = CleanedIdentifier(raw);
     if (m_holder.value(name, id) != id) {
         name += QLatin1Char('_') + wordCharsOnly(EntryId(entry));
