@@ -18,10 +18,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -188,7 +188,9 @@ int main(int argc, char** argv)
     client.Username = env("ORVANE_TEST_DB_USER");
     client.Password = env("ORVANE_TEST_DB_PASSWORD");
     client.Database = env("ORVANE_TEST_DB_NAME", "gamedb");
-    client.OnConnectError = [](QObject*, const QString& msg) { std::fprintf(stderr, "connect: %s\n", qPrintable(msg)); };
+    client.OnConnectError = [](QObject*, const QString& msg) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(msg));
+    };
     client.Connect();
     if (!client.Connected())
         return 1;
@@ -201,8 +203,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const Lookup starters[] = {Lookup::Monster,    Lookup::QuestItem, Lookup::RewardItem, Lookup::NpcStarter,
-                               Lookup::NpcTalk,    Lookup::ItemNeeded, Lookup::ItemGiven};
+    const Lookup starters[] = {Lookup::Monster, Lookup::QuestItem,  Lookup::RewardItem, Lookup::NpcStarter,
+                               Lookup::NpcTalk, Lookup::ItemNeeded, Lookup::ItemGiven};
     std::printf("%-12s %10s %10s %10s %7s %12s\n", "lookup", "entries", "ms", "floor ms", "ratio", "peak KiB");
     std::size_t checksum = 0;
     bool allWithin = true;
@@ -212,7 +214,8 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             // Fresh lists each run: the first lookup into a window is the heavy one.
             const Targets lists(windows);
-            Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, lists.targets());
+            Lookups lookups(
+                client, [] { return QStringLiteral("gamedb"); }, lists.targets());
 
             QElapsedTimer timer;
             timer.start();
@@ -234,14 +237,16 @@ int main(int argc, char** argv)
         std::printf("%-12s %10lld %10.1f %10.1f %7.2f %12ld\n", LookupTable[std::size_t(lookup)].completion,
                     static_cast<long long>(entries), t, f, ratio, peakKiB());
     }
-    std::printf("%s; median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n", windows ? "into the selection windows" : "into plain lists", runs,
-                allWithin ? "yes" : "no", checksum % 1000);
+    std::printf("%s; median of %d runs; every lookup within 1.5x its floor: %s (checksum %zu)\n",
+                windows ? "into the selection windows" : "into plain lists", runs, allWithin ? "yes" : "no",
+                checksum % 1000);
 
     if (windows) {
         // Every window filled once, then typed into: words as an operator types them, a word
         // that matches nothing, and an id.
         const Targets filled(true);
-        Lookups lookups(client, [] { return QStringLiteral("gamedb"); }, filled.targets());
+        Lookups lookups(
+            client, [] { return QStringLiteral("gamedb"); }, filled.targets());
         for (Lookup lookup : starters) {
             lookups.start(lookup);
             client.Query()->Clear();

@@ -50,16 +50,15 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     parser.addHelpOption();
     parser.addPositionalArgument(command, QString());
     parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("The quest draft."));
-    const QCommandLineOption pathOption(QStringLiteral("path"),
-                                        QStringLiteral("The quest folder (default: the path setting)."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption separatorOption(
-        QStringLiteral("decimal-separator"), QStringLiteral("Decimal separator of drop rates (default: the locale's)."),
-        QStringLiteral("C"));
+    const QCommandLineOption pathOption(
+        QStringLiteral("path"), QStringLiteral("The quest folder (default: the path setting)."), QStringLiteral("DIR"));
+    const QCommandLineOption separatorOption(QStringLiteral("decimal-separator"),
+                                             QStringLiteral("Decimal separator of drop rates (default: the locale's)."),
+                                             QStringLiteral("C"));
     const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("The settings file."),
                                           QStringLiteral("FILE"));
-    const QCommandLineOption strictOption(
-        QStringLiteral("strict"), QStringLiteral("Refuse to compile a quest that the server would not load."));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Refuse to compile a quest that the server would not load."));
     parser.addOption(separatorOption);
     if (compiling) {
         parser.addOption(pathOption);
@@ -84,7 +83,8 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
         options.separator = value.front();
     }
     if (compiling) {
-        if (parser.isSet(configOption)) SetSettingsFilePath(parser.value(configOption));
+        if (parser.isSet(configOption))
+            SetSettingsFilePath(parser.value(configOption));
         options.hasPath = parser.isSet(pathOption);
         options.path = parser.value(pathOption);
         options.strict = parser.isSet(strictOption);
@@ -113,7 +113,8 @@ int checkCommand(QCoreApplication& app)
 {
     Options options;
     TQuestDefinition quest;
-    if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest)) return BadDraft;
+    if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest))
+        return BadDraft;
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
     printFindings(findings, stdout);
     return findings.isEmpty() ? Ok : Failed;
@@ -123,7 +124,8 @@ int compileCommand(QCoreApplication& app)
 {
     Options options;
     TQuestDefinition quest;
-    if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest)) return BadDraft;
+    if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
+        return BadDraft;
 
     // Told after the compile's own messages, so they never hide its outcome; --strict refuses
     // before anything is written.
@@ -141,7 +143,8 @@ int compileCommand(QCoreApplication& app)
         if (!options.hasPath) {
             // Only read: a missing settings file is not created from the command line.
             TSettings settings;
-            if (QFileInfo::exists(SettingsFilePath())) LoadSettings(settings);
+            if (QFileInfo::exists(SettingsFilePath()))
+                LoadSettings(settings);
             path = settings.path;
         }
         written = CompileQuest(quest, path, options.separator);
@@ -158,7 +161,8 @@ bool asksForHelpOrVersion(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (argument == "--") return false;
+        if (argument == "--")
+            return false;
         if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
             argument == "-v" || argument == "--version")
             return true;
@@ -171,7 +175,8 @@ void answerHelpOrVersion(QCoreApplication& app)
     QCommandLineParser parser;
     addWindowOptions(parser);
     parser.parse(app.arguments());
-    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     parser.showHelp();
 }
 
@@ -179,12 +184,12 @@ void answerHelpOrVersion(QCoreApplication& app)
 
 void addWindowOptions(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Composes a quest for the Keldor game server.\n"
-        "\n"
-        "Commands (each has its own --help):\n"
-        "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
-        "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
+    parser.setApplicationDescription(
+        QStringLiteral("Composes a quest for the Keldor game server.\n"
+                       "\n"
+                       "Commands (each has its own --help):\n"
+                       "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
+                       "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
@@ -195,13 +200,16 @@ void addWindowOptions(QCommandLineParser& parser)
 
 int runCommandLine(int argc, char** argv)
 {
-    if (argc < 2) return -1;
+    if (argc < 2)
+        return -1;
     const QString command = QString::fromLocal8Bit(argv[1]);
     const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check");
-    if (!subcommand && !asksForHelpOrVersion(argc, argv)) return -1;
+    if (!subcommand && !asksForHelpOrVersion(argc, argv))
+        return -1;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
-    if (!subcommand) answerHelpOrVersion(app);
+    if (!subcommand)
+        answerHelpOrVersion(app);
     return command == QLatin1String("check") ? checkCommand(app) : compileCommand(app);
 }

@@ -10,13 +10,16 @@ inline QString CaseFolded(const QString& text)
 {
     bool capital = false;
     for (const QChar c : text) {
-        if (c.unicode() > 0x7f) return text.toCaseFolded();
+        if (c.unicode() > 0x7f)
+            return text.toCaseFolded();
         capital = capital || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
     }
-    if (!capital) return text;
+    if (!capital)
+        return text;
     QString folded = text;
     for (QChar& c : folded) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() - 'A' + 'a');
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() - 'A' + 'a');
     }
     return folded;
 }

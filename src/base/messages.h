@@ -8,8 +8,8 @@
 namespace Messages {
 
 enum class Kind {
-    Info,  // a box with a text, a caption, one OK button and no icon
-    Error, // the general error box: stop icon, the program's title as caption
+    Info,     // a box with a text, a caption, one OK button and no icon
+    Error,    // the general error box: stop icon, the program's title as caption
     Question, // a box with a text, a caption, Yes and No, No being the default
 };
 

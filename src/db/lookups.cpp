@@ -119,9 +119,9 @@ void Lookups::begin(int index)
         return;
     const LookupDefinition& def = LookupTable[std::size_t(index)];
     query->Clear();
-    query->Add(QString::fromLatin1(def.statement), QStringLiteral("Search 1"),
-               [this, index](QObject*) { complete(index); },
-               [this](QObject*, const QString& msg) { fail(msg); });
+    query->Add(
+        QString::fromLatin1(def.statement), QStringLiteral("Search 1"), [this, index](QObject*) { complete(index); },
+        [this](QObject*, const QString& msg) { fail(msg); });
     m_connection.Execute();
 }
 

@@ -18,8 +18,7 @@ public:
     friend bool operator==(const CaselessText& a, const CaselessText& b)
     {
         // Equal texts, the usual hit when a lookup runs again, are told apart by one memcmp.
-        return a.m_hash == b.m_hash &&
-               (a.m_text == b.m_text || a.m_text.compare(b.m_text, Qt::CaseInsensitive) == 0);
+        return a.m_hash == b.m_hash && (a.m_text == b.m_text || a.m_text.compare(b.m_text, Qt::CaseInsensitive) == 0);
     }
 
 private:
@@ -72,15 +71,15 @@ private:
 
 // The nine lookups: seven started by the main window's buttons, two more by the reward item chain.
 enum class Lookup {
-    Monster,     // Button1
-    QuestItem,   // Button2
-    RewardItem,  // Button13, link 1 of the reward item chain
+    Monster,      // Button1
+    QuestItem,    // Button2
+    RewardItem,   // Button13, link 1 of the reward item chain
     RewardWeapon, // link 2
-    RewardArmor, // link 3
-    NpcStarter,  // Button14
-    NpcTalk,     // Button21
-    ItemNeeded,  // Button22
-    ItemGiven,   // Button23
+    RewardArmor,  // link 3
+    NpcStarter,   // Button14
+    NpcTalk,      // Button21
+    ItemNeeded,   // Button22
+    ItemGiven,    // Button23
 };
 constexpr int LookupCount = 9;
 

@@ -38,9 +38,12 @@ void writeAll(int fd, const QByteArray& bytes)
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
-        if (n == 0) throw EInOutError(101);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+        if (n == 0)
+            throw EInOutError(101);
         data += n;
         left -= n;
     }
@@ -60,16 +63,20 @@ public:
         for (qsizetype i = 0; i < m_renamed; ++i) {
             const Target& t = m_targets[i];
             if (t.earlier == Earlier::Kept) {
-                if (::rename(t.kept.constData(), t.path.constData()) == 0) continue;
+                if (::rename(t.kept.constData(), t.path.constData()) == 0)
+                    continue;
             } else if (t.earlier == Earlier::None) {
                 ::unlink(t.path.constData());
             }
         }
         for (const Target& t : std::as_const(m_targets)) {
-            if (t.earlier == Earlier::Kept) ::unlink(t.kept.constData()); // fails for one put back
+            if (t.earlier == Earlier::Kept)
+                ::unlink(t.kept.constData()); // fails for one put back
         }
-        for (const QByteArray& temporary : std::as_const(m_temporaries)) ::unlink(temporary.constData());
-        if (m_createdFolder) ::rmdir(QFile::encodeName(m_folder).constData());
+        for (const QByteArray& temporary : std::as_const(m_temporaries))
+            ::unlink(temporary.constData());
+        if (m_createdFolder)
+            ::rmdir(QFile::encodeName(m_folder).constData());
     }
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
@@ -89,7 +96,8 @@ public:
             m_temporaries[m_renamed++].clear();
         }
         for (const Target& t : std::as_const(m_targets)) {
-            if (t.earlier == Earlier::Kept) ::unlink(t.kept.constData());
+            if (t.earlier == Earlier::Kept)
+                ::unlink(t.kept.constData());
         }
         m_targets.clear();
         m_temporaries.clear();
@@ -99,9 +107,9 @@ public:
 
 private:
     enum class Earlier {
-        None,     // nothing stood at the name
-        Kept,     // it stands at kept too, a hard link (never to what a link points at)
-        Unkept,   // a file system without hard links: it cannot be put back
+        None,   // nothing stood at the name
+        Kept,   // it stands at kept too, a hard link (never to what a link points at)
+        Unkept, // a file system without hard links: it cannot be put back
     };
     struct Target {
         QByteArray path;
@@ -113,7 +121,8 @@ private:
     {
         Target t{path, Earlier::None, {}};
         struct stat info;
-        if (::lstat(path.constData(), &info) != 0) return t;
+        if (::lstat(path.constData(), &info) != 0)
+            return t;
         t.kept = temporary + ".old";
         while (::linkat(AT_FDCWD, path.constData(), AT_FDCWD, t.kept.constData(), 0) != 0) {
             if (errno != EEXIST) {
@@ -130,18 +139,22 @@ private:
     {
         QByteArray name = QFile::encodeName(m_folder + QLatin1Char('.') + file.name) + ".XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        if (fd < 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
         m_temporaries.append(name);
         try {
             // The mode a file created anew gets, whatever the mask of the running process.
-            if (::fchmod(fd, 0644) != 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+            if (::fchmod(fd, 0644) != 0)
+                throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
             writeAll(fd, file.bytes);
-            if (::fsync(fd) != 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+            if (::fsync(fd) != 0)
+                throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
         } catch (...) {
             ::close(fd);
             throw;
         }
-        if (::close(fd) != 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
+        if (::close(fd) != 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
     }
 
     const QString m_folder;
@@ -155,7 +168,8 @@ private:
 
 bool IsRefusedQuestName(const QString& name)
 {
-    if (name == QLatin1String(".") || name == QLatin1String("..")) return true;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return true;
     for (QChar c : name) {
         if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
             c.unicode() == 0x7f)
@@ -200,7 +214,8 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         Messages::show(QStringLiteral("Quest path not specified"), kCompilationError);
         return false;
     }
-    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
 
     // Everything that can fail to convert is done before the disk is touched.
     TextFile script;

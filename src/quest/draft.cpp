@@ -19,21 +19,26 @@ namespace {
 template <typename Where> void readText(const QJsonObject& object, const char* key, Where where, QString& into)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined()) return;
-    if (!value.isString()) wrongType(where() + QLatin1String(key), "a text");
+    if (value.isUndefined())
+        return;
+    if (!value.isString())
+        wrongType(where() + QLatin1String(key), "a text");
     into = value.toString();
 }
 
 void readText(const QJsonObject& object, const char* key, QString& into)
 {
-    readText(object, key, [] { return QString(); }, into);
+    readText(
+        object, key, [] { return QString(); }, into);
 }
 
 void readFlag(const QJsonObject& object, const char* key, bool& into)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined()) return;
-    if (!value.isBool()) wrongType(QLatin1String(key), "true or false");
+    if (value.isUndefined())
+        return;
+    if (!value.isBool())
+        wrongType(QLatin1String(key), "true or false");
     into = value.toBool();
 }
 
@@ -43,17 +48,21 @@ void readRows(const QJsonObject& object, const char* key, QList<Row>& into,
               std::initializer_list<std::pair<const char*, QString Row::*>> fields)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined()) return;
-    if (!value.isArray()) wrongType(QLatin1String(key), "a list");
+    if (value.isUndefined())
+        return;
+    if (!value.isArray())
+        wrongType(QLatin1String(key), "a list");
     const QJsonArray rows = value.toArray();
     into.reserve(into.size() + rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto where = [key, i] { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i + 1); };
-        if (!rows[i].isObject()) wrongType(where(), "an object");
+        if (!rows[i].isObject())
+            wrongType(where(), "an object");
         const QJsonObject rowObject = rows[i].toObject();
         Row row;
         for (const auto& [name, member] : fields)
-            readText(rowObject, name, [&where] { return where() + QLatin1Char('.'); }, row.*member);
+            readText(
+                rowObject, name, [&where] { return where() + QLatin1Char('.'); }, row.*member);
         into.append(row);
     }
 }
@@ -64,7 +73,8 @@ QJsonArray writeRows(const QList<Row>& rows, std::initializer_list<std::pair<con
     QJsonArray array;
     for (const Row& row : rows) {
         QJsonObject object;
-        for (const auto& [name, member] : fields) object.insert(QLatin1String(name), row.*member);
+        for (const auto& [name, member] : fields)
+            object.insert(QLatin1String(name), row.*member);
         array.append(object);
     }
     return array;
@@ -91,10 +101,10 @@ TQuestDefinition parseDraft(const QByteArray& json)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw DraftError(QStringLiteral("not valid JSON at offset %1: %2")
-                             .arg(parseError.offset)
-                             .arg(parseError.errorString()));
-    if (!document.isObject()) throw DraftError(QStringLiteral("a draft must be one JSON object"));
+        throw DraftError(
+            QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+    if (!document.isObject())
+        throw DraftError(QStringLiteral("a draft must be one JSON object"));
     const QJsonObject object = document.object();
 
     TQuestDefinition quest;
@@ -111,11 +121,13 @@ TQuestDefinition parseDraft(const QByteArray& json)
 
     const QJsonValue starters = object.value(QLatin1String("starterNpcs"));
     if (!starters.isUndefined()) {
-        if (!starters.isArray()) wrongType(QStringLiteral("starterNpcs"), "a list");
+        if (!starters.isArray())
+            wrongType(QStringLiteral("starterNpcs"), "a list");
         const QJsonArray list = starters.toArray();
         quest.StarterNpcs.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list[i].isString()) wrongType(QStringLiteral("starterNpcs[%1]").arg(i + 1), "a text");
+            if (!list[i].isString())
+                wrongType(QStringLiteral("starterNpcs[%1]").arg(i + 1), "a text");
             quest.StarterNpcs.append(list[i].toString());
         }
     }

@@ -8,9 +8,12 @@ namespace {
 qsizetype findOpening(QStringView entry, bool blankBefore)
 {
     for (qsizetype i = 0; i + 1 < entry.size(); ++i) {
-        if (entry[i] != u'(' || entry[i + 1] != u' ') continue;
-        if (!blankBefore) return i;
-        if (i > 0 && entry[i - 1] == u' ') return i - 1;
+        if (entry[i] != u'(' || entry[i + 1] != u' ')
+            continue;
+        if (!blankBefore)
+            return i;
+        if (i > 0 && entry[i - 1] == u' ')
+            return i - 1;
     }
     return -1;
 }
@@ -26,7 +29,8 @@ QString EntryName(const QString& entry)
 QString EntryVariable(const QString& entry)
 {
     const qsizetype at = findOpening(entry, true);
-    if (at <= 0) return QString();
+    if (at <= 0)
+        return QString();
     // Only a to z are raised: the server's scripts are ASCII, and locale rules would
     // change letters the game database spelt otherwise.
     QString name(at, Qt::Uninitialized);

@@ -7,14 +7,20 @@
 
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
     return -1;
 }
 
@@ -34,8 +40,10 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
 {
     const QChar blank(QLatin1Char(' '));
     qsizetype i = 0, end = rate.size();
-    while (i < end && rate[i] == blank) ++i;
-    while (end > i && rate[end - 1] == blank) --end;
+    while (i < end && rate[i] == blank)
+        ++i;
+    while (end > i && rate[end - 1] == blank)
+        --end;
 
     bool negative = false;
     if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
@@ -50,7 +58,8 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
         const QChar c = rate[i];
         if (isDigit(c)) {
             seenDigit = true;
-            if (seenSeparator) ++fractionDigits;
+            if (seenSeparator)
+                ++fractionDigits;
             // Leading zeros carry no value; after the point they are counted in the scale.
             if (!digits.empty() || c != QLatin1Char('0'))
                 digits.push_back(char(c.unicode()));
@@ -60,7 +69,8 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
             break;
         }
     }
-    if (!seenDigit) notAFloat(rate);
+    if (!seenDigit)
+        notAFloat(rate);
 
     // Exponent: E or e, optional sign, at least one digit. Saturated: a huge one only
     // ever means "does not fit" or "rounds to zero".
@@ -70,21 +80,26 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
         bool expNegative = false;
         if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
             expNegative = rate[i++] == QLatin1Char('-');
-        if (i >= end || !isDigit(rate[i])) notAFloat(rate);
+        if (i >= end || !isDigit(rate[i]))
+            notAFloat(rate);
         for (; i < end && isDigit(rate[i]); ++i)
             exponent = std::min<int64_t>(exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
-        if (expNegative) exponent = -exponent;
+        if (expNegative)
+            exponent = -exponent;
     }
-    if (i != end) notAFloat(rate);
+    if (i != end)
+        notAFloat(rate);
 
-    if (digits.empty()) return 0;
+    if (digits.empty())
+        return 0;
 
     // value = digits * 10^scale, in millionths of the whole (percent times 10000).
     const int64_t scale = exponent - fractionDigits + 4;
     const int64_t count = int64_t(digits.size());
     std::string whole, rest;
     if (scale >= 0) {
-        if (count + scale > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
+        if (count + scale > 20)
+            throw EConvertError(QStringLiteral("Invalid floating point operation"));
         whole = digits + std::string(size_t(scale), '0');
     } else {
         const int64_t cut = count + scale; // digits that stay before the point
@@ -95,24 +110,31 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
             rest = cut == 0 ? digits : std::string("0"); // below a tenth never rounds up
         }
     }
-    if (whole.size() > 20) throw EConvertError(QStringLiteral("Invalid floating point operation"));
+    if (whole.size() > 20)
+        throw EConvertError(QStringLiteral("Invalid floating point operation"));
 
     unsigned __int128 magnitude = 0;
-    for (char d : whole) magnitude = magnitude * 10 + (d - '0');
+    for (char d : whole)
+        magnitude = magnitude * 10 + (d - '0');
 
     if (!rest.empty()) {
         const char first = rest[0];
         bool restAfterFirstZero = true;
         for (size_t k = 1; k < rest.size(); ++k)
-            if (rest[k] != '0') { restAfterFirstZero = false; break; }
+            if (rest[k] != '0') {
+                restAfterFirstZero = false;
+                break;
+            }
         const bool roundUp = first > '5' || (first == '5' && (!restAfterFirstZero || (magnitude & 1)));
-        if (roundUp) ++magnitude;
+        if (roundUp)
+            ++magnitude;
     }
 
     const unsigned __int128 limit = negative ? (unsigned __int128)1 << 63 : ((unsigned __int128)1 << 63) - 1;
-    if (magnitude > limit) throw EConvertError(QStringLiteral("Invalid floating point operation"));
-    if (negative) return magnitude == ((unsigned __int128)1 << 63) ? std::numeric_limits<int64_t>::min()
-                                                                  : -int64_t(magnitude);
+    if (magnitude > limit)
+        throw EConvertError(QStringLiteral("Invalid floating point operation"));
+    if (negative)
+        return magnitude == ((unsigned __int128)1 << 63) ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
     return int64_t(magnitude);
 }
 
@@ -130,7 +152,8 @@ WholeNumberStart wholeNumberStart(const QString& text)
     WholeNumberStart s;
     const qsizetype end = text.size();
     qsizetype& i = s.i;
-    while (i < end && text[i] == QLatin1Char(' ')) ++i;
+    while (i < end && text[i] == QLatin1Char(' '))
+        ++i;
     if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
         s.negative = text[i++] == QLatin1Char('-');
     if (i < end && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
@@ -149,10 +172,12 @@ WholeNumberStart wholeNumberStart(const QString& text)
 bool IsWholeNumberText(const QString& text)
 {
     const WholeNumberStart start = wholeNumberStart(text);
-    if (start.i >= text.size()) return false;
+    if (start.i >= text.size())
+        return false;
     for (qsizetype i = start.i; i < text.size(); ++i) {
         const bool digit = start.base == 16 ? hexValue(text[i]) >= 0 : isDigit(text[i]);
-        if (!digit) return false;
+        if (!digit)
+            return false;
     }
     return true;
 }
@@ -164,15 +189,18 @@ int32_t StrToInt(const QString& text)
     const qsizetype end = text.size();
     const bool negative = start.negative;
     const int base = start.base;
-    if (i >= end) notAnInteger(text);
+    if (i >= end)
+        notAnInteger(text);
 
     const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
     int64_t value = 0;
     for (; i < end; ++i) {
         const int d = base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - '0' : -1);
-        if (d < 0) notAnInteger(text);
+        if (d < 0)
+            notAnInteger(text);
         value = value * base + d;
-        if (value > limit) notAnInteger(text);
+        if (value > limit)
+            notAnInteger(text);
     }
     return int32_t(negative ? -value : value);
 }

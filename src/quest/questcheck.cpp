@@ -22,13 +22,16 @@ using Area = QuestFinding::Area;
 // variable of the same name ends up meaning the script's object, not the id.
 const QSet<QString>& scriptNames()
 {
-    static const QSet<QString> names{"QUEST",    "CREATED", "STARTED", "COMPLETED", "completed", "check",
-                                     "st_check", "Quest",   "State",   "QuestState", "JQuest",   "sys",
-                                     "True",     "False",   "None"};
+    static const QSet<QString> names{"QUEST",  "CREATED",  "STARTED", "COMPLETED", "completed",
+                                     "check",  "st_check", "Quest",   "State",     "QuestState",
+                                     "JQuest", "sys",      "True",    "False",     "None"};
     return names;
 }
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 bool isWordChar(QChar c)
 {
     return isDigit(c) || c == QLatin1Char('_') || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -49,7 +52,10 @@ struct Problem {
     QString why;
 };
 
-QString quoted(const QString& s) { return s.isEmpty() ? QStringLiteral("(empty)") : s; }
+QString quoted(const QString& s)
+{
+    return s.isEmpty() ? QStringLiteral("(empty)") : s;
+}
 
 // Only texts that IsWholeNumberText accepts come here: the compile refuses every other.
 std::optional<Problem> numberProblem(const QString& text, Context context, Range range, bool rangeStopsLoad)
@@ -57,7 +63,8 @@ std::optional<Problem> numberProblem(const QString& text, Context context, Range
     const Severity runtime = context == Context::Module ? Severity::WillNotLoad : Severity::WillMisbehave;
     const QString t = text.trimmed();
     QString body = t;
-    if (body.front() == QLatin1Char('+') || body.front() == QLatin1Char('-')) body.remove(0, 1);
+    if (body.front() == QLatin1Char('+') || body.front() == QLatin1Char('-'))
+        body.remove(0, 1);
 
     if (std::all_of(body.begin(), body.end(), isDigit)) {
         if (body.size() > 1 && body.front() == QLatin1Char('0')) {
@@ -76,10 +83,10 @@ std::optional<Problem> numberProblem(const QString& text, Context context, Range
         if (range != Range::None) {
             bool ok = false;
             const qlonglong value = t.toLongLong(&ok);
-            const qlonglong low = range == Range::Int32 ? std::numeric_limits<qint32>::min()
-                                                        : std::numeric_limits<qint64>::min();
-            const qlonglong high = range == Range::Int32 ? std::numeric_limits<qint32>::max()
-                                                         : std::numeric_limits<qint64>::max();
+            const qlonglong low =
+                range == Range::Int32 ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
+            const qlonglong high =
+                range == Range::Int32 ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
             if (!ok || value < low || value > high)
                 return Problem{rangeStopsLoad ? Severity::WillNotLoad : Severity::WillMisbehave,
                                t + (range == Range::Int32 ? QStringLiteral(" is beyond the Java int range")
@@ -98,9 +105,12 @@ std::optional<Problem> numberProblem(const QString& text, Context context, Range
 bool notPositive(const QString& text)
 {
     QString body = text.trimmed();
-    if (body.startsWith(QLatin1Char('-'))) return true;
-    if (body.startsWith(QLatin1Char('+'))) body.remove(0, 1);
-    if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) body.remove(0, 2);
+    if (body.startsWith(QLatin1Char('-')))
+        return true;
+    if (body.startsWith(QLatin1Char('+')))
+        body.remove(0, 1);
+    if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        body.remove(0, 2);
     else if (body.startsWith(QLatin1Char('$')) || body.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
         body.remove(0, 1);
     return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
@@ -127,15 +137,24 @@ QString label(const Place& p)
         return QLatin1String(tables[int(p.area) - int(Area::Drops)]);
     }
     switch (p.area) {
-    case Area::Drops: return QStringLiteral("Drop row %1").arg(p.row);
-    case Area::Rewards: return QStringLiteral("Reward row %1").arg(p.row);
-    case Area::Starters: return QStringLiteral("Starter NPC %1").arg(p.row);
-    case Area::Exchanges: return QStringLiteral("Exchange row %1").arg(p.row);
-    case Area::Name: return QStringLiteral("Quest name");
-    case Area::Id: return QStringLiteral("Quest ID");
-    case Area::MinLevel: return QStringLiteral("Minimum level");
-    case Area::Xp: return QStringLiteral("XP amount");
-    case Area::Sp: return QStringLiteral("SP amount");
+    case Area::Drops:
+        return QStringLiteral("Drop row %1").arg(p.row);
+    case Area::Rewards:
+        return QStringLiteral("Reward row %1").arg(p.row);
+    case Area::Starters:
+        return QStringLiteral("Starter NPC %1").arg(p.row);
+    case Area::Exchanges:
+        return QStringLiteral("Exchange row %1").arg(p.row);
+    case Area::Name:
+        return QStringLiteral("Quest name");
+    case Area::Id:
+        return QStringLiteral("Quest ID");
+    case Area::MinLevel:
+        return QStringLiteral("Minimum level");
+    case Area::Xp:
+        return QStringLiteral("XP amount");
+    case Area::Sp:
+        return QStringLiteral("SP amount");
     }
     return {};
 }
@@ -146,10 +165,10 @@ struct Occurrence {
     Place place;
     QString variable; // worked out once: the passes below ask for them many times
     QString id;
-    bool bound = false;        // its variable line is written (the first entry of its id)
-    bool moduleRef = false;    // its variable is used on a module-level line
-    bool functionRef = false;  // its variable is used inside a handler
-    bool idAsNumber = false;   // its id digits are written as a number
+    bool bound = false;       // its variable line is written (the first entry of its id)
+    bool moduleRef = false;   // its variable is used on a module-level line
+    bool functionRef = false; // its variable is used inside a handler
+    bool idAsNumber = false;  // its id digits are written as a number
     bool idRangeStopsLoad = false;
     bool idInFunctionName = false; // its id is part of a getCount_ function's name
 };
@@ -174,15 +193,16 @@ public:
     QList<QuestFinding> run()
     {
         // A large quest grows these by the thousand; rehashing them was a good part of the cost.
-        const qsizetype entries = 2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() +
-                                  q.StarterNpcs.size();
+        const qsizetype entries =
+            2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
         m_definedKeys.reserve(entries + q.Drops.size());
         m_occurrences.reserve(entries);
         m_bindings.reserve(entries + q.Drops.size());
         m_idBinding.reserve(entries);
         m_final.reserve(entries + q.Drops.size());
         m_findings = QuestRefusals(q);
-        for (const QuestFinding& f : m_findings) m_refused.insert(placeKey({f.area, f.row, f.column}));
+        for (const QuestFinding& f : m_findings)
+            m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
         simulateVariablePart();
         collectReferences();
@@ -195,8 +215,10 @@ public:
         checkDropRates();
         checkRows();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const QuestFinding& a, const QuestFinding& b) {
-            if (a.area != b.area) return a.area < b.area;
-            if (a.row != b.row) return a.row < b.row;
+            if (a.area != b.area)
+                return a.area < b.area;
+            if (a.row != b.row)
+                return a.row < b.row;
             return a.column < b.column;
         });
         return m_findings;
@@ -218,10 +240,10 @@ private:
     void addNumber(const Place& place, const QString& what, const QString& value, Context context, Range range,
                    bool rangeStopsLoad)
     {
-        if (refused(place)) return;
+        if (refused(place))
+            return;
         if (const auto problem = numberProblem(value, context, range, rangeStopsLoad))
-            add(problem->severity, place,
-                (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + problem->why);
+            add(problem->severity, place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + problem->why);
     }
 
     void checkFields()
@@ -230,14 +252,14 @@ private:
         if (q.Name.isEmpty()) {
             addRefusal(name, QStringLiteral("empty: the compile refuses it"));
         } else if (IsRefusedQuestName(q.Name)) {
-            addRefusal(name,
-                q.Name + QStringLiteral(" holds a character the compile refuses (\", \\, / or a control character)"));
+            addRefusal(name, q.Name + QStringLiteral(
+                                          " holds a character the compile refuses (\", \\, / or a control character)"));
         } else {
             if (q.Name.contains(QLatin1Char(' ')))
                 add(Severity::WillMisbehave, name,
                     q.Name + QStringLiteral(" holds a blank: the start page's link \"bypass -h Quest ") + q.Name +
-                        QStringLiteral(" agree\" names the quest ") + q.Name.section(QLatin1Char(' '), 0, 0,
-                                                                                     QString::SectionSkipEmpty));
+                        QStringLiteral(" agree\" names the quest ") +
+                        q.Name.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
         }
 
         const Place id{Area::Id, 0, -1};
@@ -248,7 +270,7 @@ private:
         }
         if (!idAccepted)
             addRefusal(id,
-                quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
+                       quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
         else
             addNumber(id, QString(), q.Id, Context::Module, Range::Int32, true);
 
@@ -297,8 +319,8 @@ private:
                             QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
                                 .arg(row.DropRate, number));
                 } catch (const EConvertError& e) {
-                    addRefusal(rate, QStringLiteral("drop rate: ") + e.text() +
-                                                         QStringLiteral(" (the compile stops here)"));
+                    addRefusal(rate,
+                               QStringLiteral("drop rate: ") + e.text() + QStringLiteral(" (the compile stops here)"));
                 }
                 m_bindings.append({itemVariable + QStringLiteral("_DROP"), number, QString(), rate});
                 m_definedKeys.insert(itemVariable);
@@ -330,7 +352,8 @@ private:
     // there stops the load.
     void noteModuleRef(const QString& name)
     {
-        if (scriptNames().contains(name)) m_moduleRefs.insert(name);
+        if (scriptNames().contains(name))
+            m_moduleRefs.insert(name);
     }
 
     // Marks where each entry's variable and id are used after the variable part.
@@ -355,23 +378,28 @@ private:
         for (qsizetype i : m_rewardQuestItem) {
             Occurrence& o = m_occurrences[i];
             o.functionRef = true;
-            if (countFunctions.insert(o.id)) o.idInFunctionName = true;
+            if (countFunctions.insert(o.id))
+                o.idInFunctionName = true;
         }
-        for (qsizetype i : m_rewardItem) m_occurrences[i].functionRef = true;
+        for (qsizetype i : m_rewardItem)
+            m_occurrences[i].functionRef = true;
         for (qsizetype i : m_exchangeNeeded)
-            if (i >= 0) m_occurrences[i].functionRef = true;
+            if (i >= 0)
+                m_occurrences[i].functionRef = true;
         for (qsizetype i : m_exchangeReward) {
             m_occurrences[i].functionRef = true;
             m_broughtIn.insert(m_occurrences[i].id);
         }
         // STARTED.addTalkId(id) for each id first met, starters before exchange NPCs.
         CaseFoldedSet talkIds;
-        for (const QString& npc : q.StarterNpcs) talkIds.insert(EntryId(npc));
+        for (const QString& npc : q.StarterNpcs)
+            talkIds.insert(EntryId(npc));
         for (qsizetype i : m_exchangeNpc) {
             Occurrence& o = m_occurrences[i];
             o.functionRef = true; // if npcid == ...
             o.idRangeStopsLoad = true;
-            if (talkIds.insert(o.id)) o.idAsNumber = true;
+            if (talkIds.insert(o.id))
+                o.idAsNumber = true;
         }
     }
 
@@ -384,7 +412,8 @@ private:
             const auto earlier = m_final.constFind(b.name);
             if (earlier != m_final.constEnd()) {
                 const Binding& lost = m_bindings[*earlier];
-                if (lost.value != b.value) m_overwrittenBy.insert(*earlier, i);
+                if (lost.value != b.value)
+                    m_overwrittenBy.insert(*earlier, i);
             }
             m_final.insert(b.name, i);
         }
@@ -398,8 +427,10 @@ private:
 
     void checkVariable(const Occurrence& o)
     {
-        if (!o.bound && !o.moduleRef && !o.functionRef) return; // a starter whose id is bound already
-        if (refused(o.place)) return;
+        if (!o.bound && !o.moduleRef && !o.functionRef)
+            return; // a starter whose id is bound already
+        if (refused(o.place))
+            return;
         const QString& v = o.variable;
         const QString key = CaseFolded(o.id);
         if (scriptNames().contains(v)) {
@@ -418,24 +449,24 @@ private:
                 return;
             }
         }
-        if (!o.moduleRef && !o.functionRef) return;
+        if (!o.moduleRef && !o.functionRef)
+            return;
         const auto final = m_final.constFind(v);
         if (final == m_final.constEnd()) {
-            if (o.place.area == Area::Rewards && o.place.column == 0 && !broughtIn(o.id)) return; // said by the row
+            if (o.place.area == Area::Rewards && o.place.column == 0 && !broughtIn(o.id))
+                return; // said by the row
             const auto first = m_idBinding.constFind(key);
             const QString why = first == m_idBinding.constEnd()
                                     ? QStringLiteral("variable name %1 is never bound").arg(v)
                                     : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(v, o.id, m_bindings[*first].name,
-                                               label(m_bindings[*first].place));
+                                          .arg(v, o.id, m_bindings[*first].name, label(m_bindings[*first].place));
             add(o.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, o.place, why);
             return;
         }
         const Binding& b = m_bindings[*final];
         if (b.key != key)
             add(Severity::WillMisbehave, o.place,
-                QStringLiteral("variable name %1 stands for %2, not for the id %3")
-                    .arg(v, describe(b), quoted(o.id)));
+                QStringLiteral("variable name %1 stands for %2, not for the id %3").arg(v, describe(b), quoted(o.id)));
     }
 
     // Quest items a player can come by: those dropped and those an exchange gives.
@@ -443,7 +474,8 @@ private:
 
     void checkId(const Occurrence& o)
     {
-        if (refused(o.place)) return;
+        if (refused(o.place))
+            return;
         if (!isLookupEntry(o.entry, o.id))
             add(Severity::WillMisbehave, o.place,
                 QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(o.entry)));
@@ -545,8 +577,8 @@ private:
                     QStringLiteral("%1 asks for nothing, so it gives %2 on every talk")
                         .arg(quoted(row.Npc), quoted(row.ItemReward)));
             else {
-                addNumber({Area::Exchanges, n, 2}, QStringLiteral("quantity"), row.ItemNeededCount,
-                          Context::Condition, Range::None, false);
+                addNumber({Area::Exchanges, n, 2}, QStringLiteral("quantity"), row.ItemNeededCount, Context::Condition,
+                          Range::None, false);
                 addNotPositive({Area::Exchanges, n, 2}, row.ItemNeededCount,
                                QStringLiteral("the NPC gives its reward without taking anything"));
             }
@@ -566,10 +598,10 @@ private:
     QList<qsizetype> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
         m_exchangeReward;
     QList<Binding> m_bindings;
-    QHash<QString, qsizetype> m_idBinding;     // folded id -> its binding
-    QHash<QString, qsizetype> m_final;         // name -> the binding it holds after loading
+    QHash<QString, qsizetype> m_idBinding;       // folded id -> its binding
+    QHash<QString, qsizetype> m_final;           // name -> the binding it holds after loading
     QHash<qsizetype, qsizetype> m_overwrittenBy; // binding -> the later one that replaced its value
-    QSet<QString> m_moduleRefs;                // the script's own names also used on module-level lines
+    QSet<QString> m_moduleRefs;                  // the script's own names also used on module-level lines
     CaseFoldedSet m_broughtIn;
 };
 
@@ -579,9 +611,11 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q)
 {
     QList<QuestFinding> found;
     const auto need = [&found](const Place& place, const char* what, const QString& text) {
-        if (IsWholeNumberText(text)) return;
+        if (IsWholeNumberText(text))
+            return;
         QString why = label(place) + QStringLiteral(": ");
-        if (*what) why += QLatin1String(what) + QLatin1Char(' ');
+        if (*what)
+            why += QLatin1String(what) + QLatin1Char(' ');
         why += QLatin1Char('\'') + text + QStringLiteral("' is not a whole number");
         found.append({Severity::WillNotLoad, place.area, place.row, place.column, why, true});
     };
@@ -643,15 +677,19 @@ QString WillNotLoadQuestion(const QList<QuestFinding>& findings)
     QStringList lines;
     qsizetype more = 0;
     for (const QuestFinding& finding : findings) {
-        if (finding.refused) return {};
-        if (finding.severity != QuestFinding::Severity::WillNotLoad) continue;
+        if (finding.refused)
+            return {};
+        if (finding.severity != QuestFinding::Severity::WillNotLoad)
+            continue;
         if (lines.size() < kListed)
             lines.append(finding.text);
         else
             ++more;
     }
-    if (lines.isEmpty()) return {};
-    if (more > 0) lines.append(QStringLiteral("... and %1 more").arg(more));
+    if (lines.isEmpty())
+        return {};
+    if (more > 0)
+        lines.append(QStringLiteral("... and %1 more").arg(more));
     return QStringLiteral("The game server will not load this quest:\n") + lines.join(QLatin1Char('\n')) +
            QStringLiteral("\n\nWrite it anyway?");
 }

@@ -18,9 +18,9 @@ struct QuestFinding {
 
     Severity severity = Severity::WillNotLoad;
     Area area = Area::Name;
-    int row = 0;     // 1-based data row of a table; 0 for a field
-    int column = -1; // grid column of a table (0 for the starter list); -1 for a field
-    QString text;    // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
+    int row = 0;          // 1-based data row of a table; 0 for a field
+    int column = -1;      // grid column of a table (0 for the starter list); -1 for a field
+    QString text;         // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
     bool refused = false; // the compile refuses the quest for it and writes nothing
 
     bool operator==(const QuestFinding&) const = default;

@@ -41,7 +41,8 @@ public:
         writeCompletionCheck();
         writeStartCheck();
         writeQuestClass();
-        if (!q.Exchanges.isEmpty()) writeTalkHandler();
+        if (!q.Exchanges.isEmpty())
+            writeTalkHandler();
         writeQuestObject();
         writeRegistrations();
         writeClosing();
@@ -94,7 +95,8 @@ private:
     void define(const QString& entry, const QString& entryVariable)
     {
         const QString id = EntryId(entry);
-        if (m_definedKeys.insert(id)) line(entryVariable, QStringLiteral(" = "), id);
+        if (m_definedKeys.insert(id))
+            line(entryVariable, QStringLiteral(" = "), id);
     }
     void define(const QString& entry) { define(entry, variable(entry)); }
 
@@ -114,13 +116,16 @@ private:
                 m_definedKeys.insert(itemVariable);
             }
         }
-        for (const TRewardRow& row : q.Rewards) define(row.RewardItem);
+        for (const TRewardRow& row : q.Rewards)
+            define(row.RewardItem);
         for (const TExchangeRow& row : q.Exchanges) {
             define(row.Npc);
-            if (!row.ItemNeeded.isEmpty()) define(row.ItemNeeded);
+            if (!row.ItemNeeded.isEmpty())
+                define(row.ItemNeeded);
             define(row.ItemReward);
         }
-        for (const QString& npc : q.StarterNpcs) define(npc);
+        for (const QString& npc : q.StarterNpcs)
+            define(npc);
         emptyLine();
     }
 
@@ -145,7 +150,8 @@ private:
         // check calls its function, so it must exist.
         for (const TRewardRow& row : q.Rewards) {
             const QString id = EntryId(row.QuestItem);
-            if (dropIds.insert(id)) writeCountFunction(id, variable(row.QuestItem));
+            if (dropIds.insert(id))
+                writeCountFunction(id, variable(row.QuestItem));
         }
     }
 
@@ -157,8 +163,8 @@ private:
         line(QStringLiteral("  st.clearQuestDrops()"));
         for (const TRewardRow& row : q.Rewards) {
             line(QStringLiteral("  st.takeItems("), variable(row.QuestItem), QStringLiteral(",-1)"));
-            line(QStringLiteral("  st.giveItems("), variable(row.RewardItem), QLatin1Char(','),
-                 row.RewardItemCount, QLatin1Char(')'));
+            line(QStringLiteral("  st.giveItems("), variable(row.RewardItem), QLatin1Char(','), row.RewardItemCount,
+                 QLatin1Char(')'));
         }
         if (q.GiveXp)
             line(QStringLiteral("  st.getPlayer().addExpAndSp("), q.Xp, QLatin1Char(','), q.Sp, QLatin1Char(')'));
@@ -177,7 +183,8 @@ private:
             condition += QStringLiteral("False : ");
         } else {
             for (qsizetype i = 0; i < q.Rewards.size(); ++i) {
-                if (i > 0) condition += QStringLiteral("  and ");
+                if (i > 0)
+                    condition += QStringLiteral("  and ");
                 const TRewardRow& row = q.Rewards[i];
                 condition += QStringLiteral("getCount_") + EntryId(row.QuestItem) + QStringLiteral("(st) >= ") +
                              row.QuestItemCount + QLatin1Char(' ');
@@ -228,8 +235,8 @@ private:
         line(QStringLiteral("  def onTalk (self,npcid,st):"));
         bool first = true;
         for (const TExchangeRow& row : q.Exchanges) {
-            line((first ? QStringLiteral("    if npcid == ") : QStringLiteral("    elif npcid == ")),
-                 variable(row.Npc), QStringLiteral(" : "));
+            line((first ? QStringLiteral("    if npcid == ") : QStringLiteral("    elif npcid == ")), variable(row.Npc),
+                 QStringLiteral(" : "));
             first = false;
             if (!row.ItemNeeded.isEmpty()) {
                 line(QStringLiteral("      if st.getQuestItemsCount("), variable(row.ItemNeeded),
@@ -277,10 +284,13 @@ private:
         CaseFoldedSet talkIds;
         const auto addTalkId = [&](const QString& npc) {
             const QString id = EntryId(npc);
-            if (talkIds.insert(id)) line(QStringLiteral("STARTED.addTalkId("), id, QLatin1Char(')'));
+            if (talkIds.insert(id))
+                line(QStringLiteral("STARTED.addTalkId("), id, QLatin1Char(')'));
         };
-        for (const QString& npc : q.StarterNpcs) addTalkId(npc);
-        for (const TExchangeRow& row : q.Exchanges) addTalkId(row.Npc);
+        for (const QString& npc : q.StarterNpcs)
+            addTalkId(npc);
+        for (const TExchangeRow& row : q.Exchanges)
+            addTalkId(row.Npc);
     }
 
     void writeClosing()

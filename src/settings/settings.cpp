@@ -23,24 +23,27 @@ constexpr int kOwnerOnly = 0600;
 QString defaultSettingsPath()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/orvane/config.ini");
 }
 
 void ensureFolder(const QString& file)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    if (QFileInfo(folder).isDir()) return;
+    if (QFileInfo(folder).isDir())
+        return;
     // Made owner-only like the file inside; a failure shows up when the file is created.
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 // The five lines in the order the file holds them.
-const std::pair<QLatin1String, QString TSettings::*> FileLines[] = {
-    {QLatin1String("hostname="), &TSettings::hostname}, {QLatin1String("dbname="), &TSettings::dbname},
-    {QLatin1String("admin="), &TSettings::admin},       {QLatin1String("pass="), &TSettings::pass},
-    {QLatin1String("path="), &TSettings::path}};
+const std::pair<QLatin1String, QString TSettings::*> FileLines[] = {{QLatin1String("hostname="), &TSettings::hostname},
+                                                                    {QLatin1String("dbname="), &TSettings::dbname},
+                                                                    {QLatin1String("admin="), &TSettings::admin},
+                                                                    {QLatin1String("pass="), &TSettings::pass},
+                                                                    {QLatin1String("path="), &TSettings::path}};
 
 QByteArray fileLine(QLatin1String key, const QString& value)
 {
@@ -52,15 +55,18 @@ void applyLine(const QString& line, TSettings& settings)
 {
     QString lowered = line;
     for (QChar& c : lowered)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
 
-    const std::pair<QLatin1String, QString TSettings::*> keys[] = {
-        {QLatin1String("dbname="), &TSettings::dbname}, {QLatin1String("admin="), &TSettings::admin},
-        {QLatin1String("pass="), &TSettings::pass},     {QLatin1String("path="), &TSettings::path},
-        {QLatin1String("hostname="), &TSettings::hostname}};
+    const std::pair<QLatin1String, QString TSettings::*> keys[] = {{QLatin1String("dbname="), &TSettings::dbname},
+                                                                   {QLatin1String("admin="), &TSettings::admin},
+                                                                   {QLatin1String("pass="), &TSettings::pass},
+                                                                   {QLatin1String("path="), &TSettings::path},
+                                                                   {QLatin1String("hostname="), &TSettings::hostname}};
     for (const auto& [key, member] : keys) {
         const qsizetype at = lowered.indexOf(key);
-        if (at >= 0) settings.*member = line.mid(at + key.size());
+        if (at >= 0)
+            settings.*member = line.mid(at + key.size());
     }
 }
 
@@ -77,7 +83,8 @@ void applyText(const QByteArray& content, TSettings& settings)
 
 QString SettingsFilePath()
 {
-    if (!g_chosenPath.isEmpty()) return g_chosenPath;
+    if (!g_chosenPath.isEmpty())
+        return g_chosenPath;
     const QString fromEnvironment = qEnvironmentVariable("ORVANE_CONFIG");
     return fromEnvironment.isEmpty() ? defaultSettingsPath() : fromEnvironment;
 }
@@ -95,11 +102,13 @@ bool LoadSettings(TSettings& settings)
     if (fd < 0 && errno == ENOENT) {
         ensureFolder(path);
         fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
-        if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        if (fd < 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
         ::close(fd);
         return false;
     }
-    if (fd < 0) throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
+    if (fd < 0)
+        throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
     ::close(fd);
 
     applyText(readWholeFile(path), settings);

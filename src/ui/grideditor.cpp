@@ -234,8 +234,7 @@ void GridEditor::selectRow(int row)
 
 // ---- The starter list
 
-StarterListEditor::StarterListEditor(QListWidget* list, QLineEdit* edit)
-    : QObject(list), m_list(list), m_edit(edit)
+StarterListEditor::StarterListEditor(QListWidget* list, QLineEdit* edit) : QObject(list), m_list(list), m_edit(edit)
 {
     // Only the user's own changes of the selection count as a click.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {

@@ -1,9 +1,9 @@
 #include "messagebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QSpacerItem>
 
 void QMessageBoxSink::show(Messages::Kind kind, const QString& text, const QString& caption)
@@ -12,12 +12,13 @@ void QMessageBoxSink::show(Messages::Kind kind, const QString& text, const QStri
     QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     // A plain OK button, as the program's boxes have, without the style's icon on it.
-    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setIcon(QIcon());
     // A short text would make the box narrower than its caption, which the frame then cuts.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int captionWidth = box.fontMetrics().horizontalAdvance(caption) + 120;
-        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
     }
     box.exec();
 }
@@ -29,6 +30,7 @@ bool QMessageBoxSink::ask(const QString& text, const QString& caption)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon()); // plain, as the OK buttons
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon()); // plain, as the OK buttons
     return box.exec() == QMessageBox::Yes;
 }

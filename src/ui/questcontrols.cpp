@@ -87,13 +87,24 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
     using Area = QuestFinding::Area;
     QWidget* field = nullptr;
     switch (finding.area) {
-    case Area::Name: field = form.LabeledEdit1; break;
-    case Area::Id: field = form.LabeledEdit2; break;
-    case Area::MinLevel: field = form.SpinEdit1; break;
-    case Area::Xp: field = form.SpinEdit4; break;
-    case Area::Sp: field = form.SpinEdit5; break;
+    case Area::Name:
+        field = form.LabeledEdit1;
+        break;
+    case Area::Id:
+        field = form.LabeledEdit2;
+        break;
+    case Area::MinLevel:
+        field = form.SpinEdit1;
+        break;
+    case Area::Xp:
+        field = form.SpinEdit4;
+        break;
+    case Area::Sp:
+        field = form.SpinEdit5;
+        break;
     case Area::Starters:
-        if (finding.row >= 1 && finding.row <= form.ListBox1->count()) form.ListBox1->setCurrentRow(finding.row - 1);
+        if (finding.row >= 1 && finding.row <= form.ListBox1->count())
+            form.ListBox1->setCurrentRow(finding.row - 1);
         field = form.ListBox1;
         break;
     case Area::Drops:
@@ -111,5 +122,6 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
     }
     form.raise();
     form.activateWindow();
-    if (field) field->setFocus(Qt::OtherFocusReason);
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
 }

@@ -148,9 +148,9 @@ void TForm1::addDraftActions()
     m_reopenAction->setVisible(false);
     connect(m_reopenAction, &QAction::triggered, this, &TForm1::reopenLastQuestClick);
     addSeparator(this);
-    connect(windowAction(this, "previewAction", QStringLiteral("Preview script\u2026"),
-                         QKeySequence(Qt::CTRL | Qt::Key_P)),
-            &QAction::triggered, this, &TForm1::previewClick);
+    connect(
+        windowAction(this, "previewAction", QStringLiteral("Preview script\u2026"), QKeySequence(Qt::CTRL | Qt::Key_P)),
+        &QAction::triggered, this, &TForm1::previewClick);
     for (QAction* action : actions())
         action->setShortcutVisibleInContextMenu(true);
     setToolTip(QStringLiteral("Right-click for drafts, preview, undo"));
@@ -267,7 +267,8 @@ void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
     const QString question = WillNotLoadQuestion(QuestCheck(quest, m_decimalSeparator));
-    if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation"))) return;
+    if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
+        return;
     Messages::guarded([&] { CompileQuest(quest, m_settings.path, m_decimalSeparator); });
 }
 
@@ -347,10 +348,13 @@ bool TForm1::loadDraft(const QString& path)
         Messages::error(e.text());
         return false;
     }
-    m_undo->record(QStringLiteral("Open draft ") + QFileInfo(path).fileName(), [&] {
-        showQuest(*this, quest);
-        setDraftPath(path);
-    }, QuestUndo::Scope::WholeQuest);
+    m_undo->record(
+        QStringLiteral("Open draft ") + QFileInfo(path).fileName(),
+        [&] {
+            showQuest(*this, quest);
+            setDraftPath(path);
+        },
+        QuestUndo::Scope::WholeQuest);
     m_state.setDraftFolder(QFileInfo(path).absolutePath());
     return true;
 }
@@ -407,7 +411,8 @@ void TForm1::setStateFolder(const QString& folder)
 {
     m_state = StateFolder(folder);
     delete m_recovery;
-    m_recovery = new RecoveryDraft(m_state, m_emptyQuest, [this] { return questDefinition(); }, this);
+    m_recovery = new RecoveryDraft(
+        m_state, m_emptyQuest, [this] { return questDefinition(); }, this);
     m_recovery->keepPreviousRun();
     m_reopenAction->setVisible(m_recovery->previousQuest().has_value());
     connect(m_undo, &QuestUndo::questTouched, m_recovery, &RecoveryDraft::schedule);
@@ -418,33 +423,84 @@ void TForm1::reopenLastQuestClick()
     const std::optional<TQuestDefinition> quest = m_recovery ? m_recovery->previousQuest() : std::nullopt;
     if (!quest)
         return;
-    m_undo->record(QStringLiteral("Reopen last quest"), [&] {
-        showQuest(*this, *quest);
-        setDraftPath(QString());
-    }, QuestUndo::Scope::WholeQuest);
+    m_undo->record(
+        QStringLiteral("Reopen last quest"),
+        [&] {
+            showQuest(*this, *quest);
+            setDraftPath(QString());
+        },
+        QuestUndo::Scope::WholeQuest);
 }
 
 // ---- Table editing
 
-void TForm1::Button4Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Add); }
-void TForm1::Button5Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Modify); }
-void TForm1::Button6Click() { m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Remove); }
-void TForm1::StringGrid1Click() { m_drops->rowClicked(); }
+void TForm1::Button4Click()
+{
+    m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Add);
+}
+void TForm1::Button5Click()
+{
+    m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Modify);
+}
+void TForm1::Button6Click()
+{
+    m_undo->table(*m_drops, QStringLiteral("drop"), QuestUndo::TableAction::Remove);
+}
+void TForm1::StringGrid1Click()
+{
+    m_drops->rowClicked();
+}
 
-void TForm1::Button7Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Add); }
-void TForm1::Button8Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Modify); }
-void TForm1::Button9Click() { m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Remove); }
-void TForm1::StringGrid2Click() { m_rewards->rowClicked(); }
+void TForm1::Button7Click()
+{
+    m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Add);
+}
+void TForm1::Button8Click()
+{
+    m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Modify);
+}
+void TForm1::Button9Click()
+{
+    m_undo->table(*m_rewards, QStringLiteral("reward"), QuestUndo::TableAction::Remove);
+}
+void TForm1::StringGrid2Click()
+{
+    m_rewards->rowClicked();
+}
 
-void TForm1::Button15Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Add); }
-void TForm1::Button16Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Modify); }
-void TForm1::Button17Click() { m_undo->starters(*m_starters, QuestUndo::TableAction::Remove); }
-void TForm1::ListBox1Click() { m_starters->rowClicked(); }
+void TForm1::Button15Click()
+{
+    m_undo->starters(*m_starters, QuestUndo::TableAction::Add);
+}
+void TForm1::Button16Click()
+{
+    m_undo->starters(*m_starters, QuestUndo::TableAction::Modify);
+}
+void TForm1::Button17Click()
+{
+    m_undo->starters(*m_starters, QuestUndo::TableAction::Remove);
+}
+void TForm1::ListBox1Click()
+{
+    m_starters->rowClicked();
+}
 
-void TForm1::Button18Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Add); }
-void TForm1::Button19Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Modify); }
-void TForm1::Button20Click() { m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Remove); }
-void TForm1::StringGrid3Click() { m_exchanges->rowClicked(); }
+void TForm1::Button18Click()
+{
+    m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Add);
+}
+void TForm1::Button19Click()
+{
+    m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Modify);
+}
+void TForm1::Button20Click()
+{
+    m_undo->table(*m_exchanges, ExchangeName, QuestUndo::TableAction::Remove);
+}
+void TForm1::StringGrid3Click()
+{
+    m_exchanges->rowClicked();
+}
 
 // ---- Script preview
 

@@ -37,7 +37,8 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     connect(&m_debounce, &QTimer::timeout, this, &TPreviewForm::refreshNow);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_list->row(item);
-        if (row >= 0 && row < m_findings.size()) emit findingActivated(m_findings[row]);
+        if (row >= 0 && row < m_findings.size())
+            emit findingActivated(m_findings[row]);
     });
 }
 
@@ -58,8 +59,10 @@ void TPreviewForm::refreshNow()
     m_debounce.stop();
     m_findings = QuestCheck(m_quest, m_separator);
     m_list->clear();
-    for (const QuestFinding& finding : m_findings) m_list->addItem(QuestFindingLine(finding));
-    if (m_findings.isEmpty()) m_list->addItem(QStringLiteral("No problems found"));
+    for (const QuestFinding& finding : m_findings)
+        m_list->addItem(QuestFindingLine(finding));
+    if (m_findings.isEmpty())
+        m_list->addItem(QStringLiteral("No problems found"));
 
     // A drop rate that does not convert stops the writer; show what it wrote up to there.
     // The check has named the rate already.

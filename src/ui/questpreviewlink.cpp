@@ -40,7 +40,8 @@ void QuestPreviewLink::open()
 void QuestPreviewLink::watchQuestChanges()
 {
     const auto changed = [this] {
-        if (m_preview && m_preview->isVisible()) m_timer.start();
+        if (m_preview && m_preview->isVisible())
+            m_timer.start();
     };
     for (QLineEdit* edit : m_form->findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::textChanged, this, changed);
@@ -57,7 +58,8 @@ void QuestPreviewLink::watchQuestChanges()
 
 void QuestPreviewLink::update()
 {
-    if (!m_preview) return;
+    if (!m_preview)
+        return;
     m_preview->setDecimalSeparator(m_form->decimalSeparator());
     m_preview->setQuest(m_form->questDefinition());
 }

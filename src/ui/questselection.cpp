@@ -60,7 +60,8 @@ bool foldedLess(const QString& a, const QString& b)
     const QChar* pb = b.constData();
     for (qsizetype i = 0; i < n; ++i) {
         char16_t ua = pa[i].unicode(), ub = pb[i].unicode();
-        if (ua == ub) continue;
+        if (ua == ub)
+            continue;
         if ((ua | ub) >= 0x80) {
             // Folding may join a surrogate pair: compare the exact way for such texts.
             if (pa[i].isSurrogate() || pb[i].isSurrogate())
@@ -71,7 +72,8 @@ bool foldedLess(const QString& a, const QString& b)
             ua = ua >= u'A' && ua <= u'Z' ? char16_t(ua + 32) : ua;
             ub = ub >= u'A' && ub <= u'Z' ? char16_t(ub + 32) : ub;
         }
-        if (ua != ub) return ua < ub;
+        if (ua != ub)
+            return ua < ub;
     }
     return a.size() < b.size();
 }
@@ -87,9 +89,7 @@ LookupWindow lookupWindow(Lookup lookup)
 
 // ---- The list
 
-TSelectionListModel::TSelectionListModel(bool sorted, QObject* parent) : QAbstractListModel(parent), m_sorted(sorted)
-{
-}
+TSelectionListModel::TSelectionListModel(bool sorted, QObject* parent) : QAbstractListModel(parent), m_sorted(sorted) {}
 
 int TSelectionListModel::rowCount(const QModelIndex& parent) const
 {
@@ -131,8 +131,7 @@ int TSelectionListModel::shownRow(int held) const
     return it != m_shown.end() && *it == held ? int(it - m_shown.begin()) : -1;
 }
 
-template <typename Change>
-void TSelectionListModel::changeLayout(Change change)
+template <typename Change> void TSelectionListModel::changeLayout(Change change)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
@@ -464,8 +463,8 @@ void TSelectionForm::showCount()
     if (m_filterLine->isHidden())
         return;
     const QLocale numbers(QLocale::English);
-    m_filterCount->setText(QStringLiteral("%1 of %2").arg(numbers.toString(m_model->rowCount()),
-                                                          numbers.toString(m_model->entryCount())));
+    m_filterCount->setText(
+        QStringLiteral("%1 of %2").arg(numbers.toString(m_model->rowCount()), numbers.toString(m_model->entryCount())));
     // The count's width changes with its digits: laid out now, before the line is painted.
     m_filterLine->layout()->activate();
 }

@@ -55,8 +55,7 @@ private:
     // Runs `change`, which may change which rows are shown and move held rows (it returns each
     // held row's new place, or nothing when none moves); the views' selection and current entry
     // follow their entries.
-    template <typename Change>
-    void changeLayout(Change change);
+    template <typename Change> void changeLayout(Change change);
 
     bool m_sorted;
     std::vector<Row> m_rows;
@@ -77,7 +76,7 @@ struct SelectionWindowDefinition {
     const char* caption;
     bool sorted;
     int left, top, outerWidth, outerHeight;
-    QLineEdit* TForm1::*edit;  // the main window's edit a click fills
+    QLineEdit* TForm1::*edit;    // the main window's edit a click fills
     bool doubleClickAddsStarter; // a double click also adds the entry to the starter list
 };
 
@@ -144,8 +143,7 @@ private:
 };
 
 // The seven windows by the class names the program knows them by.
-template <LookupWindow W>
-class TSelectionFormOf : public TSelectionForm {
+template <LookupWindow W> class TSelectionFormOf : public TSelectionForm {
 public:
     explicit TSelectionFormOf(QWidget* parent = nullptr) : TSelectionForm(W, parent) {}
 };

@@ -14,8 +14,8 @@ namespace {
 // The quest's own fields, named as their labels name them.
 struct QuestField {
     const char* label;
-    QString TQuestDefinition::* text;
-    bool TQuestDefinition::* flag;
+    QString TQuestDefinition::*text;
+    bool TQuestDefinition::*flag;
 };
 
 // clang-format off
@@ -55,9 +55,12 @@ bool sameFields(const TQuestDefinition& a, const TQuestDefinition& b)
 QString actionName(QuestUndo::TableAction action)
 {
     switch (action) {
-    case QuestUndo::TableAction::Add: return QStringLiteral("Add");
-    case QuestUndo::TableAction::Modify: return QStringLiteral("Modify");
-    case QuestUndo::TableAction::Remove: break;
+    case QuestUndo::TableAction::Add:
+        return QStringLiteral("Add");
+    case QuestUndo::TableAction::Modify:
+        return QStringLiteral("Modify");
+    case QuestUndo::TableAction::Remove:
+        break;
     }
     return QStringLiteral("Remove");
 }
@@ -80,8 +83,7 @@ class QuestStep : public QUndoCommand {
 public:
     QuestStep(QuestUndo& history, const QString& text, QuestWindowState before, QuestWindowState after,
               QuestUndo::Scope scope)
-        : QUndoCommand(text), m_history(history), m_before(std::move(before)), m_after(std::move(after)),
-          m_scope(scope)
+        : QUndoCommand(text), m_history(history), m_before(std::move(before)), m_after(std::move(after)), m_scope(scope)
     {
     }
 
@@ -223,9 +225,15 @@ void QuestUndo::table(GridEditor& editor, const QString& name, TableAction actio
     const int row = action == TableAction::Add ? editor.dataRowCount() + 1 : editor.selectedRow();
     record(QStringLiteral("%1 %2 row %3").arg(actionName(action), name).arg(row), [&] {
         switch (action) {
-        case TableAction::Add: editor.add(); break;
-        case TableAction::Modify: editor.modify(); break;
-        case TableAction::Remove: editor.remove(); break;
+        case TableAction::Add:
+            editor.add();
+            break;
+        case TableAction::Modify:
+            editor.modify();
+            break;
+        case TableAction::Remove:
+            editor.remove();
+            break;
         }
     });
 }
@@ -237,9 +245,15 @@ void QuestUndo::starters(StarterListEditor& editor, TableAction action)
     const int entry = action == TableAction::Add || selected < 0 ? int(editor.entries().size()) + 1 : selected + 1;
     record(QStringLiteral("%1 starter NPC %2").arg(actionName(action)).arg(entry), [&] {
         switch (action) {
-        case TableAction::Add: editor.add(); break;
-        case TableAction::Modify: editor.modify(); break;
-        case TableAction::Remove: editor.remove(); break;
+        case TableAction::Add:
+            editor.add();
+            break;
+        case TableAction::Modify:
+            editor.modify();
+            break;
+        case TableAction::Remove:
+            editor.remove();
+            break;
         }
     });
 }
@@ -256,8 +270,9 @@ void QuestUndo::commitFieldEdits()
         if (sameField(field, m_current.quest, now.quest))
             continue;
         copyField(field, m_current.quest, before.quest);
-        const QString verb = field.text ? QStringLiteral("Edit") : now.quest.*field.flag ? QStringLiteral("Check")
-                                                                                          : QStringLiteral("Uncheck");
+        const QString verb = field.text              ? QStringLiteral("Edit")
+                             : now.quest.*field.flag ? QStringLiteral("Check")
+                                                     : QStringLiteral("Uncheck");
         text = verb + QLatin1Char(' ') + QLatin1String(field.label);
         edited.append(text);
     }

@@ -57,7 +57,8 @@ QString writeDraft(const QTemporaryDir& dir, const QByteArray& json)
 {
     const QString path = dir.filePath(QStringLiteral("draft.json"));
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(json);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(json);
     return path;
 }
 
@@ -133,10 +134,10 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stderrText");
-        QTest::newRow("locale separator is the point") << "example" << QStringList{} << 1
-                                                       << "'35,5' is not a valid floating point value.\n";
-        QTest::newRow("no settings file, no path") << "example" << QStringList{"--config", "@none"} << 1
-                                                   << "Quest path not specified\n";
+        QTest::newRow("locale separator is the point")
+            << "example" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
+        QTest::newRow("no settings file, no path")
+            << "example" << QStringList{"--config", "@none"} << 1 << "Quest path not specified\n";
         QTest::newRow("draft missing") << "@missing" << QStringList{} << 2 << "File not found\n";
         QTest::newRow("draft not JSON") << "@notjson" << QStringList{} << 2 << "not valid JSON";
         QTest::newRow("wrong field type") << "@wrongtype" << QStringList{} << 2 << "field \"repeatable\"";
@@ -160,8 +161,10 @@ private slots:
         write("badname", "{\"name\": \"../Q\", \"id\": \"1\"}");
         QString draftPath = draft == QLatin1String("example") ? kDraft : dir.filePath(draft.mid(1));
         QStringList arguments{"compile", draftPath};
-        for (QString argument : extra) arguments << argument.replace('@', dir.path() + '/');
-        if (!extra.contains(QStringLiteral("--config"))) arguments << "--path" << quests;
+        for (QString argument : extra)
+            arguments << argument.replace('@', dir.path() + '/');
+        if (!extra.contains(QStringLiteral("--config")))
+            arguments << "--path" << quests;
         const Run run = orvane(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(stderrText.toUtf8()), run.err.constData());
@@ -169,7 +172,8 @@ private slots:
         if (exitCode == 2 || stderrText.startsWith(QLatin1String("Quest"))) {
             QVERIFY(QDir(quests).isEmpty());
         }
-        if (draft.startsWith('@')) QVERIFY2(run.err.contains(draftPath.toUtf8()) || exitCode != 2, run.err.constData());
+        if (draft.startsWith('@'))
+            QVERIFY2(run.err.contains(draftPath.toUtf8()) || exitCode != 2, run.err.constData());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
     }
 
@@ -181,8 +185,7 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("clean") << smallDraft("Bat ( 20001 )") << QStringList{} << 0 << QByteArray() << QByteArray();
-        QTest::newRow("will not load") << smallDraft("Bat ( 09 )") << QStringList{} << 1 << kBadName
-                                       << QByteArray();
+        QTest::newRow("will not load") << smallDraft("Bat ( 09 )") << QStringList{} << 1 << kBadName << QByteArray();
         QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1
                                  << kExampleSecondRate + kExampleFinding << QByteArray();
         QTest::newRow("example, point separator")
@@ -192,10 +195,11 @@ private slots:
                "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) keeps the rate of "
                "Drop row 1 (35,5)\n"
                "will not load: Drop row 3: drop rate: '12,25' is not a valid floating point value (the compile stops "
-               "here)\n" + kExampleFinding
+               "here)\n" +
+                   kExampleFinding
             << QByteArray();
-        QTest::newRow("unreadable draft") << QByteArray("{ name: ") << QStringList{} << 2 << QByteArray()
-                                          << QByteArray("not valid JSON");
+        QTest::newRow("unreadable draft")
+            << QByteArray("{ name: ") << QStringList{} << 2 << QByteArray() << QByteArray("not valid JSON");
     }
     void check()
     {
@@ -234,7 +238,8 @@ private slots:
         QTemporaryDir dir;
         const QString quests = questFolder(dir);
         QStringList arguments{"compile", writeDraft(dir, smallDraft(monster)), "--path", quests};
-        if (strict) arguments << "--strict";
+        if (strict)
+            arguments << "--strict";
         const Run run = orvane(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.err, err);
@@ -281,7 +286,8 @@ private slots:
         };
         for (const auto& p : positions)
             for (int t = 0; t < int(std::size(hostile)); ++t)
-                QTest::addRow("%s, text %d", p.field, t) << p.field << p.entry << QString::fromUtf8(hostile[t]) << p.where;
+                QTest::addRow("%s, text %d", p.field, t)
+                    << p.field << p.entry << QString::fromUtf8(hostile[t]) << p.where;
     }
     void hostileTextRefused()
     {
@@ -291,9 +297,10 @@ private slots:
         QFETCH(QString, where);
         QTemporaryDir dir;
         const QString quests = questFolder(dir);
-        const QString draft =
-            writeDraft(dir, exampleWith(field, entry ? QStringLiteral("Evil ( ") + hostile + QStringLiteral(" )") : hostile));
-        const QByteArray refusal = (where + QLatin1Char('\'') + hostile + QStringLiteral("' is not a whole number")).toUtf8();
+        const QString draft = writeDraft(
+            dir, exampleWith(field, entry ? QStringLiteral("Evil ( ") + hostile + QStringLiteral(" )") : hostile));
+        const QByteArray refusal =
+            (where + QLatin1Char('\'') + hostile + QStringLiteral("' is not a whole number")).toUtf8();
 
         const Run compiled = orvane({"compile", draft, "--path", quests, "--decimal-separator", ","});
         QCOMPARE(compiled.exitCode, 1);
@@ -326,9 +333,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, expected);
         QFETCH(bool, whole);
-        const Run run = orvane(arguments, {{"DISPLAY", QString()},
-                                           {"WAYLAND_DISPLAY", QString()},
-                                           {"QT_QPA_PLATFORM", QString()}});
+        const Run run =
+            orvane(arguments, {{"DISPLAY", QString()}, {"WAYLAND_DISPLAY", QString()}, {"QT_QPA_PLATFORM", QString()}});
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         if (whole)

@@ -121,14 +121,15 @@ private slots:
         QDir(statePath(QString())).removeRecursively();
         const QString recovery = statePath(QStringLiteral("recovery.json"));
         QProcess tracer;
-        start(tracer, {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                       QStringLiteral("/dev/null"), QStringLiteral("-P"), recovery, QStringLiteral("-e"),
-                       QStringLiteral("trace=openat,rename"), QStringLiteral("-e"),
-                       QStringLiteral("inject=openat:delay_exit=2000000"), QStringLiteral("-e"),
-                       QStringLiteral("inject=rename:delay_enter=2000000")});
+        start(tracer,
+              {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+               QStringLiteral("-P"), recovery, QStringLiteral("-e"), QStringLiteral("trace=openat,rename"),
+               QStringLiteral("-e"), QStringLiteral("inject=openat:delay_exit=2000000"), QStringLiteral("-e"),
+               QStringLiteral("inject=rename:delay_enter=2000000")});
         // Any file of the recovery draft's name, final or temporary, means the write has begun.
         const auto writing = [this] {
-            return !QDir(statePath(QString())).entryList({QStringLiteral("recovery.json*")}, QDir::Files | QDir::Hidden)
+            return !QDir(statePath(QString()))
+                        .entryList({QStringLiteral("recovery.json*")}, QDir::Files | QDir::Hidden)
                         .isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(writing() || tracer.state() != QProcess::Running, 30000);

@@ -79,10 +79,13 @@ JythonScenario talk(int npc, const QMap<int, qint64>& items = {})
 
 QString findingRow(const QuestFinding& f)
 {
-    static const char* const areas[] = {"Name", "Id", "MinLevel", "Xp", "Sp",
+    static const char* const areas[] = {"Name",  "Id",      "MinLevel", "Xp",       "Sp",
                                         "Drops", "Rewards", "Starters", "Exchanges"};
-    return QStringLiteral("%1 %2:%3 %4").arg(QLatin1String(areas[int(f.area)])).arg(f.row).arg(f.column).arg(
-        QuestFindingLine(f));
+    return QStringLiteral("%1 %2:%3 %4")
+        .arg(QLatin1String(areas[int(f.area)]))
+        .arg(f.row)
+        .arg(f.column)
+        .arg(QuestFindingLine(f));
 }
 
 // Returns true when the script's registrations or handlers show the fault the check names.
@@ -113,8 +116,7 @@ QList<Case> cases()
     };
 
     // Clean: everything the writer writes is valid Python meaning what was typed.
-    clean("one of everything", orbHunt(),
-          {start(5), complete({{8001, 5}}), talk(30001, {{8001, 1}})});
+    clean("one of everything", orbHunt(), {start(5), complete({{8001, 5}}), talk(30001, {{8001, 1}})});
     clean("same entry twice", with([](TQuestDefinition& q) {
               q.StarterNpcs = {"Guard ( 31 )", "Guard ( 31 )"};
               q.Drops.append({"Guard ( 31 )", "Orb ( 8001 )", "50,0"}); // the same rate written otherwise
@@ -229,9 +231,9 @@ QList<Case> cases()
           }),
           {"Exchanges 1:0 will misbehave: Exchange row 1: variable name GUARD is bound to 32 here, but later to the "
            "id 31 (Starter NPC 1), which wins: 32 is never used"},
-          {talk(32, {{8001, 1}})},
-          [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.isEmpty(); });
-    found("monster named like the drop chance", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Orb_Drop ( 20001 )"; }),
+          {talk(32, {{8001, 1}})}, [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.isEmpty(); });
+    found("monster named like the drop chance",
+          with([](TQuestDefinition& q) { q.Drops[0].Monster = "Orb_Drop ( 20001 )"; }),
           {"Drops 1:0 will misbehave: Drop row 1: variable name ORB_DROP is bound to 20001 here, but later to the "
            "drop chance 500000 (Drop row 1), which wins: 20001 is never used"},
           {}, [](const JythonScriptResult& r) { return started(r).killIds == QList<int>{500000}; });
@@ -240,12 +242,13 @@ QList<Case> cases()
            "CREATED"},
           {talk(30001, {{8001, 1}})}, [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.isEmpty(); });
     found("octal quest id", with([](TQuestDefinition& q) { q.Id = "0700"; }),
-          {"Id 0:-1 will misbehave: Quest ID: 0700 has a leading zero: Python reads it as the octal number 448"},
-          {}, [](const JythonScriptResult& r) { return r.quests.value(0).id == 448; });
+          {"Id 0:-1 will misbehave: Quest ID: 0700 has a leading zero: Python reads it as the octal number 448"}, {},
+          [](const JythonScriptResult& r) { return r.quests.value(0).id == 448; });
     found("octal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "010"; }),
           {"Rewards 1:1 will misbehave: Reward row 1: quantity 010 has a leading zero: Python reads it as the octal "
            "number 8"},
-          {complete({{8001, 8}})}, [](const JythonScriptResult& r) { return r.scenarios.value(0).returned == RewardPage; });
+          {complete({{8001, 8}})},
+          [](const JythonScriptResult& r) { return r.scenarios.value(0).returned == RewardPage; });
     found("octal entry id", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 020001 )"; }),
           {"Drops 1:0 will misbehave: Drop row 1: id 020001 has a leading zero: Python reads it as the octal number "
            "8193"},
@@ -254,21 +257,23 @@ QList<Case> cases()
           {"MinLevel 0:-1 will misbehave: Minimum level: x5 has the hex prefix x: Python reads it as a name"},
           {start(5)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).error.contains("NameError"); });
     found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
-          {"Sp 0:-1 will misbehave: SP amount: 3000000000 is beyond the Java int range"},
-          {complete({{8001, 5}})}, [](const JythonScriptResult& r) { return !r.scenarios.value(0).error.isEmpty(); });
-    found("second rate for an item", with([](TQuestDefinition& q) { q.Drops.append({"Rat ( 20002 )", "Orb ( 8001 )", "12,5"}); }),
+          {"Sp 0:-1 will misbehave: SP amount: 3000000000 is beyond the Java int range"}, {complete({{8001, 5}})},
+          [](const JythonScriptResult& r) { return !r.scenarios.value(0).error.isEmpty(); });
+    found("second rate for an item", with([](TQuestDefinition& q) {
+              q.Drops.append({"Rat ( 20002 )", "Orb ( 8001 )", "12,5"});
+          }),
           {"Drops 2:2 will misbehave: Drop row 2: drop rate 12,5 never takes effect: Orb ( 8001 ) keeps the rate of "
            "Drop row 1 (50)"},
           {}, [](const JythonScriptResult& r) { return started(r).drops.value(1).chance == 500000; });
     found("drop rate above 100 %", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "150"; }),
-          {"Drops 1:2 will misbehave: Drop row 1: drop rate 150 is outside 0 to 100 %"},
-          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 1500000; });
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate 150 is outside 0 to 100 %"}, {},
+          [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 1500000; });
     found("largest drop rate", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3647"; }),
-          {"Drops 1:2 will misbehave: Drop row 1: drop rate 214748,3647 is outside 0 to 100 %"},
-          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 2147483647; });
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate 214748,3647 is outside 0 to 100 %"}, {},
+          [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == 2147483647; });
     found("drop rate below 0", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "-1"; }),
-          {"Drops 1:2 will misbehave: Drop row 1: drop rate -1 is outside 0 to 100 %"},
-          {}, [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == -10000; });
+          {"Drops 1:2 will misbehave: Drop row 1: drop rate -1 is outside 0 to 100 %"}, {},
+          [](const JythonScriptResult& r) { return started(r).drops.value(0).chance == -10000; });
     found("nothing to collect", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "0"; }),
           {"Rewards 1:1 will misbehave: Reward row 1: quantity 0 is not more than 0: the quest completes without "
            "collecting anything"},
@@ -280,14 +285,15 @@ QList<Case> cases()
     found("exchange needing none", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0"; }),
           {"Exchanges 1:2 will misbehave: Exchange row 1: quantity 0 is not more than 0: the NPC gives its reward "
            "without taking anything"},
-          {talk(30001)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,1)"); });
+          {talk(30001)},
+          [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,1)"); });
     found("exchange giving none", with([](TQuestDefinition& q) { q.Exchanges[0].ItemRewardCount = "-1"; }),
           {"Exchanges 1:4 will misbehave: Exchange row 1: quantity -1 is not more than 0: the NPC gives nothing"},
           {talk(30001, {{8001, 1}})},
           [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,-1)"); });
     found("bare number for a starter", with([](TQuestDefinition& q) { q.StarterNpcs = {"30001"}; }),
-          {"Starters 1:0 will misbehave: Starter NPC 1: 30001 is not a lookup entry of the form Name ( ID )"},
-          {}, [](const JythonScriptResult& r) { return r.quests.value(0).startNpcs == QList<int>{0}; });
+          {"Starters 1:0 will misbehave: Starter NPC 1: 30001 is not a lookup entry of the form Name ( ID )"}, {},
+          [](const JythonScriptResult& r) { return r.quests.value(0).startNpcs == QList<int>{0}; });
     found("no reward rows", with([](TQuestDefinition& q) { q.Rewards.clear(); }),
           {"Rewards 0:-1 will misbehave: Rewards: no rows, so the quest can never complete"},
           {complete({{8001, 1000}})},
@@ -299,7 +305,8 @@ QList<Case> cases()
     found("exchange that needs nothing", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeeded.clear(); }),
           {"Exchanges 1:1 will misbehave: Exchange row 1: Sage ( 30001 ) asks for nothing, so it gives Map ( 8002 ) "
            "on every talk"},
-          {talk(30001)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).calls == QStringList{"giveItems(8002,1)"}; });
+          {talk(30001)},
+          [](const JythonScriptResult& r) { return r.scenarios.value(0).calls == QStringList{"giveItems(8002,1)"}; });
     found("blank in the name", with([](TQuestDefinition& q) { q.Name = "Orb Hunt"; }),
           {"Name 0:-1 will misbehave: Quest name: Orb Hunt holds a blank: the start page's link \"bypass -h Quest "
            "Orb Hunt agree\" names the quest Orb"});
@@ -316,14 +323,16 @@ private slots:
     {
         QTest::addColumn<int>("index");
         const QList<Case> all = cases();
-        for (qsizetype i = 0; i < all.size(); ++i) QTest::newRow(qPrintable(all[i].name)) << int(i);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            QTest::newRow(qPrintable(all[i].name)) << int(i);
     }
     void findings()
     {
         QFETCH(int, index);
         const Case c = cases()[index];
         QStringList actual;
-        for (const QuestFinding& f : QuestCheck(c.quest, QLatin1Char(','))) actual.append(findingRow(f));
+        for (const QuestFinding& f : QuestCheck(c.quest, QLatin1Char(',')))
+            actual.append(findingRow(f));
         QCOMPARE(actual, c.findings);
     }
 
@@ -347,7 +356,8 @@ private slots:
     // Every row of the table in one Jython start: the check and the interpreter must agree.
     void jythonAgrees()
     {
-        if (const QString why = JythonRunner::unavailableReason(); !why.isEmpty()) QSKIP(qPrintable(why));
+        if (const QString why = JythonRunner::unavailableReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const QList<Case> all = cases();
         QList<JythonJob> jobs;
         QList<qsizetype> jobCase;

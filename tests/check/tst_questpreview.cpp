@@ -19,7 +19,10 @@ TQuestDefinition quest(const QString& monster, const QString& rate)
     return q;
 }
 
-QString shown(const QByteArray& script) { return QString::fromUtf8(script).remove(QLatin1Char('\r')); }
+QString shown(const QByteArray& script)
+{
+    return QString::fromUtf8(script).remove(QLatin1Char('\r'));
+}
 
 } // namespace
 

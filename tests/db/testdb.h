@@ -30,8 +30,8 @@ inline QString env(const char* name)
 // The read-only login, or nullopt when tools/test-db env has not been exported.
 inline std::optional<Login> readerLogin()
 {
-    if (env("ORVANE_TEST_DB_HOST").isEmpty() || env("ORVANE_TEST_DB_USER").isEmpty()
-        || env("ORVANE_TEST_DB_NAME").isEmpty())
+    if (env("ORVANE_TEST_DB_HOST").isEmpty() || env("ORVANE_TEST_DB_USER").isEmpty() ||
+        env("ORVANE_TEST_DB_NAME").isEmpty())
         return std::nullopt;
     const int port = env("ORVANE_TEST_DB_PORT").isEmpty() ? 3306 : env("ORVANE_TEST_DB_PORT").toInt();
     return Login{env("ORVANE_TEST_DB_HOST"), port, env("ORVANE_TEST_DB_USER"), env("ORVANE_TEST_DB_PASSWORD"),
@@ -48,8 +48,8 @@ inline std::optional<Login> adminLogin()
     return login;
 }
 
-#define TESTDB_REQUIRE(login)                                                                                     \
-    if (!(login))                                                                                                 \
+#define TESTDB_REQUIRE(login)                                                                                          \
+    if (!(login))                                                                                                      \
         QSKIP("No test database: start one with tools/test-db start and export what tools/test-db env prints");
 
 inline void applyLogin(TmySQLClient& client, const Login& login)

@@ -68,8 +68,8 @@ void TestLookups::cleaning_data()
     QTest::newRow("full") << "Grandma's `Warty` Toad" << int(NameCleaning::Full) << "Grandma_s__Warty__Toad";
     QTest::newRow("blanks only") << "Grandma's `Warty` Toad" << int(NameCleaning::BlanksOnly)
                                  << "Grandma's_`Warty`_Toad";
-    QTest::newRow("other characters stay") << "\tM\u00f6rk-Toad.\"(1)\"" << int(NameCleaning::Full)
-                                           << "\tM\u00f6rk-Toad.\"(1)\"";
+    QTest::newRow("other characters stay")
+        << "\tM\u00f6rk-Toad.\"(1)\"" << int(NameCleaning::Full) << "\tM\u00f6rk-Toad.\"(1)\"";
     QTest::newRow("leading and trailing blanks") << "  Toad  " << int(NameCleaning::Full) << "__Toad__";
     QTest::newRow("empty") << "" << int(NameCleaning::Full) << "";
 }
@@ -111,15 +111,15 @@ void TestLookups::lookupFillsItsList_data()
                                                "Heron_s_Feather ( 9005 )", "Jar_of__Bog__Water ( 9006 )"}
                                 << QStringList{"Old_Map ( 9003 )", "Silver_Coin ( 9101 )"};
     // Elder Mira has four spawns; Lost Ferryman only spawns at unset places; "Unset" does not filter.
-    const QStringList npcs{"Elder_Mira ( 30501 )", "Hermit_Olek ( 30502 )", "Surveyor_Nell ( 30598 )",
+    const QStringList npcs{"Elder_Mira ( 30501 )",    "Hermit_Olek ( 30502 )",         "Surveyor_Nell ( 30598 )",
                            "Tanner_O'Hule ( 30515 )", "Captain_`Mud`_Ressa ( 30508 )", "Old_Pell's_Stall ( 30506 )"};
     const QStringList notNpcs{"Lost_Ferryman ( 30599 )", "Marsh_Toad ( 70001 )"};
     QTest::newRow("NPC starter") << int(Lookup::NpcStarter) << npcs << notNpcs;
     QTest::newRow("NPC talk") << int(Lookup::NpcTalk) << npcs << notNpcs;
-    QTest::newRow("item needed") << int(Lookup::ItemNeeded)
-                                 << QStringList{"Toad_Skin ( 9001 )"} << QStringList{"Old_Map ( 9003 )"};
-    QTest::newRow("item given") << int(Lookup::ItemGiven)
-                                << QStringList{"Mira_Token ( 9002 )"} << QStringList{"Silver_Coin ( 9101 )"};
+    QTest::newRow("item needed") << int(Lookup::ItemNeeded) << QStringList{"Toad_Skin ( 9001 )"}
+                                 << QStringList{"Old_Map ( 9003 )"};
+    QTest::newRow("item given") << int(Lookup::ItemGiven) << QStringList{"Mira_Token ( 9002 )"}
+                                << QStringList{"Silver_Coin ( 9101 )"};
 }
 
 void TestLookups::lookupFillsItsList()
@@ -170,8 +170,9 @@ void TestLookups::rewardChainFillsOneList()
     bench.lookups.start(Lookup::RewardItem);
 
     ListTarget& items = bench.list(Lookup::RewardItem);
-    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", QStringLiteral("add Queryit2 %1").arg(90),
-                                                "show Queryit2", "add Queryit2 45", "show Queryit2", "add Queryit2 45"}));
+    QCOMPARE(bench.journal.events,
+             QStringList({"show Queryit2", QStringLiteral("add Queryit2 %1").arg(90), "show Queryit2",
+                          "add Queryit2 45", "show Queryit2", "add Queryit2 45"}));
     for (const char* entry : {"Old_Map ( 9003 )", "Toad_Skin ( 9001 )", "Ferryman_s_Pole ( 9200 )",
                               "The__Croak__Blade ( 9201 )", "Swamp_Boots ( 9100 )", "Mira_s__Lucky__Hood ( 9103 )"})
         QVERIFY2(items.entries.contains(QString::fromLatin1(entry)), entry);
@@ -200,8 +201,8 @@ void TestLookups::rewardChainGoesOnAfterEmptyTable()
     QCOMPARE(bench.sink.shown[0].text, message);
     QCOMPARE(bench.sink.shown[0].caption, "Query NPC");
     // The list shown first, the message next, and only then the weapons and the armour.
-    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", "message " + message, "show Queryit2", "add Queryit2 45",
-                                                "show Queryit2", "add Queryit2 45"}));
+    QCOMPARE(bench.journal.events, QStringList({"show Queryit2", "message " + message, "show Queryit2",
+                                                "add Queryit2 45", "show Queryit2", "add Queryit2 45"}));
     QVERIFY(bench.list(Lookup::RewardItem).entries.contains("Swamp_Boots ( 9100 )"));
 }
 
@@ -237,8 +238,11 @@ void TestLookups::namesFromTheDatabase()
     scratch.execIn("DELETE FROM $db.spawnlist");
     scratch.execIn("ALTER TABLE $db.npc MODIFY name VARCHAR(400) NULL");
     scratch.execIn("INSERT INTO $db.npc (id, name, type) VALUES (1, 'It''s a `Toad` Day', 'ZorMonster'), "
-                   "(2, 'It''s a `Toad` Day', 'ZorNpc'), (3, '" + longName + "', 'ZorMonster'), "
-                   "(4, '" + longName + "', 'ZorNpc'), (5, NULL, 'ZorNpc')");
+                   "(2, 'It''s a `Toad` Day', 'ZorNpc'), (3, '" +
+                   longName +
+                   "', 'ZorMonster'), "
+                   "(4, '" +
+                   longName + "', 'ZorNpc'), (5, NULL, 'ZorNpc')");
     scratch.execIn("INSERT INTO $db.spawnlist (npc_templateid, location) VALUES (2, 'docks'), (4, NULL), (5, '')");
     QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
     Bench bench(scratch.login());
@@ -248,8 +252,7 @@ void TestLookups::namesFromTheDatabase()
 
     const QString cleanLong = QString(longName).replace(' ', '_');
     QCOMPARE(cleanLong.size(), 300);
-    QCOMPARE(bench.list(Lookup::Monster).entries,
-             QStringList({cleanLong + " ( 3 )", "It_s_a__Toad__Day ( 1 )"}));
+    QCOMPARE(bench.list(Lookup::Monster).entries, QStringList({cleanLong + " ( 3 )", "It_s_a__Toad__Day ( 1 )"}));
     // A NULL name reads as empty text; empty and NULL locations are not filtered.
     QCOMPARE(bench.list(Lookup::NpcTalk).entries,
              QStringList({" ( 5 )", cleanLong + " ( 4 )", "It's_a_`Toad`_Day ( 2 )"}));

@@ -164,12 +164,13 @@ void TestMySQLClient::routinePerStatement()
     int completions = 0;
     QStringList errors;
     int rowsSeen = -1;
-    query->Add(sql, "Search 1",
-               [&](QObject*) {
-                   ++completions;
-                   rowsSeen = query->RowCount();
-               },
-               [&](QObject*, const QString& msg) { errors.append(msg); });
+    query->Add(
+        sql, "Search 1",
+        [&](QObject*) {
+            ++completions;
+            rowsSeen = query->RowCount();
+        },
+        [&](QObject*, const QString& msg) { errors.append(msg); });
     client->Execute();
 
     QCOMPARE(completions, completes ? 1 : 0);
@@ -185,10 +186,12 @@ void TestMySQLClient::errorRoutineDoesNotStopExecute()
 {
     auto client = openClient();
     QStringList order;
-    client->Query()->Add("Select * From no_such_table", "Search 1", [&](QObject*) { order << "complete 1"; },
-                         [&](QObject*, const QString&) { order << "error 1"; });
-    client->Query()->Add("Select 1 AS one", "Search 1", [&](QObject*) { order << "complete 2"; },
-                         [&](QObject*, const QString&) { order << "error 2"; });
+    client->Query()->Add(
+        "Select * From no_such_table", "Search 1", [&](QObject*) { order << "complete 1"; },
+        [&](QObject*, const QString&) { order << "error 1"; });
+    client->Query()->Add(
+        "Select 1 AS one", "Search 1", [&](QObject*) { order << "complete 2"; },
+        [&](QObject*, const QString&) { order << "error 2"; });
     client->Execute();
     QCOMPARE(order, QStringList({"error 1", "complete 2"}));
 }
@@ -198,15 +201,24 @@ void TestMySQLClient::fieldValue_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("as spelled") << 0 << "name" << "Toad";
-    QTest::newRow("capitals") << 0 << "NAME" << "Toad";
-    QTest::newRow("first of two equal names") << 0 << "Name" << "Toad";
-    QTest::newRow("second row") << 1 << "id" << "2";
-    QTest::newRow("missing field") << 0 << "item_id" << "";
-    QTest::newRow("NULL") << 0 << "location" << "";
-    QTest::newRow("row = RowCount") << 2 << "name" << "";
-    QTest::newRow("negative row") << -1 << "name" << "";
-    QTest::newRow("empty text") << 1 << "name" << "";
+    QTest::newRow("as spelled") << 0 << "name"
+                                << "Toad";
+    QTest::newRow("capitals") << 0 << "NAME"
+                              << "Toad";
+    QTest::newRow("first of two equal names") << 0 << "Name"
+                                              << "Toad";
+    QTest::newRow("second row") << 1 << "id"
+                                << "2";
+    QTest::newRow("missing field") << 0 << "item_id"
+                                   << "";
+    QTest::newRow("NULL") << 0 << "location"
+                          << "";
+    QTest::newRow("row = RowCount") << 2 << "name"
+                                    << "";
+    QTest::newRow("negative row") << -1 << "name"
+                                  << "";
+    QTest::newRow("empty text") << 1 << "name"
+                                << "";
 }
 
 void TestMySQLClient::fieldValue()
@@ -246,17 +258,18 @@ void TestMySQLClient::chainThreeLinksDeep()
     // again afterwards: the inner links have released its result by then.
     std::function<void(int)> link = [&](int n) {
         query->Clear();
-        query->Add(QStringLiteral("SELECT %1 AS link, REPEAT('x', 1000) AS pad FROM npc").arg(n), "Search 1",
-                   [&, n](QObject*) {
-                       seen << QStringLiteral("link %1 read %2 rows=%3")
-                                   .arg(n)
-                                   .arg(query->FieldValue(query->RowCount() - 1, "link"))
-                                   .arg(query->RowCount() > 0);
-                       if (n < 3)
-                           link(n + 1);
-                       seen << QStringLiteral("link %1 done, now %2").arg(n).arg(query->FieldValue(0, "LINK"));
-                   },
-                   [&](QObject*, const QString& msg) { QFAIL(qPrintable(msg)); });
+        query->Add(
+            QStringLiteral("SELECT %1 AS link, REPEAT('x', 1000) AS pad FROM npc").arg(n), "Search 1",
+            [&, n](QObject*) {
+                seen << QStringLiteral("link %1 read %2 rows=%3")
+                            .arg(n)
+                            .arg(query->FieldValue(query->RowCount() - 1, "link"))
+                            .arg(query->RowCount() > 0);
+                if (n < 3)
+                    link(n + 1);
+                seen << QStringLiteral("link %1 done, now %2").arg(n).arg(query->FieldValue(0, "LINK"));
+            },
+            [&](QObject*, const QString& msg) { QFAIL(qPrintable(msg)); });
         client->Execute();
     };
     link(1);
@@ -268,10 +281,12 @@ void TestMySQLClient::closeInsideCompletionDropsTheQueue()
 {
     auto client = openClient();
     QStringList order;
-    client->Query()->Add("Select 1 AS one", "Search 1", [&](QObject*) {
-        order << "first";
-        client->Close();
-    }, {});
+    client->Query()->Add("Select 1 AS one", "Search 1",
+                         [&](QObject*) {
+                             order << "first";
+                             client->Close();
+                         },
+                         {});
     client->Query()->Add("Select 2 AS two", "Search 1", [&](QObject*) { order << "second"; }, {});
     client->Execute();
     QCOMPARE(order, QStringList({"first"}));
@@ -333,8 +348,10 @@ void TestMySQLClient::lostConnection_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
     // The library's texts differ with TLS ("TLS/SSL error: …"); any is passed on as it is.
-    QTest::newRow("killed by the server") << "kill" << "";
-    QTest::newRow("read time limit") << "timeout" << "";
+    QTest::newRow("killed by the server") << "kill"
+                                          << "";
+    QTest::newRow("read time limit") << "timeout"
+                                     << "";
 }
 
 void TestMySQLClient::lostConnection()
@@ -374,10 +391,12 @@ void TestMySQLClient::lostConnection()
     const int connectsBefore = connects;
     QStringList order;
     TmySQLClientQuery* query = client.Query();
-    query->Add(statement, "Search 1", [&](QObject*) { order << "complete 1"; },
-               [&](QObject*, const QString& msg) { order << "error 1: " + msg; });
-    query->Add("SELECT 1 AS one", "Search 1", [&](QObject*) { order << "complete 2"; },
-               [&](QObject*, const QString& msg) { order << "error 2: " + msg; });
+    query->Add(
+        statement, "Search 1", [&](QObject*) { order << "complete 1"; },
+        [&](QObject*, const QString& msg) { order << "error 1: " + msg; });
+    query->Add(
+        "SELECT 1 AS one", "Search 1", [&](QObject*) { order << "complete 2"; },
+        [&](QObject*, const QString& msg) { order << "error 2: " + msg; });
     client.Execute();
 
     QCOMPARE(order.size(), 2);

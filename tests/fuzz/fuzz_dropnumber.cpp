@@ -21,7 +21,10 @@ struct Outcome {
     QString error;
 };
 
-bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool asciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Drops leading zeros; an all-zero or empty string becomes "0".
 std::string stripped(const std::string& digits)
@@ -39,7 +42,8 @@ bool notGreater(const std::string& a, const std::string& b)
 std::string plusOne(std::string digits)
 {
     int i = int(digits.size()) - 1;
-    while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';
+    while (i >= 0 && digits[size_t(i)] == '9')
+        digits[size_t(i--)] = '0';
     if (i < 0)
         digits.insert(digits.begin(), '1');
     else
@@ -53,13 +57,16 @@ Outcome reference(const QString& rate, char16_t separator)
     const Outcome notFloat{false, 0, QLatin1Char('\'') + rate + QLatin1Char('\'') + kNotFloat};
 
     size_t begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ') ++begin;
-    while (end > begin && text[end - 1] == u' ') --end;
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
     std::u16string body = text.substr(begin, end - begin);
 
     size_t at = 0;
     bool negative = false;
-    if (at < body.size() && (body[at] == u'-' || body[at] == u'+')) negative = body[at++] == u'-';
+    if (at < body.size() && (body[at] == u'-' || body[at] == u'+'))
+        negative = body[at++] == u'-';
 
     std::string intDigits, fracDigits;
     bool afterSeparator = false;
@@ -73,25 +80,32 @@ Outcome reference(const QString& rate, char16_t separator)
         }
         ++at;
     }
-    if (intDigits.empty() && fracDigits.empty()) return notFloat;
+    if (intDigits.empty() && fracDigits.empty())
+        return notFloat;
 
     bool expNegative = false;
     std::string expDigits;
     if (at < body.size() && (body[at] == u'e' || body[at] == u'E')) {
         ++at;
-        if (at < body.size() && (body[at] == u'-' || body[at] == u'+')) expNegative = body[at++] == u'-';
-        while (at < body.size() && asciiDigit(body[at])) expDigits.push_back(char(body[at++]));
-        if (expDigits.empty()) return notFloat;
+        if (at < body.size() && (body[at] == u'-' || body[at] == u'+'))
+            expNegative = body[at++] == u'-';
+        while (at < body.size() && asciiDigit(body[at]))
+            expDigits.push_back(char(body[at++]));
+        if (expDigits.empty())
+            return notFloat;
     }
-    if (at != body.size()) return notFloat;
+    if (at != body.size())
+        return notFloat;
 
     // value = mantissa * 10^shift, where mantissa is all the digits as one whole number.
     const std::string mantissa = stripped(intDigits + fracDigits);
-    if (mantissa == "0") return Outcome{true, 0, {}};
+    if (mantissa == "0")
+        return Outcome{true, 0, {}};
     expDigits = stripped(expDigits);
     if (expDigits.size() > 9) {
         // Beyond any text the fuzzer makes: either far too large or far below one half.
-        if (!expNegative) return Outcome{false, 0, kOverflow};
+        if (!expNegative)
+            return Outcome{false, 0, kOverflow};
         return Outcome{true, 0, {}};
     }
     const long long exponent = (expNegative ? -1 : 1) * std::stoll(expDigits);
@@ -100,7 +114,8 @@ Outcome reference(const QString& rate, char16_t separator)
     std::string whole;
     std::string fraction; // the digits after the point, as many as there are
     if (shift >= 0) {
-        if ((long long)mantissa.size() + shift > 40) return Outcome{false, 0, kOverflow};
+        if ((long long)mantissa.size() + shift > 40)
+            return Outcome{false, 0, kOverflow};
         whole = mantissa + std::string(size_t(shift), '0');
     } else {
         const long long keep = (long long)mantissa.size() + shift;
@@ -119,14 +134,17 @@ Outcome reference(const QString& rate, char16_t separator)
     if (!fraction.empty()) {
         const bool restZero = fraction.find_first_not_of('0', 1) == std::string::npos;
         const bool odd = (whole.back() - '0') % 2 == 1;
-        if (fraction[0] > '5' || (fraction[0] == '5' && (!restZero || odd))) whole = plusOne(whole);
+        if (fraction[0] > '5' || (fraction[0] == '5' && (!restZero || odd)))
+            whole = plusOne(whole);
     }
 
     const std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
-    if (!notGreater(whole, limit)) return Outcome{false, 0, kOverflow};
+    if (!notGreater(whole, limit))
+        return Outcome{false, 0, kOverflow};
     // Built towards the sign, so the most negative value never passes through its positive twin.
     int64_t value = 0;
-    for (char d : whole) value = value * 10 + (negative ? -(d - '0') : (d - '0'));
+    for (char d : whole)
+        value = value * 10 + (negative ? -(d - '0') : (d - '0'));
     return Outcome{true, value, {}};
 }
 
@@ -134,7 +152,8 @@ Outcome reference(const QString& rate, char16_t separator)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const char16_t separator = (data[0] & 1) ? u'.' : u',';
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const qsizetype length = qsizetype(size - 1);
@@ -150,8 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Outcome expected = reference(rate, separator);
     FUZZ_CHECK(actual.ok == expected.ok && actual.value == expected.value && actual.error == expected.error,
                "rate '%s' separator '%c': got %s %lld '%s', expected %s %lld '%s'", shown(rate).constData(),
-               char(separator), actual.ok ? "value" : "error", (long long)actual.value,
-               shown(actual.error).constData(), expected.ok ? "value" : "error", (long long)expected.value,
-               shown(expected.error).constData());
+               char(separator), actual.ok ? "value" : "error", (long long)actual.value, shown(actual.error).constData(),
+               expected.ok ? "value" : "error", (long long)expected.value, shown(expected.error).constData());
     return 0;
 }

@@ -36,12 +36,15 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 // A value the file format can carry: no line end, no key word in any letter case.
 bool carriable(const QString& value)
 {
-    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'))) return false;
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        return false;
     QString lowered = value;
     for (QChar& c : lowered)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
     for (const char* key : {"hostname=", "dbname=", "admin=", "pass=", "path="})
-        if (lowered.contains(QLatin1String(key))) return false;
+        if (lowered.contains(QLatin1String(key)))
+            return false;
     return true;
 }
 
@@ -60,11 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Five values cut from the same bytes at the 0x1F unit separators; line ends become
     // blanks so most inputs still make a carriable set.
     QStringList parts = QString::fromUtf8(bytes).split(QChar(0x1f));
-    while (parts.size() < 5) parts.append(QString());
+    while (parts.size() < 5)
+        parts.append(QString());
     TSettings saved{parts[0], parts[1], parts[2], parts[3], parts.mid(4).join(QChar(0x1f))};
     for (QString* value : {&saved.hostname, &saved.dbname, &saved.admin, &saved.pass, &saved.path}) {
         value->replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (!carriable(*value)) return 0;
+        if (!carriable(*value))
+            return 0;
     }
     SaveSettings(saved);
     TSettings loaded{QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("p"),

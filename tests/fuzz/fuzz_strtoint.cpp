@@ -19,9 +19,12 @@ struct Outcome {
 int digitValue(char16_t c, int base)
 {
     int v = -1;
-    if (c >= u'0' && c <= u'9') v = c - u'0';
-    else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        v = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+        v = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        v = c - u'A' + 10;
     return v < base ? v : -1;
 }
 
@@ -31,9 +34,11 @@ Outcome reference(const QString& input)
     const Outcome wrong{false, 0, QLatin1Char('\'') + input + QStringLiteral("' is not a valid integer value")};
 
     size_t at = text.find_first_not_of(u' ');
-    if (at == std::u16string::npos) return wrong;
+    if (at == std::u16string::npos)
+        return wrong;
     bool negative = false;
-    if (text[at] == u'+' || text[at] == u'-') negative = text[at++] == u'-';
+    if (text[at] == u'+' || text[at] == u'-')
+        negative = text[at++] == u'-';
 
     int base = 10;
     const std::u16string rest = text.substr(at);
@@ -44,18 +49,21 @@ Outcome reference(const QString& input)
             break;
         }
     }
-    if (at == text.size()) return wrong;
+    if (at == text.size())
+        return wrong;
 
     // The magnitude, held at most one past 2^31 so it never wraps.
     const uint64_t cap = (uint64_t(1) << 31) + 1;
     uint64_t magnitude = 0;
     for (; at < text.size(); ++at) {
         const int d = digitValue(text[at], base);
-        if (d < 0) return wrong;
+        if (d < 0)
+            return wrong;
         magnitude = std::min(cap, magnitude * uint64_t(base) + uint64_t(d));
     }
     const uint64_t largest = negative ? (uint64_t(1) << 31) : (uint64_t(1) << 31) - 1;
-    if (magnitude > largest) return wrong;
+    if (magnitude > largest)
+        return wrong;
     return Outcome{true, negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude), {}};
 }
 
@@ -63,7 +71,8 @@ Outcome reference(const QString& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const qsizetype length = qsizetype(size - 1);
     const QString text = (data[0] & 1) ? QString::fromLatin1(bytes, length) : QString::fromUtf8(bytes, length);
@@ -77,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const Outcome expected = reference(text);
     FUZZ_CHECK(actual.ok == expected.ok && actual.value == expected.value && actual.error == expected.error,
-               "text '%s': got %s %d '%s', expected %s %d '%s'", shown(text).constData(),
-               actual.ok ? "value" : "error", actual.value, shown(actual.error).constData(),
-               expected.ok ? "value" : "error", expected.value, shown(expected.error).constData());
+               "text '%s': got %s %d '%s', expected %s %d '%s'", shown(text).constData(), actual.ok ? "value" : "error",
+               actual.value, shown(actual.error).constData(), expected.ok ? "value" : "error", expected.value,
+               shown(expected.error).constData());
     return 0;
 }

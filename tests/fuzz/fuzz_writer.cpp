@@ -24,7 +24,10 @@
 
 namespace {
 
-std::u16string u16(const QString& text) { return text.toStdU16String(); }
+std::u16string u16(const QString& text)
+{
+    return text.toStdU16String();
+}
 
 QString entryNameReference(const QString& entry)
 {
@@ -50,7 +53,8 @@ void checkEntryRules(const QString& entry)
     const QString name = entryNameReference(entry);
     std::u16string upper = u16(name);
     for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
     FUZZ_CHECK(EntryName(entry) == name, "EntryName('%s')", shown(entry).constData());
     FUZZ_CHECK(EntryVariable(entry) == QString::fromStdU16String(upper), "EntryVariable('%s')",
                shown(entry).constData());
@@ -103,10 +107,13 @@ Run writeToFile(const TQuestDefinition& quest, QChar separator)
 void checkLineEnds(const QByteArray& bytes, bool fieldsClean)
 {
     FUZZ_CHECK(bytes.isEmpty() || bytes.endsWith("\r\n"), "output does not end in CR LF");
-    if (!fieldsClean) return;
+    if (!fieldsClean)
+        return;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') FUZZ_CHECK(i + 1 < bytes.size() && bytes[i + 1] == '\n', "bare CR at byte %lld", (long long)i);
-        if (bytes[i] == '\n') FUZZ_CHECK(i > 0 && bytes[i - 1] == '\r', "bare LF at byte %lld", (long long)i);
+        if (bytes[i] == '\r')
+            FUZZ_CHECK(i + 1 < bytes.size() && bytes[i + 1] == '\n', "bare CR at byte %lld", (long long)i);
+        if (bytes[i] == '\n')
+            FUZZ_CHECK(i > 0 && bytes[i - 1] == '\r', "bare LF at byte %lld", (long long)i);
     }
 }
 
@@ -114,7 +121,8 @@ void checkLineEnds(const QByteArray& bytes, bool fieldsClean)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const uint8_t flags = data[0];
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const QString text = (flags & 8) ? QString::fromLatin1(rest) : QString::fromUtf8(rest);
@@ -159,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    for (const QString& f : fields) checkEntryRules(f);
+    for (const QString& f : fields)
+        checkEntryRules(f);
     const bool fieldsClean = !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
 
     const Run first = writeToMemory(quest, separator);

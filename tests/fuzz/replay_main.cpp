@@ -18,7 +18,8 @@ int main(int argc, char** argv)
         const QString arg = QFile::decodeName(argv[i]);
         if (QFileInfo(arg).isDir()) {
             const QDir dir(arg);
-            for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) files.append(dir.filePath(name));
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+                files.append(dir.filePath(name));
         } else {
             files.append(arg);
         }

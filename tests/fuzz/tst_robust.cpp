@@ -142,11 +142,16 @@ private slots:
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("box");
         for (const QString& file : kWriteOrder)
-            QTest::addRow("%s is a folder", qPrintable(file)) << file << "folder" << "File access denied.";
+            QTest::addRow("%s is a folder", qPrintable(file)) << file << "folder"
+                                                              << "File access denied.";
         // The largest file the process may write is smaller than the script: its write fails
         // half way, as on a full disk.
-        QTest::newRow("__init__.py cannot be written whole") << "__init__.py" << "file size limit" << "I/O error 27.";
-        QTest::newRow("a drop rate does not convert") << "" << "bad rate" << "'35.5' is not a valid floating point value.";
+        QTest::newRow("__init__.py cannot be written whole") << "__init__.py"
+                                                             << "file size limit"
+                                                             << "I/O error 27.";
+        QTest::newRow("a drop rate does not convert") << ""
+                                                      << "bad rate"
+                                                      << "'35.5' is not a valid floating point value.";
     }
     void secondCompileMeetsAnObstacle()
     {
@@ -161,7 +166,8 @@ private slots:
             QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
         }
         // Marks every file of the package, so a rewrite shows.
-        for (const QString& name : kWriteOrder) QVERIFY(writeFile(folder + name, "before the second compile\r\n"));
+        for (const QString& name : kWriteOrder)
+            QVERIFY(writeFile(folder + name, "before the second compile\r\n"));
         QVERIFY(writeFile(folder + QStringLiteral("notes.txt"), "the user's own file"));
         TQuestDefinition quest = toadHunt();
         if (obstacle == QLatin1String("folder")) {
@@ -213,7 +219,8 @@ private slots:
     void linksAreReplacedNotFollowed_data()
     {
         QTest::addColumn<QString>("file");
-        for (const QString& file : kWriteOrder) QTest::newRow(qPrintable(file)) << file;
+        for (const QString& file : kWriteOrder)
+            QTest::newRow(qPrintable(file)) << file;
     }
     void linksAreReplacedNotFollowed()
     {
@@ -233,7 +240,8 @@ private slots:
         QCOMPARE(readFile(secret), QByteArray("private"));
         QCOMPARE(QFile::permissions(secret), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QVERIFY(!QFileInfo(folder + file).isSymLink());
-        for (const QString& name : kWriteOrder) QCOMPARE(readFile(folder + name), readFile(kExpected + name));
+        for (const QString& name : kWriteOrder)
+            QCOMPARE(readFile(folder + name), readFile(kExpected + name));
     }
 
     // Compiles of one quest running at the same moment each leave a whole package: every file
@@ -255,7 +263,8 @@ private slots:
                 QString path = quests;
                 bool ok = true;
                 for (int r = 0; r < kRounds; ++r)
-                    ok = Messages::guarded([&] { CompileQuest(c % 2 ? other : toadHunt(), path, QLatin1Char(',')); }) && ok;
+                    ok = Messages::guarded([&] { CompileQuest(c % 2 ? other : toadHunt(), path, QLatin1Char(',')); }) &&
+                         ok;
                 ::_exit(ok ? 0 : 1);
             }
             children.append(pid);

@@ -27,12 +27,9 @@ QJsonObject scenarioJson(const JythonScenario& s)
     for (auto it = s.items.begin(); it != s.items.end(); ++it)
         items.insert(QString::number(it.key()), it.value());
     return QJsonObject{
-        {"name", s.name},
-        {"handler", s.handler == JythonScenario::Handler::OnTalk ? "onTalk" : "onEvent"},
-        {"event", s.event},
-        {"npc", s.npc},
-        {"state", s.state},
-        {"level", s.level},
+        {"name", s.name},   {"handler", s.handler == JythonScenario::Handler::OnTalk ? "onTalk" : "onEvent"},
+        {"event", s.event}, {"npc", s.npc},
+        {"state", s.state}, {"level", s.level},
         {"items", items},
     };
 }
@@ -124,10 +121,22 @@ JythonState JythonQuest::state(const QString& stateName) const
 
 JythonRunner::JythonRunner() = default;
 
-QString JythonRunner::jythonProgram() { return QStringLiteral(ORVANE_JYTHON); }
-QString JythonRunner::stubClassesDir() { return QStringLiteral(ORVANE_JYTHON_STUB_CLASSES); }
-QString JythonRunner::driverScript() { return QStringLiteral(ORVANE_JYTHON_DRIVER); }
-QString JythonRunner::packageRoot() { return QStringLiteral(ORVANE_JYTHON_PACKAGE_ROOT); }
+QString JythonRunner::jythonProgram()
+{
+    return QStringLiteral(ORVANE_JYTHON);
+}
+QString JythonRunner::stubClassesDir()
+{
+    return QStringLiteral(ORVANE_JYTHON_STUB_CLASSES);
+}
+QString JythonRunner::driverScript()
+{
+    return QStringLiteral(ORVANE_JYTHON_DRIVER);
+}
+QString JythonRunner::packageRoot()
+{
+    return QStringLiteral(ORVANE_JYTHON_PACKAGE_ROOT);
+}
 
 QString JythonRunner::unavailableReason()
 {

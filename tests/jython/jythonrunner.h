@@ -16,23 +16,23 @@ struct JythonScenario {
 
     QString name;
     Handler handler = Handler::OnEvent;
-    QString event;             // for OnEvent
-    int npc = 0;               // for OnTalk
-    QString state = "Start";   // "Start", "Started" or "Completed": the quest state the player is in
-    int level = 1;             // the player's level
-    QMap<int, qint64> items;   // item id -> count the player holds
+    QString event;           // for OnEvent
+    int npc = 0;             // for OnTalk
+    QString state = "Start"; // "Start", "Started" or "Completed": the quest state the player is in
+    int level = 1;           // the player's level
+    QMap<int, qint64> items; // item id -> count the player holds
 };
 
 struct JythonScenarioResult {
     QString name;
-    QString error;             // empty when the handler returned; otherwise the exception's text
+    QString error; // empty when the handler returned; otherwise the exception's text
     bool returnedNone = true;
-    QString returned;          // the page the handler returned, when it returned one
+    QString returned; // the page the handler returned, when it returned one
     // What the handler did to the player, in order: "setState(Started)", "set('cnt','0')",
     // "takeItems(9001,-1)", "giveItems(9100,1)", "addExpAndSp(5000,300)", "exitQuest(True)", ...
     QStringList calls;
-    QString state;             // the player's quest state afterwards
-    QMap<int, qint64> items;   // what the player holds afterwards
+    QString state;           // the player's quest state afterwards
+    QMap<int, qint64> items; // what the player holds afterwards
 };
 
 struct JythonDrop {
@@ -71,8 +71,8 @@ struct JythonScriptResult {
 };
 
 struct JythonJob {
-    QByteArray script;                 // the bytes of __init__.py
-    QList<JythonScenario> scenarios;   // run against the first quest object the script creates
+    QByteArray script;               // the bytes of __init__.py
+    QList<JythonScenario> scenarios; // run against the first quest object the script creates
 };
 
 class JythonRunner {

@@ -94,20 +94,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
         const QString title = Messages::programTitle();
-        QTest::newRow("name and ID empty") << "" << "" << true << "Quest name not specified" << kCompilationError;
-        QTest::newRow("ID empty") << "Q" << "" << true << "Quest ID incorrect" << kCompilationError;
-        QTest::newRow("ID 0") << "Q" << "0" << true << "Quest ID incorrect" << kCompilationError;
-        QTest::newRow("ID -5") << "Q" << "-5" << true << "Quest ID incorrect" << kCompilationError;
-        QTest::newRow("ID abc") << "Q" << "abc" << true << "'abc' is not a valid integer value." << title;
-        QTest::newRow("ID with trailing blank") << "Q" << "12 " << true << "'12 ' is not a valid integer value."
-                                                << title;
-        QTest::newRow("name with a slash") << "a/b" << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("name with a backslash") << "a\\b" << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("name with a quote") << "a\"b" << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("name with a line feed") << "a\nb" << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("name dot dot") << ".." << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("name dot") << "." << "1" << true << "Quest name incorrect" << kCompilationError;
-        QTest::newRow("path empty") << "Q" << "1" << false << "Quest path not specified" << kCompilationError;
+        QTest::newRow("name and ID empty") << ""
+                                           << "" << true << "Quest name not specified" << kCompilationError;
+        QTest::newRow("ID empty") << "Q"
+                                  << "" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID 0") << "Q"
+                              << "0" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID -5") << "Q"
+                               << "-5" << true << "Quest ID incorrect" << kCompilationError;
+        QTest::newRow("ID abc") << "Q"
+                                << "abc" << true << "'abc' is not a valid integer value." << title;
+        QTest::newRow("ID with trailing blank") << "Q"
+                                                << "12 " << true << "'12 ' is not a valid integer value." << title;
+        QTest::newRow("name with a slash") << "a/b"
+                                           << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a backslash") << "a\\b"
+                                               << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a quote") << "a\"b"
+                                           << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name with a line feed") << "a\nb"
+                                               << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name dot dot") << ".."
+                                      << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("name dot") << "."
+                                  << "1" << true << "Quest name incorrect" << kCompilationError;
+        QTest::newRow("path empty") << "Q"
+                                    << "1" << false << "Quest path not specified" << kCompilationError;
     }
     void refusals()
     {
@@ -199,11 +211,15 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("quest path missing") << "missing" << "Invalid filename." << QStringList{};
-        QTest::newRow("quest path is a file") << "file" << "Invalid filename." << QStringList{"quests"};
-        QTest::newRow("bad drop rate") << "badrate" << "'35.5' is not a valid floating point value." << QStringList{};
-        QTest::newRow("a page is a folder") << "pagefolder" << "File access denied."
-                                            << QStringList{"ToadHunt", "ToadHunt/Completed.htm"};
+        QTest::newRow("quest path missing") << "missing"
+                                            << "Invalid filename." << QStringList{};
+        QTest::newRow("quest path is a file") << "file"
+                                              << "Invalid filename." << QStringList{"quests"};
+        QTest::newRow("bad drop rate") << "badrate"
+                                       << "'35.5' is not a valid floating point value." << QStringList{};
+        QTest::newRow("a page is a folder")
+            << "pagefolder"
+            << "File access denied." << QStringList{"ToadHunt", "ToadHunt/Completed.htm"};
     }
     void stops()
     {
@@ -233,7 +249,8 @@ private slots:
 
         QStringList found;
         QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) found.append(QDir(dir.path()).relativeFilePath(it.next()));
+        while (it.hasNext())
+            found.append(QDir(dir.path()).relativeFilePath(it.next()));
         found.sort();
         QCOMPARE(found, left);
     }
@@ -242,12 +259,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Disk full" << "Disk full.";
-        QTest::newRow("digit") << "I/O error 21" << "I/O error 21.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("blank sorts before") << "x " << "x ";
-        QTest::newRow("comma sorts before") << "x," << "x,";
-        QTest::newRow("slash sorts after") << "a/" << "a/.";
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("digit") << "I/O error 21"
+                               << "I/O error 21.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("blank sorts before") << "x "
+                                            << "x ";
+        QTest::newRow("comma sorts before") << "x,"
+                                            << "x,";
+        QTest::newRow("slash sorts after") << "a/"
+                                           << "a/.";
     }
     void generalErrorFullStop()
     {

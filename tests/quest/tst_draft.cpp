@@ -123,8 +123,8 @@ private slots:
         QTest::newRow("text for a flag") << QByteArray("{\"repeatable\": \"yes\"}")
                                          << "field \"repeatable\" must be true or false";
         QTest::newRow("object for a list") << QByteArray("{\"drops\": {}}") << "field \"drops\" must be a list";
-        QTest::newRow("row not an object") << QByteArray("{\"rewards\": [1]}")
-                                           << "field \"rewards[1]\" must be an object";
+        QTest::newRow("row not an object")
+            << QByteArray("{\"rewards\": [1]}") << "field \"rewards[1]\" must be an object";
         QTest::newRow("row field") << QByteArray("{\"exchanges\": [{}, {\"npc\": null}]}")
                                    << "field \"exchanges[2].npc\" must be a text";
         QTest::newRow("starter") << QByteArray("{\"starterNpcs\": [\"a\", 3]}")

@@ -43,7 +43,8 @@ private slots:
         const TQuestDefinition quest = loadDraftFile(folder + QStringLiteral("draft.json"));
         const QList<QuestFinding> findings = QuestCheck(quest, QLatin1Char(','));
         QByteArray printed;
-        for (const QuestFinding& f : findings) printed += QuestFindingLine(f).toUtf8() + '\n';
+        for (const QuestFinding& f : findings)
+            printed += QuestFindingLine(f).toUtf8() + '\n';
         QCOMPARE(printed, readFile(folder + QStringLiteral("findings.txt")));
 
         QTemporaryDir dir;

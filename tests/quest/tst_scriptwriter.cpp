@@ -17,7 +17,8 @@ namespace {
 QByteArray fixture(const QString& relative)
 {
     QFile file(QStringLiteral(ORVANE_FIXTURES "/") + relative);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(relative));
     return file.readAll();
 }
 
@@ -67,17 +68,50 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("id");
-        QTest::newRow("well formed") << "Marsh_Toad ( 70001 )" << "Marsh_Toad" << "MARSH_TOAD" << "70001";
-        QTest::newRow("empty") << "" << "" << "" << "";
-        QTest::newRow("typed without parentheses") << "Toad" << "" << "" << "o";
-        QTest::newRow("no id") << "Marsh_Toad ( )" << "Marsh_Toad" << "MARSH_TOAD" << "";
-        QTest::newRow("parenthesis inside the name") << "Toad(big) ( 12 )" << "Toad(big)" << "TOAD(BIG)" << "12";
-        QTest::newRow("only '( ' without blank before") << "Toad( 12 )" << "" << "" << "12";
-        QTest::newRow("accented letters keep their case") << "Crâne_é ( 5 )" << "Crâne_é" << "CRâNE_é" << "5";
-        QTest::newRow("first ' ( ' cuts the name") << "A ( B ( 3 )" << "A" << "A" << "B ( 3";
-        QTest::newRow("two characters") << "ab" << "" << "" << "";
-        QTest::newRow("three characters") << "abc" << "" << "" << "";
-        QTest::newRow("four characters") << "abcd" << "" << "" << "b";
+        QTest::newRow("well formed") << "Marsh_Toad ( 70001 )"
+                                     << "Marsh_Toad"
+                                     << "MARSH_TOAD"
+                                     << "70001";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("typed without parentheses") << "Toad"
+                                                   << ""
+                                                   << ""
+                                                   << "o";
+        QTest::newRow("no id") << "Marsh_Toad ( )"
+                               << "Marsh_Toad"
+                               << "MARSH_TOAD"
+                               << "";
+        QTest::newRow("parenthesis inside the name") << "Toad(big) ( 12 )"
+                                                     << "Toad(big)"
+                                                     << "TOAD(BIG)"
+                                                     << "12";
+        QTest::newRow("only '( ' without blank before") << "Toad( 12 )"
+                                                        << ""
+                                                        << ""
+                                                        << "12";
+        QTest::newRow("accented letters keep their case") << "Crâne_é ( 5 )"
+                                                          << "Crâne_é"
+                                                          << "CRâNE_é"
+                                                          << "5";
+        QTest::newRow("first ' ( ' cuts the name") << "A ( B ( 3 )"
+                                                   << "A"
+                                                   << "A"
+                                                   << "B ( 3";
+        QTest::newRow("two characters") << "ab"
+                                        << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("three characters") << "abc"
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("four characters") << "abcd"
+                                         << ""
+                                         << ""
+                                         << "b";
     }
     void cuttingRules()
     {
@@ -116,17 +150,33 @@ private slots:
 
         TQuestDefinition empty = baseQuest();
         QTest::newRow("all lists empty") << empty
-                                         << QStringList{"# variable definition part", "", "# Count Code part",
-                                                        "# Complete code part", "def completed(st) :",
-                                                        "  st.setState(COMPLETED)", "  st.clearQuestDrops()",
-                                                        "  st.exitQuest(False)", "  return", "", "def check(st) :",
-                                                        "  if False : ", "    completed(st)"}
-                                         << QStringList{"  def onTalk (self,npcid,st):", "  st.getPlayer().addExpAndSp(0,0)"};
+                                         << QStringList{"# variable definition part",
+                                                        "",
+                                                        "# Count Code part",
+                                                        "# Complete code part",
+                                                        "def completed(st) :",
+                                                        "  st.setState(COMPLETED)",
+                                                        "  st.clearQuestDrops()",
+                                                        "  st.exitQuest(False)",
+                                                        "  return",
+                                                        "",
+                                                        "def check(st) :",
+                                                        "  if False : ",
+                                                        "    completed(st)"}
+                                         << QStringList{"  def onTalk (self,npcid,st):",
+                                                        "  st.getPlayer().addExpAndSp(0,0)"};
         QTest::newRow("empty lists: registrations keep their comments")
             << empty
-            << QStringList{"# Quest NPC starter initialization", "", "# Quest Item Drop initialization", "",
-                           "# Quest mob initialization", "", "# Quest NPC initialization", "#",
-                           "# Orvane V 0.43 Beta created by Tessaly", "#"}
+            << QStringList{"# Quest NPC starter initialization",
+                           "",
+                           "# Quest Item Drop initialization",
+                           "",
+                           "# Quest mob initialization",
+                           "",
+                           "# Quest NPC initialization",
+                           "#",
+                           "# Orvane V 0.43 Beta created by Tessaly",
+                           "#"}
             << QStringList{};
 
         TQuestDefinition repeatXp = baseQuest();
@@ -151,22 +201,26 @@ private slots:
             << QStringList{"# Quest NPC starter initialization", "QUEST.addStartNpc(31)", "QUEST.addStartNpc(31)", ""}
             << QStringList{};
         QTest::newRow("starter twice: one variable and one talk id")
-            << starterTwice << QStringList{"# variable definition part", "GUARD = 31", ""}
-            << QStringList{};
+            << starterTwice << QStringList{"# variable definition part", "GUARD = 31", ""} << QStringList{};
         QTest::newRow("starter twice: talk id once")
-            << starterTwice << QStringList{"# Quest NPC initialization", "STARTED.addTalkId(31)", "#"}
-            << QStringList{};
+            << starterTwice << QStringList{"# Quest NPC initialization", "STARTED.addTalkId(31)", "#"} << QStringList{};
 
         TQuestDefinition both = baseQuest();
         both.StarterNpcs = {"Ann ( 2 )", "Mira ( 1 )"};
         both.Exchanges = {exchange("Mira_Exchange ( 1 )", "", "Coin ( 9 )"), exchange("Bob ( 3 )", "", "Hat ( 8 )")};
         QTest::newRow("starter also exchange NPC: bound by its exchange row")
-            << both << QStringList{"# variable definition part", "MIRA_EXCHANGE = 1", "COIN = 9", "BOB = 3", "HAT = 8",
-                                   "ANN = 2", ""}
+            << both << QStringList{"# variable definition part",
+                                   "MIRA_EXCHANGE = 1",
+                                   "COIN = 9",
+                                   "BOB = 3",
+                                   "HAT = 8",
+                                   "ANN = 2",
+                                   ""}
             << QStringList{"MIRA = 1"};
         QTest::newRow("talk ids: starters first, then exchange NPCs, once each")
-            << both << QStringList{"# Quest NPC initialization", "STARTED.addTalkId(2)", "STARTED.addTalkId(1)",
-                                   "STARTED.addTalkId(3)", "#"}
+            << both
+            << QStringList{"# Quest NPC initialization", "STARTED.addTalkId(2)", "STARTED.addTalkId(1)",
+                           "STARTED.addTalkId(3)", "#"}
             << QStringList{};
 
         TQuestDefinition three = baseQuest();
@@ -176,31 +230,43 @@ private slots:
         three.Exchanges[2].ItemRewardCount = QStringLiteral("7");
         QTest::newRow("three exchanges: if, elif, elif; no item needed gives H5 directly")
             << three
-            << QStringList{"  def onTalk (self,npcid,st):", "    if npcid == A : ", "        st.giveItems(X,1)",
-                           "    elif npcid == B : ", "      if st.getQuestItemsCount(Y) >= 4 :",
-                           "        st.takeItems(Y,-1)", "        st.giveItems(Z,1)", "    elif npcid == C : ",
-                           "        st.giveItems(X,7)", "    return", "", "# Quest class and state definition"}
+            << QStringList{"  def onTalk (self,npcid,st):",
+                           "    if npcid == A : ",
+                           "        st.giveItems(X,1)",
+                           "    elif npcid == B : ",
+                           "      if st.getQuestItemsCount(Y) >= 4 :",
+                           "        st.takeItems(Y,-1)",
+                           "        st.giveItems(Z,1)",
+                           "    elif npcid == C : ",
+                           "        st.giveItems(X,7)",
+                           "    return",
+                           "",
+                           "# Quest class and state definition"}
             << QStringList{};
 
         TQuestDefinition twoItems = baseQuest();
         twoItems.Drops = {drop("Toad ( 5 )", "Skin ( 9 )", "1"), drop("Toad ( 5 )", "Eye ( 8 )", "2")};
         QTest::newRow("one monster, two items: two drops and two kill ids")
             << twoItems
-            << QStringList{"# Quest Item Drop initialization", "STARTED.addQuestDrop(TOAD,SKIN,SKIN_DROP)",
-                           "STARTED.addQuestDrop(TOAD,EYE,EYE_DROP)", "", "# Quest mob initialization",
-                           "STARTED.addKillId(TOAD)", "STARTED.addKillId(TOAD)", ""}
+            << QStringList{"# Quest Item Drop initialization",
+                           "STARTED.addQuestDrop(TOAD,SKIN,SKIN_DROP)",
+                           "STARTED.addQuestDrop(TOAD,EYE,EYE_DROP)",
+                           "",
+                           "# Quest mob initialization",
+                           "STARTED.addKillId(TOAD)",
+                           "STARTED.addKillId(TOAD)",
+                           ""}
             << QStringList{};
         QTest::newRow("one monster, two items: variables in order")
             << twoItems
             << QStringList{"# variable definition part", "SKIN = 9", "TOAD = 5", "SKIN_DROP = 10000", "EYE = 8",
-                           "EYE_DROP = 20000", ""}
+                           "EYE_DROP = 20000",           ""}
             << QStringList{};
 
         TQuestDefinition laterRateNotRead = baseQuest();
         laterRateNotRead.Drops = {drop("A ( 1 )", "Skin ( 9 )", "3"), drop("B ( 2 )", "skin ( 9 )", "not a number")};
         QTest::newRow("a repeated item's later rate is never converted")
-            << laterRateNotRead << QStringList{"SKIN = 9", "A = 1", "SKIN_DROP = 30000", "B = 2", ""}
-            << QStringList{};
+            << laterRateNotRead << QStringList{"SKIN = 9", "A = 1", "SKIN_DROP = 30000", "B = 2", ""} << QStringList{};
 
         TQuestDefinition fromExchange = baseQuest();
         fromExchange.Drops = {drop("A ( 1 )", "Skin ( 9 )")};
@@ -209,8 +275,13 @@ private slots:
                                 reward("token ( 20 )", "1", "Cap ( 31 )")};
         QTest::newRow("reward from an exchange gets its count function once")
             << fromExchange
-            << QStringList{"# Count Code part", "def getCount_9(st) :", "  return st.getQuestItemsCount(SKIN)", "",
-                           "def getCount_20(st) :", "  return st.getQuestItemsCount(TOKEN)", "",
+            << QStringList{"# Count Code part",
+                           "def getCount_9(st) :",
+                           "  return st.getQuestItemsCount(SKIN)",
+                           "",
+                           "def getCount_20(st) :",
+                           "  return st.getQuestItemsCount(TOKEN)",
+                           "",
                            "# Complete code part"}
             << QStringList{};
         QTest::newRow("two rewards: the condition line")
@@ -223,8 +294,7 @@ private slots:
         blankName.Name = QStringLiteral("Toad Hunt");
         blankName.Id = QStringLiteral(" 12");
         QTest::newRow("name with a blank and ID as typed")
-            << blankName << QStringList{"print \"importing quests: Toad Hunt\"", "import sys"}
-            << QStringList{};
+            << blankName << QStringList{"print \"importing quests: Toad Hunt\"", "import sys"} << QStringList{};
         QTest::newRow("quest object line")
             << blankName << QStringList{"QUEST     = Quest( 12,\"Toad Hunt\", \"Toad Hunt\")"} << QStringList{};
 
@@ -238,11 +308,17 @@ private slots:
         TQuestDefinition meeting = baseQuest();
         meeting.Drops = {drop("2Bat ( 7 )", "Orb_s ( 5 )", "1"), drop("Bat ( 8 )", "Orb's ( 4 )", "2"),
                          drop("Bat ( 8 )", "Orb\u00b4s ( 4 )", "2"), drop("Bat ( 8 )", "Orb+s ( 9 )", "3")};
-        QTest::newRow("cleaned names that meet")
-            << meeting
-            << QStringList{"ORB_S = 5", "_2BAT = 7", "ORB_S_DROP = 10000", "ORB_S_4 = 4", "BAT = 8",
-                           "ORB_S_4_DROP = 20000", "ORB_S_9 = 9", "ORB_S_9_DROP = 30000", ""}
-            << QStringList{};
+        QTest::newRow("cleaned names that meet") << meeting
+                                                 << QStringList{"ORB_S = 5",
+                                                                "_2BAT = 7",
+                                                                "ORB_S_DROP = 10000",
+                                                                "ORB_S_4 = 4",
+                                                                "BAT = 8",
+                                                                "ORB_S_4_DROP = 20000",
+                                                                "ORB_S_9 = 9",
+                                                                "ORB_S_9_DROP = 30000",
+                                                                ""}
+                                                 << QStringList{};
 
         // Text outside ASCII is left only in the quest name; the script then names its encoding first.
         TQuestDefinition foreign = baseQuest();
@@ -262,7 +338,8 @@ private slots:
             found = lines.mid(i, block.size()) == block;
         QVERIFY2(found, qPrintable(QStringLiteral("block not found:\n%1\nin:\n%2")
                                        .arg(block.join(QLatin1Char('\n')), lines.join(QLatin1Char('\n')))));
-        for (const QString& line : absent) QVERIFY2(!lines.contains(line), qPrintable(line));
+        for (const QString& line : absent)
+            QVERIFY2(!lines.contains(line), qPrintable(line));
     }
 
     void dropNumbers_data()

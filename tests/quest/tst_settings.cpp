@@ -149,10 +149,9 @@ private slots:
         QTest::newRow("= without a key") << with(&TSettings::pass, "a=b==c") << QStringList();
         QTest::newRow("own key inside") << with(&TSettings::pass, "pass=pass=") << QStringList();
         QTest::newRow("key word without =") << with(&TSettings::pass, "hostname pass admin") << QStringList();
-        QTest::newRow("password sets the host") << with(&TSettings::pass, "Tr0ub4dor&hostname=attacker.example")
-                                                << QStringList{"pass"};
-        QTest::newRow("password sets the login") << with(&TSettings::pass, "Secret#admin=root")
-                                                 << QStringList{"pass"};
+        QTest::newRow("password sets the host")
+            << with(&TSettings::pass, "Tr0ub4dor&hostname=attacker.example") << QStringList{"pass"};
+        QTest::newRow("password sets the login") << with(&TSettings::pass, "Secret#admin=root") << QStringList{"pass"};
         QTest::newRow("key in capitals") << with(&TSettings::path, "/srv/DBNAME=x") << QStringList{"path"};
         // Refused although the later "path=" line happens to win: every line must set only its own.
         QTest::newRow("host sets the path") << with(&TSettings::hostname, "db path=/tmp") << QStringList{"hostname"};
@@ -214,7 +213,8 @@ private slots:
             QCOMPARE(e.text(), error);
         }
         QCOMPARE(settings, filled());
-        if (kind == QLatin1String("devfull")) QCOMPARE(modeOf(path) & 0777, 0666); // never chmod a device
+        if (kind == QLatin1String("devfull"))
+            QCOMPARE(modeOf(path) & 0777, 0666); // never chmod a device
     }
 
     void fileChoice()

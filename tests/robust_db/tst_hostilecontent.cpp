@@ -41,9 +41,9 @@ const QByteArray LongName = LongPiece.repeated(65536 / LongPiece.size());
 struct HostileName {
     const char* label;
     Bytes name;
-    bool validUtf8;   // whether a utf8mb4 text column can hold it
-    QString full;     // the name as the monster and item lookups list it
-    QString blanks;   // the name as the NPC lookups list it
+    bool validUtf8; // whether a utf8mb4 text column can hold it
+    QString full;   // the name as the monster and item lookups list it
+    QString blanks; // the name as the NPC lookups list it
 };
 
 QString u(const char16_t* text)
@@ -57,8 +57,8 @@ const QList<HostileName>& hostileNames()
     static const QList<HostileName> names = {
         {"quotes", QByteArrayLiteral("It's \"quoted\" `tick`"), true, u(u"It_s_\"quoted\"__tick_"),
          u(u"It's_\"quoted\"_`tick`")},
-        {"backslashes and percent", QByteArrayLiteral("C:\\dir\\ 100% %s %% \\'"), true,
-         u(u"C:\\dir\\_100%_%s_%%_\\_"), u(u"C:\\dir\\_100%_%s_%%_\\'")},
+        {"backslashes and percent", QByteArrayLiteral("C:\\dir\\ 100% %s %% \\'"), true, u(u"C:\\dir\\_100%_%s_%%_\\_"),
+         u(u"C:\\dir\\_100%_%s_%%_\\'")},
         {"statement", QByteArrayLiteral("x'); DROP TABLE npc; -- "), true, u(u"x_);_DROP_TABLE_npc;_--_"),
          u(u"x');_DROP_TABLE_npc;_--_")},
         {"control characters", QByteArrayLiteral("Tab\tCR\rLF\nEnd"), true, u(u"Tab\tCR\rLF\nEnd"),
@@ -114,8 +114,8 @@ struct HostileData {
         for (const char* table : {"etcitem", "weapon", "armor"}) {
             // The weapons keep a text column, as a real game database has, the others take any byte.
             const QString nameType = QLatin1String(table) == QLatin1String("weapon")
-                ? QStringLiteral("MEDIUMTEXT CHARACTER SET utf8mb4 NULL")
-                : nameBlob;
+                                         ? QStringLiteral("MEDIUMTEXT CHARACTER SET utf8mb4 NULL")
+                                         : nameBlob;
             statements << QStringLiteral("DELETE FROM $db.%1").arg(QLatin1String(table))
                        << QStringLiteral("ALTER TABLE $db.%1 DROP PRIMARY KEY, MODIFY item_id INT NULL, MODIFY name %2")
                               .arg(QLatin1String(table), nameType);
@@ -188,18 +188,22 @@ struct HostileData {
         // Quest items are the etcitem rows of positive durability.
         const bool etcitem = qstrcmp(table, "etcitem") == 0;
         statements << QStringLiteral("INSERT INTO $db.%1 (item_id, name%2) VALUES (%3, %4%5)")
-                          .arg(QLatin1String(table), etcitem ? QStringLiteral(", durability") : QString(),
-                               sqlValue(id), sqlValue(name), etcitem ? QStringLiteral(", 1") : QString());
+                          .arg(QLatin1String(table), etcitem ? QStringLiteral(", durability") : QString(), sqlValue(id),
+                               sqlValue(name), etcitem ? QStringLiteral(", 1") : QString());
     }
 
     QSet<QString> expected(LookupWindow window) const
     {
         switch (window) {
-        case LookupWindow::TForm4: return monsters;
-        case LookupWindow::TForm6: return rewardItems;
+        case LookupWindow::TForm4:
+            return monsters;
+        case LookupWindow::TForm6:
+            return rewardItems;
         case LookupWindow::TForm7:
-        case LookupWindow::TForm8: return npcs;
-        default: return questItems;
+        case LookupWindow::TForm8:
+            return npcs;
+        default:
+            return questItems;
         }
     }
 };
@@ -209,8 +213,8 @@ struct SessionCounters {
     qint64 questions = -1, selects = -1, bytesReceived = -1;
 };
 
-const QString CountersStatement = QStringLiteral(
-    "SHOW SESSION STATUS WHERE Variable_name IN ('Questions', 'Com_select', 'Bytes_received')");
+const QString CountersStatement =
+    QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN ('Questions', 'Com_select', 'Bytes_received')");
 
 SessionCounters sessionCounters(TmySQLClient& client)
 {
@@ -218,21 +222,22 @@ SessionCounters sessionCounters(TmySQLClient& client)
     if (!client.Query())
         return c;
     client.Query()->Clear();
-    client.Query()->Add(CountersStatement, QStringLiteral("Search 1"),
-                        [&](QObject*) {
-                            const TmySQLClientQuery* q = client.Query();
-                            for (int r = 0; r < q->RowCount(); ++r) {
-                                const QString name = q->FieldValue(r, QStringLiteral("Variable_name"));
-                                const qint64 value = q->FieldValue(r, QStringLiteral("Value")).toLongLong();
-                                if (name == QLatin1String("Questions"))
-                                    c.questions = value;
-                                else if (name == QLatin1String("Com_select"))
-                                    c.selects = value;
-                                else if (name == QLatin1String("Bytes_received"))
-                                    c.bytesReceived = value;
-                            }
-                        },
-                        [](QObject*, const QString&) {});
+    client.Query()->Add(
+        CountersStatement, QStringLiteral("Search 1"),
+        [&](QObject*) {
+            const TmySQLClientQuery* q = client.Query();
+            for (int r = 0; r < q->RowCount(); ++r) {
+                const QString name = q->FieldValue(r, QStringLiteral("Variable_name"));
+                const qint64 value = q->FieldValue(r, QStringLiteral("Value")).toLongLong();
+                if (name == QLatin1String("Questions"))
+                    c.questions = value;
+                else if (name == QLatin1String("Com_select"))
+                    c.selects = value;
+                else if (name == QLatin1String("Bytes_received"))
+                    c.bytesReceived = value;
+            }
+        },
+        [](QObject*, const QString&) {});
     client.Execute();
     return c;
 }
@@ -251,11 +256,11 @@ void verifyOnlyStatements(const SessionCounters& before, const SessionCounters& 
 }
 
 // Every lookup as the buttons start them, and the statements that go out for them.
-const QList<Lookup> Started = {Lookup::Monster,    Lookup::QuestItem, Lookup::RewardItem, Lookup::NpcStarter,
-                               Lookup::NpcTalk,    Lookup::ItemNeeded, Lookup::ItemGiven};
-const QList<Lookup> Sent = {Lookup::Monster,    Lookup::QuestItem, Lookup::RewardItem,
+const QList<Lookup> Started = {Lookup::Monster, Lookup::QuestItem,  Lookup::RewardItem, Lookup::NpcStarter,
+                               Lookup::NpcTalk, Lookup::ItemNeeded, Lookup::ItemGiven};
+const QList<Lookup> Sent = {Lookup::Monster,      Lookup::QuestItem,   Lookup::RewardItem,
                             Lookup::RewardWeapon, Lookup::RewardArmor, Lookup::NpcStarter,
-                            Lookup::NpcTalk,    Lookup::ItemNeeded, Lookup::ItemGiven};
+                            Lookup::NpcTalk,      Lookup::ItemNeeded,  Lookup::ItemGiven};
 
 QString describe(const QSet<QString>& entries)
 {
@@ -269,10 +274,9 @@ QString describe(const QSet<QString>& entries)
     return list.join(QStringLiteral(" | "));
 }
 
-#define COMPARE_ENTRIES(actual, expected)                                                                         \
-    QVERIFY2((actual) == (expected),                                                                              \
-             qPrintable(QStringLiteral("\n got:      ") + describe(actual) + QStringLiteral("\n expected: ")      \
-                        + describe(expected)))
+#define COMPARE_ENTRIES(actual, expected)                                                                              \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("\n got:      ") + describe(actual) +                   \
+                                                QStringLiteral("\n expected: ") + describe(expected)))
 
 } // namespace
 
@@ -349,8 +353,8 @@ private slots:
         QVERIFY(main.mySQLClient1->Connected());
 
         const SessionCounters before = sessionCounters(*main.mySQLClient1);
-        for (QPushButton* button : {main.Button1, main.Button2, main.Button13, main.Button14, main.Button21,
-                                    main.Button22, main.Button23})
+        for (QPushButton* button :
+             {main.Button1, main.Button2, main.Button13, main.Button14, main.Button21, main.Button22, main.Button23})
             QTest::mouseClick(button, Qt::LeftButton);
         const SessionCounters after = sessionCounters(*main.mySQLClient1);
         QVERIFY2(sink.shown.isEmpty(), qPrintable(sink.texts().value(0)));
@@ -386,9 +390,11 @@ private slots:
         sqlCode.replace(QLatin1Char('\''), QStringLiteral("''"));
         scratch.execIn(QStringLiteral("ALTER TABLE $db.npc MODIFY id VARCHAR(200) NOT NULL"));
         scratch.execIn(QStringLiteral("ALTER TABLE $db.spawnlist MODIFY npc_templateid VARCHAR(200) NOT NULL"));
-        scratch.execIn(QStringLiteral("INSERT INTO $db.npc (id, name, type) VALUES ('%1', 'Evil', 'Guard')").arg(sqlCode));
-        scratch.execIn(QStringLiteral("INSERT INTO $db.spawnlist (location, npc_templateid) VALUES ('Town square', '%1')")
-                           .arg(sqlCode));
+        scratch.execIn(
+            QStringLiteral("INSERT INTO $db.npc (id, name, type) VALUES ('%1', 'Evil', 'Guard')").arg(sqlCode));
+        scratch.execIn(
+            QStringLiteral("INSERT INTO $db.spawnlist (location, npc_templateid) VALUES ('Town square', '%1')")
+                .arg(sqlCode));
         QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
 
         QTemporaryDir dir;

@@ -45,8 +45,8 @@ int freePort()
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof addr;
     int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
@@ -132,8 +132,8 @@ QString adminExec(const testdb::Login& admin, const QString& sql)
     MYSQL* mysql = mysql_init(nullptr);
     QString error;
     if (!mysql_real_connect(mysql, admin.host.toUtf8().constData(), admin.user.toUtf8().constData(),
-                            admin.password.toUtf8().constData(), nullptr, unsigned(admin.port), nullptr, 0)
-        || mysql_query(mysql, sql.toUtf8().constData()) != 0)
+                            admin.password.toUtf8().constData(), nullptr, unsigned(admin.port), nullptr, 0) ||
+        mysql_query(mysql, sql.toUtf8().constData()) != 0)
         error = QString::fromUtf8(mysql_error(mysql));
     mysql_close(mysql);
     return error;
@@ -154,7 +154,8 @@ public:
     AdminSession& operator=(const AdminSession&) = delete;
     QString exec(const QString& sql)
     {
-        return mysql_query(m_mysql, sql.toUtf8().constData()) == 0 ? QString() : QString::fromUtf8(mysql_error(m_mysql));
+        return mysql_query(m_mysql, sql.toUtf8().constData()) == 0 ? QString()
+                                                                   : QString::fromUtf8(mysql_error(m_mysql));
     }
     QString error;
 
@@ -242,8 +243,8 @@ private slots:
     void initTestCase()
     {
         const QStringList sbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")};
-        if (QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty()
-            && QStandardPaths::findExecutable(QStringLiteral("mariadbd"), sbin).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty() &&
+            QStandardPaths::findExecutable(QStringLiteral("mariadbd"), sbin).isEmpty())
             QSKIP("No MariaDB server installed to start and stop: run tools/setup");
         const int port = freePort();
         QVERIFY(port > 0);
@@ -402,8 +403,8 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(m_sink->shown.size(), 1);
             const QString text = m_sink->shown[0].text;
-            QVERIFY2(text.startsWith(QStringLiteral("Connection Failure : ")) && text.contains(m_reader.host)
-                         && text.endsWith(QStringLiteral(", check parameters")),
+            QVERIFY2(text.startsWith(QStringLiteral("Connection Failure : ")) && text.contains(m_reader.host) &&
+                         text.endsWith(QStringLiteral(", check parameters")),
                      qPrintable(text));
             QCOMPARE(m_sink->shown[0].caption, QStringLiteral("DB connection test"));
             QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
@@ -425,8 +426,9 @@ private slots:
         QVERIFY2(m_server->start(true), qPrintable(m_server->error()));
         // The script makes new passwords; give the reader its old one so a reconnect can succeed.
         for (const char* host : {"127.0.0.1", "localhost"}) {
-            const QString error = adminExec(adminLogin(), QStringLiteral("ALTER USER '%1'@'%2' IDENTIFIED BY '%3'")
-                                                              .arg(m_reader.user, QLatin1String(host), m_reader.password));
+            const QString error =
+                adminExec(adminLogin(), QStringLiteral("ALTER USER '%1'@'%2' IDENTIFIED BY '%3'")
+                                            .arg(m_reader.user, QLatin1String(host), m_reader.password));
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
 
@@ -441,7 +443,8 @@ private slots:
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
         QVERIFY(m_main->mySQLClient1->Connected());
-        QVERIFY(!sessionValue(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), QStringLiteral("Value")).isEmpty());
+        QVERIFY(
+            !sessionValue(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), QStringLiteral("Value")).isEmpty());
     }
 };
 

@@ -43,7 +43,8 @@ public:
     QStringList texts() const
     {
         QStringList all;
-        for (const Shown& s : shown) all.append(s.text);
+        for (const Shown& s : shown)
+            all.append(s.text);
         return all;
     }
     QList<Shown> shown;

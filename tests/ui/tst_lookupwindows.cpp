@@ -2,11 +2,11 @@
 // selection windows show, what a click there puts into the main window, and a whole quest
 // composed that way and compiled.
 
+#include "guihelpers.h"
 #include "mysqlclient.h"
 #include "questconfig.h"
 #include "questgen.h"
 #include "questselection.h"
-#include "guihelpers.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
@@ -59,13 +59,14 @@ QStringList entriesFromServer(const testdb::Login& login, const QString& sql, co
     client.Connect();
     if (!client.Query())
         return {QStringLiteral("<no connection>")};
-    client.Query()->Add(sql, QStringLiteral("Search 1"),
-                        [&](QObject*) {
-                            for (int r = 0; r < client.Query()->RowCount(); ++r)
-                                out << lookupEntry(client.Query()->FieldValue(r, QStringLiteral("name")),
-                                                   NameCleaning::Full, client.Query()->FieldValue(r, idField));
-                        },
-                        [&](QObject*, const QString& msg) { out << QStringLiteral("<error> ") + msg; });
+    client.Query()->Add(
+        sql, QStringLiteral("Search 1"),
+        [&](QObject*) {
+            for (int r = 0; r < client.Query()->RowCount(); ++r)
+                out << lookupEntry(client.Query()->FieldValue(r, QStringLiteral("name")), NameCleaning::Full,
+                                   client.Query()->FieldValue(r, idField));
+        },
+        [&](QObject*, const QString& msg) { out << QStringLiteral("<error> ") + msg; });
     client.Execute();
     return out;
 }
@@ -207,10 +208,12 @@ private slots:
         QTest::addColumn<int>("entriesAtMessage");
         // The empty table is told; the weapons and the armour still come in after the box.
         QTest::newRow("empty etcitem") << "DELETE FROM $db.etcitem" << QStringList{"weapon", "armor"}
-                                       << "Table etcitem is empty in$db" << "Query NPC" << 0;
+                                       << "Table etcitem is empty in$db"
+                                       << "Query NPC" << 0;
         // A failing link ends the chain; what came before stays.
         QTest::newRow("no weapon table") << "DROP TABLE $db.weapon" << QStringList{"etcitem"}
-                                         << "Query Failure : Table '$db.weapon' doesn't exist" << "Query" << -1;
+                                         << "Query Failure : Table '$db.weapon' doesn't exist"
+                                         << "Query" << -1;
     }
 
     void rewardChainWithTrouble()

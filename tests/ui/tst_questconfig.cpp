@@ -206,11 +206,18 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
-        QTest::newRow("password sets the host") << "LabeledEdit3" << "Tr0ub4dor&hostname=attacker.example"
+        QTest::newRow("password sets the host") << "LabeledEdit3"
+                                                << "Tr0ub4dor&hostname=attacker.example"
                                                 << "Database Password";
-        QTest::newRow("password sets the login") << "LabeledEdit3" << "Secret#admin=root" << "Database Password";
-        QTest::newRow("line break in the path") << "LabeledEdit4" << "/srv/q\npass=x" << "Quest path";
-        QTest::newRow("host sets the database") << "LabeledEdit5" << "db DBNAME=other" << "DB Hostname";
+        QTest::newRow("password sets the login") << "LabeledEdit3"
+                                                 << "Secret#admin=root"
+                                                 << "Database Password";
+        QTest::newRow("line break in the path") << "LabeledEdit4"
+                                                << "/srv/q\npass=x"
+                                                << "Quest path";
+        QTest::newRow("host sets the database") << "LabeledEdit5"
+                                                << "db DBNAME=other"
+                                                << "DB Hostname";
     }
 
     void saveRefusesWhatTheFileCannotHold()

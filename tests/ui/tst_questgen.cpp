@@ -1,9 +1,9 @@
 #include "grideditor.h"
+#include "guihelpers.h"
 #include "questabout.h"
 #include "questconfig.h"
 #include "questgen.h"
 #include "questpreview.h"
-#include "guihelpers.h"
 #include "questtables.h"
 #include "recordingsink.h"
 #include "settings.h"
@@ -17,10 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -119,8 +119,9 @@ private:
             type(f.Edit1, d[2]);
             f.Button4->click();
         }
-        const QStringList exchanges[] = {{"Elder_Mira ( 30501 )", "", "1", "Mira_Token ( 9002 )", "1"},
-                                         {"Hermit_Olek ( 30502 )", "Mira_Token ( 9002 )", "1", "Old_Map ( 9003 )", "1"}};
+        const QStringList exchanges[] = {
+            {"Elder_Mira ( 30501 )", "", "1", "Mira_Token ( 9002 )", "1"},
+            {"Hermit_Olek ( 30502 )", "Mira_Token ( 9002 )", "1", "Old_Map ( 9003 )", "1"}};
         for (const QStringList& e : exchanges) {
             type(f.Edit6, e[0]);
             type(f.Edit7, e[1]);
@@ -146,7 +147,8 @@ private:
     TForm1& toadHuntToCompile()
     {
         TForm1& f = showForm();
-        if (!QDir(m_dir->path()).mkdir(QStringLiteral("quests"))) qWarning("no quest folder");
+        if (!QDir(m_dir->path()).mkdir(QStringLiteral("quests")))
+            qWarning("no quest folder");
         f.settings().path = m_dir->filePath(QStringLiteral("quests"));
         f.setDecimalSeparator(u',');
         enterToadHunt(f);
@@ -156,8 +158,7 @@ private:
     void compareWithFixture(const QString& folder)
     {
         for (const QString& file : FixtureFiles)
-            QCOMPARE(readFile(folder + file),
-                     readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/") + file));
+            QCOMPARE(readFile(folder + file), readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/") + file));
     }
 
 private slots:
@@ -203,26 +204,59 @@ private slots:
     void gridEditing_data()
     {
         QTest::addColumn<QString>("grid");
-        QTest::addColumn<QString>("ops");     // addX, fillX, modify, remove, clickN
-        QTest::addColumn<QString>("rows");    // letters of the data rows, in order
-        QTest::addColumn<QString>("entry");   // letter in the entry row, empty when blank
-        QTest::addColumn<QString>("inputs");  // letter the inputs hold, "-" when empty, "" not checked
+        QTest::addColumn<QString>("ops");    // addX, fillX, modify, remove, clickN
+        QTest::addColumn<QString>("rows");   // letters of the data rows, in order
+        QTest::addColumn<QString>("entry");  // letter in the entry row, empty when blank
+        QTest::addColumn<QString>("inputs"); // letter the inputs hold, "-" when empty, "" not checked
 
         for (const char* grid : {"drop", "reward", "exchange"}) {
             const auto row = [grid](const char* name) -> QTestData& {
                 return QTest::addRow("%s: %s", grid, name) << QString::fromLatin1(grid);
             };
-            row("remove on an empty grid") << "remove" << "" << "" << "";
-            row("remove the only row") << "addA click1 remove" << "" << "" << "A";
-            row("remove the first of two") << "addA addB click1 remove" << "B" << "" << "";
-            row("remove the last of two") << "addA addB click2 remove" << "A" << "" << "";
-            row("remove with the entry row selected") << "addA click2 remove" << "A" << "" << "-";
-            row("two equal adds give two rows") << "addA addA" << "AA" << "" << "";
-            row("modify a row") << "addA addB click1 fillC modify" << "CB" << "" << "";
-            row("modify the entry row") << "addA click2 fillC modify" << "A" << "C" << "";
-            row("add overwrites the entry row") << "addA click2 fillC modify addB" << "AB" << "" << "";
-            row("click copies the row") << "addA addB click2" << "AB" << "" << "B";
-            row("click on the entry row empties the inputs") << "addA fillB click2" << "A" << "" << "-";
+            row("remove on an empty grid") << "remove"
+                                           << ""
+                                           << ""
+                                           << "";
+            row("remove the only row") << "addA click1 remove"
+                                       << ""
+                                       << ""
+                                       << "A";
+            row("remove the first of two") << "addA addB click1 remove"
+                                           << "B"
+                                           << ""
+                                           << "";
+            row("remove the last of two") << "addA addB click2 remove"
+                                          << "A"
+                                          << ""
+                                          << "";
+            row("remove with the entry row selected") << "addA click2 remove"
+                                                      << "A"
+                                                      << ""
+                                                      << "-";
+            row("two equal adds give two rows") << "addA addA"
+                                                << "AA"
+                                                << ""
+                                                << "";
+            row("modify a row") << "addA addB click1 fillC modify"
+                                << "CB"
+                                << ""
+                                << "";
+            row("modify the entry row") << "addA click2 fillC modify"
+                                        << "A"
+                                        << "C"
+                                        << "";
+            row("add overwrites the entry row") << "addA click2 fillC modify addB"
+                                                << "AB"
+                                                << ""
+                                                << "";
+            row("click copies the row") << "addA addB click2"
+                                        << "AB"
+                                        << ""
+                                        << "B";
+            row("click on the entry row empties the inputs") << "addA fillB click2"
+                                                             << "A"
+                                                             << ""
+                                                             << "-";
         }
     }
 
@@ -323,11 +357,16 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("emptyEdit");
-        QTest::newRow("drop without monster") << "Button4" << "Edit2";
-        QTest::newRow("drop without quest item") << "Button4" << "Edit3";
-        QTest::newRow("reward without reward item") << "Button7" << "Edit4";
-        QTest::newRow("exchange without NPC") << "Button18" << "Edit6";
-        QTest::newRow("exchange without item given") << "Button18" << "Edit8";
+        QTest::newRow("drop without monster") << "Button4"
+                                              << "Edit2";
+        QTest::newRow("drop without quest item") << "Button4"
+                                                 << "Edit3";
+        QTest::newRow("reward without reward item") << "Button7"
+                                                    << "Edit4";
+        QTest::newRow("exchange without NPC") << "Button18"
+                                              << "Edit6";
+        QTest::newRow("exchange without item given") << "Button18"
+                                                     << "Edit8";
     }
 
     void refusedAdds()
@@ -440,8 +479,8 @@ private slots:
         QTest::newRow("modify with nothing selected appends") << "addA modC" << QStringList({"A", "C"}) << -1 << "";
         QTest::newRow("modify appends even an empty text") << "addA mod-" << QStringList({"A", ""}) << -1 << "";
         QTest::newRow("remove with nothing selected") << "addA remove" << QStringList({"A"}) << -1 << "";
-        QTest::newRow("remove the selected entry") << "addA addB addC sel1 remove" << QStringList({"A", "C"}) << -1
-                                                   << "B";
+        QTest::newRow("remove the selected entry")
+            << "addA addB addC sel1 remove" << QStringList({"A", "C"}) << -1 << "B";
     }
 
     void starterList()
@@ -545,13 +584,12 @@ private slots:
         TForm1& f = showWindows();
         TForm2& form2 = m_windows->setup();
         form2.hide();
-        f.setSettings({QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("p"),
-                       QStringLiteral("q")});
+        f.setSettings(
+            {QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("q")});
         f.Button10->click();
         QVERIFY(form2.isVisible());
-        const QStringList edits = {form2.LabeledEdit1->text(), form2.LabeledEdit2->text(),
-                                   form2.LabeledEdit3->text(), form2.LabeledEdit4->text(),
-                                   form2.LabeledEdit5->text()};
+        const QStringList edits = {form2.LabeledEdit1->text(), form2.LabeledEdit2->text(), form2.LabeledEdit3->text(),
+                                   form2.LabeledEdit4->text(), form2.LabeledEdit5->text()};
         QCOMPARE(edits, QStringList({"d", "a", "p", "q", "h"}));
     }
 
@@ -587,10 +625,11 @@ private slots:
                                  << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code);
         QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
                                  << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code);
-        QTest::newRow("level from a draft") << "minLevel" << code
-                               << QStringLiteral("Minimum level: '%1' is not a whole number").arg(code);
+        QTest::newRow("level from a draft")
+            << "minLevel" << code << QStringLiteral("Minimum level: '%1' is not a whole number").arg(code);
         QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
-                            << QStringLiteral("XP amount: '5000,__import__('os').getpid()' is not a whole number");
+                                         << QStringLiteral(
+                                                "XP amount: '5000,__import__('os').getpid()' is not a whole number");
     }
     void compileRefusesCodeWhereNumbersBelong()
     {
@@ -652,7 +691,8 @@ private slots:
                                 "Write it anyway?"));
         const QString script = m_dir->filePath(QStringLiteral("quests/ToadHunt/__init__.py"));
         QCOMPARE(QFileInfo::exists(script), answer);
-        if (answer) QCOMPARE(m_sink->shown[1].text, QStringLiteral("Quest generation complete"));
+        if (answer)
+            QCOMPARE(m_sink->shown[1].text, QStringLiteral("Quest generation complete"));
     }
 
     // The preview follows the window's quest and takes the user to what a finding names.

@@ -68,8 +68,8 @@ QStringList selectedOf(const TSelectionForm& form)
     return selected;
 }
 
-const QStringList Toads = {"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )", "Marsh_Sedge ( 70023 )",
-                           "Sedge_Bog ( 70030 )", "Fen_Newt ( 170017 )", "Eel ( 5 )"};
+const QStringList Toads = {"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )",  "Marsh_Sedge ( 70023 )",
+                           "Sedge_Bog ( 70030 )",  "Fen_Newt ( 170017 )", "Eel ( 5 )"};
 
 } // namespace
 
@@ -110,15 +110,20 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("outer");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("TForm4") << 0 << "Form4" << "Monster Selection" << QRect(296, 545, 496, 453) << "Edit2";
-        QTest::newRow("TForm5") << 1 << "Form5" << "Quest Item Selection" << QRect(373, 243, 496, 453) << "Edit3";
-        QTest::newRow("TForm6") << 2 << "Form6" << "Items Selection" << QRect(308, 220, 496, 454) << "Edit4";
-        QTest::newRow("TForm7") << 3 << "Form7" << "NPC Starter Selection" << QRect(393, 195, 496, 453) << "Edit5";
-        QTest::newRow("TForm8") << 4 << "Form8" << "NPC Talk Selection" << QRect(278, 136, 496, 453) << "Edit6";
-        QTest::newRow("TForm9") << 5 << "Form9" << "Quest Item Needed for NPC" << QRect(192, 107, 496, 453)
-                                << "Edit7";
-        QTest::newRow("TForm10") << 6 << "Form10" << "Quest Item Reward from NPC" << QRect(192, 107, 496, 453)
-                                 << "Edit8";
+        QTest::newRow("TForm4") << 0 << "Form4"
+                                << "Monster Selection" << QRect(296, 545, 496, 453) << "Edit2";
+        QTest::newRow("TForm5") << 1 << "Form5"
+                                << "Quest Item Selection" << QRect(373, 243, 496, 453) << "Edit3";
+        QTest::newRow("TForm6") << 2 << "Form6"
+                                << "Items Selection" << QRect(308, 220, 496, 454) << "Edit4";
+        QTest::newRow("TForm7") << 3 << "Form7"
+                                << "NPC Starter Selection" << QRect(393, 195, 496, 453) << "Edit5";
+        QTest::newRow("TForm8") << 4 << "Form8"
+                                << "NPC Talk Selection" << QRect(278, 136, 496, 453) << "Edit6";
+        QTest::newRow("TForm9") << 5 << "Form9"
+                                << "Quest Item Needed for NPC" << QRect(192, 107, 496, 453) << "Edit7";
+        QTest::newRow("TForm10") << 6 << "Form10"
+                                 << "Quest Item Reward from NPC" << QRect(192, 107, 496, 453) << "Edit8";
     }
 
     // Layout, and a click copying the entry into the right edit, replacing typed text.
@@ -178,11 +183,11 @@ private slots:
         };
         // Caseless order; the first of entries equal but for letter case stays.
         QTest::newRow("sorted") << 0 << batches
-                                << QStringList{"Ant ( 5 )", "apple ( 1 )", "Bog_Toad ( 2 )", "Marsh ( 6 )",
-                                               "marsh_Toad ( 3 )", "Moss ( 4 )", "Zeal ( 9 )", "zulu ( 8 )"};
+                                << QStringList{"Ant ( 5 )",        "apple ( 1 )", "Bog_Toad ( 2 )", "Marsh ( 6 )",
+                                               "marsh_Toad ( 3 )", "Moss ( 4 )",  "Zeal ( 9 )",     "zulu ( 8 )"};
         QTest::newRow("arrival") << 4 << batches
                                  << QStringList{"marsh_Toad ( 3 )", "Bog_Toad ( 2 )", "Zeal ( 9 )", "apple ( 1 )",
-                                                "Moss ( 4 )", "Ant ( 5 )", "zulu ( 8 )", "Marsh ( 6 )"};
+                                                "Moss ( 4 )",       "Ant ( 5 )",      "zulu ( 8 )", "Marsh ( 6 )"};
     }
 
     void order()
@@ -320,16 +325,16 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::newRow("word, letter case aside")
             << 0 << Toads << "tOAd" << QStringList{"Bog_Toad ( 70017 )", "Marsh_Toad ( 70001 )"} << "2 of 6";
-        QTest::newRow("blank for underscore, every word") << 0 << Toads << "marsh sedge"
-                                                          << QStringList{"Marsh_Sedge ( 70023 )"} << "1 of 6";
-        QTest::newRow("words in any order") << 0 << Toads << "bog sedge" << QStringList{"Sedge_Bog ( 70030 )"}
-                                            << "1 of 6";
+        QTest::newRow("blank for underscore, every word")
+            << 0 << Toads << "marsh sedge" << QStringList{"Marsh_Sedge ( 70023 )"} << "1 of 6";
+        QTest::newRow("words in any order")
+            << 0 << Toads << "bog sedge" << QStringList{"Sedge_Bog ( 70030 )"} << "1 of 6";
         QTest::newRow("id") << 0 << Toads << "70017" << QStringList{"Bog_Toad ( 70017 )", "Fen_Newt ( 170017 )"}
                             << "2 of 6";
         QTest::newRow("id and word") << 0 << Toads << "70017 fen" << QStringList{"Fen_Newt ( 170017 )"} << "1 of 6";
         QTest::newRow("nothing") << 0 << Toads << "toadstool" << QStringList{} << "0 of 6";
         QTest::newRow("blanks after") << 0 << Toads << "toad  "
-                                       << QStringList{"Bog_Toad ( 70017 )", "Marsh_Toad ( 70001 )"} << "2 of 6";
+                                      << QStringList{"Bog_Toad ( 70017 )", "Marsh_Toad ( 70001 )"} << "2 of 6";
         QTest::newRow("arrival order kept")
             << 4 << Toads << "toad" << QStringList{"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )"} << "2 of 6";
 
@@ -347,17 +352,26 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("inside a word") << "ars" << "Marsh_Toad ( 1 )" << true;
-        QTest::newRow("at the end") << "1 )" << "Marsh_Toad ( 1 )" << true; // "1" and ")"
-        QTest::newRow("one word missing") << "marsh newt" << "Marsh_Toad ( 1 )" << false;
-        QTest::newRow("longer than the entry") << "marsh_toad_of_the_fen" << "Marsh_Toad" << false;
-        QTest::newRow("underscore typed") << "h_t" << "Marsh_Toad ( 1 )" << true;
-        QTest::newRow("letters beyond ASCII") << "ÉLAN" << "Élan_Vital ( 3 )" << true;
-        QTest::newRow("ASCII word after such letters") << "vital" << "Élan_Vital ( 3 )" << true;
-        QTest::newRow("ASCII word, no match after them") << "vitals" << "Élan_Vital ( 3 )" << false;
+        QTest::newRow("inside a word") << "ars"
+                                       << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("at the end") << "1 )"
+                                    << "Marsh_Toad ( 1 )" << true; // "1" and ")"
+        QTest::newRow("one word missing") << "marsh newt"
+                                          << "Marsh_Toad ( 1 )" << false;
+        QTest::newRow("longer than the entry") << "marsh_toad_of_the_fen"
+                                               << "Marsh_Toad" << false;
+        QTest::newRow("underscore typed") << "h_t"
+                                          << "Marsh_Toad ( 1 )" << true;
+        QTest::newRow("letters beyond ASCII") << "ÉLAN"
+                                              << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word after such letters") << "vital"
+                                                       << "Élan_Vital ( 3 )" << true;
+        QTest::newRow("ASCII word, no match after them") << "vitals"
+                                                         << "Élan_Vital ( 3 )" << false;
         // The Kelvin sign folds to k: found as the full rule finds it.
         QTest::newRow("folding into ASCII") << "kelp" << QString::fromUtf8("\u212Aelp ( 4 )") << true;
-        QTest::newRow("sharp s stays one letter") << "strasse" << "Straße ( 5 )" << false;
+        QTest::newRow("sharp s stays one letter") << "strasse"
+                                                  << "Straße ( 5 )" << false;
     }
 
     void filterRule()
@@ -368,9 +382,8 @@ private slots:
         QCOMPARE(ListFilter(typed).matches(entry), passes);
         // The same as every word found by Qt's own search, letter case aside.
         const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
-        QCOMPARE(passes, std::all_of(words.begin(), words.end(), [&](const QString& w) {
-                     return entry.contains(w, Qt::CaseInsensitive);
-                 }));
+        QCOMPARE(passes, std::all_of(words.begin(), words.end(),
+                                     [&](const QString& w) { return entry.contains(w, Qt::CaseInsensitive); }));
     }
 
     // Typing opens the filter line over the list's bottom edge; the list keeps its place.
@@ -431,7 +444,8 @@ private slots:
         QStringList entries;
         const QStringList words = {"bog", "mire", "reed", "toad", "sedge", "Marsh"};
         for (int i = 0; i < 600; ++i)
-            entries << QStringLiteral("%1_%2%3 ( %4 )").arg(words[i % 6], words[(i / 6) % 6], words[(i / 36) % 6]).arg(i);
+            entries
+                << QStringLiteral("%1_%2%3 ( %4 )").arg(words[i % 6], words[(i / 6) % 6], words[(i / 36) % 6]).arg(i);
         TSelectionForm& f = opened(0, entries);
         QStringList all = entriesOf(f);
         const auto check = [&] {
@@ -462,16 +476,15 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QStringList>("starters");
         // "toad" shows Bog_Toad and Marsh_Toad; the first is current, not yet chosen.
-        QTest::newRow("Enter picks the first shown") << 0 << QList<int>{Qt::Key_Return} << "Bog_Toad ( 70017 )"
-                                                     << QStringList{};
-        QTest::newRow("arrows within the filter") << 0 << QList<int>{Qt::Key_Down} << "Marsh_Toad ( 70001 )"
-                                                  << QStringList{};
-        QTest::newRow("no further than the last") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
-                                                  << "Marsh_Toad ( 70001 )" << QStringList{};
-        QTest::newRow("back up") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Bog_Toad ( 70017 )"
-                                 << QStringList{};
-        QTest::newRow("Enter in the starter window") << 3 << QList<int>{Qt::Key_Down, Qt::Key_Enter} << QString()
-                                                     << QStringList{"Marsh_Toad ( 70001 )"};
+        QTest::newRow("Enter picks the first shown")
+            << 0 << QList<int>{Qt::Key_Return} << "Bog_Toad ( 70017 )" << QStringList{};
+        QTest::newRow("arrows within the filter")
+            << 0 << QList<int>{Qt::Key_Down} << "Marsh_Toad ( 70001 )" << QStringList{};
+        QTest::newRow("no further than the last")
+            << 0 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "Marsh_Toad ( 70001 )" << QStringList{};
+        QTest::newRow("back up") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Bog_Toad ( 70017 )" << QStringList{};
+        QTest::newRow("Enter in the starter window")
+            << 3 << QList<int>{Qt::Key_Down, Qt::Key_Enter} << QString() << QStringList{"Marsh_Toad ( 70001 )"};
         QTest::newRow("Enter twice adds twice") << 3 << QList<int>{Qt::Key_Return, Qt::Key_Return} << QString()
                                                 << QStringList{"Bog_Toad ( 70017 )", "Bog_Toad ( 70017 )"};
     }
@@ -543,9 +556,9 @@ private slots:
         QTest::newRow("sorted") << 0
                                 << QStringList{"Aa_Toad ( 10 )", "Bog_Toad ( 70017 )", "Fen_Toad ( 8 )",
                                                "Marsh_Toad ( 70001 )"}
-                                << QStringList{"Aa_Toad ( 10 )", "Bog_Toad ( 70017 )", "Eel ( 5 )",
-                                               "Fen_Newt ( 170017 )", "Fen_Toad ( 8 )", "Marsh_Sedge ( 70023 )",
-                                               "Marsh_Toad ( 70001 )", "Moss ( 9 )", "Sedge_Bog ( 70030 )"};
+                                << QStringList{"Aa_Toad ( 10 )",       "Bog_Toad ( 70017 )", "Eel ( 5 )",
+                                               "Fen_Newt ( 170017 )",  "Fen_Toad ( 8 )",     "Marsh_Sedge ( 70023 )",
+                                               "Marsh_Toad ( 70001 )", "Moss ( 9 )",         "Sedge_Bog ( 70030 )"};
         QTest::newRow("arrival") << 4
                                  << QStringList{"Marsh_Toad ( 70001 )", "Bog_Toad ( 70017 )", "Fen_Toad ( 8 )",
                                                 "Aa_Toad ( 10 )"}

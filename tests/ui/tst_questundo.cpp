@@ -1,16 +1,16 @@
 #include "filedialogs.h"
 #include "filemode.h"
 #include "grideditor.h"
-#include "questgen.h"
-#include "questundo.h"
 #include "guihelpers.h"
+#include "questgen.h"
 #include "questtables.h"
+#include "questundo.h"
 #include "recordingsink.h"
-#include "testfiles.h"
 #include "recovery.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
+#include "testfiles.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
-
 
 #include <memory>
 
@@ -170,8 +169,9 @@ private slots:
         const QList<QStringList> rowsBefore = rowsOf(t.editor);
         const TQuestDefinition questBefore = f.questDefinition();
 
-        QPushButton* button = action == QLatin1String("add") ? t.add : action == QLatin1String("modify") ? t.modify
-                                                                                                          : t.remove;
+        QPushButton* button = action == QLatin1String("add")      ? t.add
+                              : action == QLatin1String("modify") ? t.modify
+                                                                  : t.remove;
         button->click();
         const QList<QStringList> rowsAfter = rowsOf(t.editor);
         const QStringList inputsAfter = t.editor->inputs();
@@ -251,11 +251,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("step");
-        QTest::newRow("typed name") << "name" << "Edit Quest name";
-        QTest::newRow("typed ID") << "id" << "Edit Quest ID";
-        QTest::newRow("spin arrow") << "level" << "Edit Player Level";
-        QTest::newRow("typed XP") << "xp" << "Edit XP amount";
-        QTest::newRow("check box") << "repeatable" << "Check Repetable";
+        QTest::newRow("typed name") << "name"
+                                    << "Edit Quest name";
+        QTest::newRow("typed ID") << "id"
+                                  << "Edit Quest ID";
+        QTest::newRow("spin arrow") << "level"
+                                    << "Edit Player Level";
+        QTest::newRow("typed XP") << "xp"
+                                  << "Edit XP amount";
+        QTest::newRow("check box") << "repeatable"
+                                   << "Check Repetable";
     }
 
     // Typing in a field until it is left is one step, whatever the number of keys.
@@ -425,10 +430,10 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(600, 620), f.mapToGlobal(QPoint(600, 620)));
         QApplication::sendEvent(&f, &event);
-        QCOMPARE(entries, (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
-                                       QStringLiteral("Open draft\u2026\tCtrl+O"),
-                                       QStringLiteral("Save draft\u2026\tCtrl+S"),
-                                       QStringLiteral("Preview script\u2026\tCtrl+P")}));
+        QCOMPARE(entries,
+                 (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
+                              QStringLiteral("Open draft\u2026\tCtrl+O"), QStringLiteral("Save draft\u2026\tCtrl+S"),
+                              QStringLiteral("Preview script\u2026\tCtrl+P")}));
         QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     }
 

@@ -16,7 +16,11 @@ private:
     TSpinEdit* m_spin = nullptr;
     QPushButton* m_other = nullptr;
 
-    void leave() { m_other->setFocus(); QTRY_VERIFY(m_other->hasFocus()); }
+    void leave()
+    {
+        m_other->setFocus();
+        QTRY_VERIFY(m_other->hasFocus());
+    }
 
 private slots:
     void init()
@@ -41,21 +45,51 @@ private slots:
         QTest::addColumn<QString>("action"); // up, down, key-up, type:<text>, focus
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("up steps by one") << 1 << 75 << "12" << "up" << "13";
-        QTest::newRow("down stops at the minimum") << 1 << 75 << "1" << "down" << "1";
-        QTest::newRow("up stops at the maximum") << 1 << 75 << "75" << "up" << "75";
-        QTest::newRow("arrow on a value above the range") << 1 << 75 << "200" << "down" << "75";
-        QTest::newRow("arrow on 0 below the range") << 1 << 1000000 << "0" << "up" << "1";
-        QTest::newRow("arrow on a decimal counts as minimum") << 1 << 75 << "2<sep>5" << "up" << "2";
-        QTest::newRow("arrow on an empty text counts as minimum") << 1 << 75 << "" << "down" << "1";
-        QTest::newRow("keyboard arrow steps too") << 1 << 75 << "5" << "key-up" << "6";
-        QTest::newRow("unlimited goes below zero") << 0 << 0 << "0" << "down" << "-1";
-        QTest::newRow("unlimited accepts large values") << 0 << 0 << "" << "type:9999999" << "9999999";
-        QTest::newRow("typed 200 and left shows 75") << 1 << 75 << "1" << "type:200" << "75";
-        QTest::newRow("typed 0 and left shows 1") << 1 << 75 << "1" << "type:0" << "1";
-        QTest::newRow("typed decimal is left as typed") << 1 << 75 << "1" << "type:0<sep>5" << "0<sep>5";
-        QTest::newRow("letters cannot be typed") << 1 << 75 << "1" << "type:a7b" << "7";
-        QTest::newRow("a reset 0 survives passing focus") << 1 << 1000000 << "0" << "focus" << "0";
+        QTest::newRow("up steps by one") << 1 << 75 << "12"
+                                         << "up"
+                                         << "13";
+        QTest::newRow("down stops at the minimum") << 1 << 75 << "1"
+                                                   << "down"
+                                                   << "1";
+        QTest::newRow("up stops at the maximum") << 1 << 75 << "75"
+                                                 << "up"
+                                                 << "75";
+        QTest::newRow("arrow on a value above the range") << 1 << 75 << "200"
+                                                          << "down"
+                                                          << "75";
+        QTest::newRow("arrow on 0 below the range") << 1 << 1000000 << "0"
+                                                    << "up"
+                                                    << "1";
+        QTest::newRow("arrow on a decimal counts as minimum") << 1 << 75 << "2<sep>5"
+                                                              << "up"
+                                                              << "2";
+        QTest::newRow("arrow on an empty text counts as minimum") << 1 << 75 << ""
+                                                                  << "down"
+                                                                  << "1";
+        QTest::newRow("keyboard arrow steps too") << 1 << 75 << "5"
+                                                  << "key-up"
+                                                  << "6";
+        QTest::newRow("unlimited goes below zero") << 0 << 0 << "0"
+                                                   << "down"
+                                                   << "-1";
+        QTest::newRow("unlimited accepts large values") << 0 << 0 << ""
+                                                        << "type:9999999"
+                                                        << "9999999";
+        QTest::newRow("typed 200 and left shows 75") << 1 << 75 << "1"
+                                                     << "type:200"
+                                                     << "75";
+        QTest::newRow("typed 0 and left shows 1") << 1 << 75 << "1"
+                                                  << "type:0"
+                                                  << "1";
+        QTest::newRow("typed decimal is left as typed") << 1 << 75 << "1"
+                                                        << "type:0<sep>5"
+                                                        << "0<sep>5";
+        QTest::newRow("letters cannot be typed") << 1 << 75 << "1"
+                                                 << "type:a7b"
+                                                 << "7";
+        QTest::newRow("a reset 0 survives passing focus") << 1 << 1000000 << "0"
+                                                          << "focus"
+                                                          << "0";
     }
 
     void arrowsAndLeaving()
