@@ -3,6 +3,10 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -48,9 +52,23 @@ void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress&
         const unsigned tcp = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
     }
+    // The operator's own option file, read when connecting, comes after these and so may switch
+    // on certificate checks. Only that file: the user's general ~/.my.cnf is not ours to follow.
+    const QString optionFile = clientOptionFile();
+    if (QFileInfo(optionFile).isFile()) {
+        const QByteArray path = QFile::encodeName(optionFile);
+        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, path.constData());
+        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "orvane");
+    }
 }
 
 } // namespace
+
+QString clientOptionFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orvane/client.cnf");
+}
 
 std::optional<DatabaseAddress> parseDatabaseAddress(const QString& hostSetting, int defaultPort)
 {

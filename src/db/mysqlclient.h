@@ -33,6 +33,11 @@ std::optional<DatabaseAddress> parseDatabaseAddress(const QString& hostSetting, 
 // What a host setting that does not parse is told with, naming the setting.
 QString badHostSettingMessage(const QString& hostSetting);
 
+// The client option file an operator may write to configure what the settings file cannot hold,
+// such as certificate checks ("ssl-ca=…", "ssl-verify-server-cert" in its [orvane] group):
+// $XDG_CONFIG_HOME/orvane/client.cnf. Read only when it exists.
+QString clientOptionFile();
+
 // The connection's query list and its current result. Exists only while the connection is open.
 class TmySQLClientQuery {
 public:

@@ -11,14 +11,18 @@
 #include "settings.h"
 #include "spinedit.h"
 #include "testdb.h"
+#include "testfiles.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -445,6 +449,65 @@ private slots:
         QVERIFY(m_main->mySQLClient1->Connected());
         QVERIFY(
             !sessionValue(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"), QStringLiteral("Value")).isEmpty());
+    }
+    // Certificate checks are the operator's to switch on, in Orvane's own client option file: the
+    // server (now with TLS) is reached when its certificate is the one trusted, and refused when
+    // nothing trusts it; without the file TLS is used unchecked.
+    void certificateChecksWhenConfigured_data()
+    {
+        QTest::addColumn<QByteArray>("options"); // the file's text; empty: no file
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("no option file") << QByteArray() << true;
+        QTest::newRow("the server's certificate trusted")
+            << QByteArray("[orvane]\nssl-ca=CA\nssl-verify-server-cert\n") << true;
+        QTest::newRow("another certificate trusted")
+            << QByteArray("[orvane]\nssl-ca=OTHER\nssl-verify-server-cert\n") << false;
+    }
+
+    void certificateChecksWhenConfigured()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, connects);
+        const QString ca = m_server->value("ORVANE_TEST_DB_CA");
+        QVERIFY2(!ca.isEmpty(), "the restarted server has no certificate");
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        // A certificate for the same names that did not sign the server's.
+        const QString other = config.filePath(QStringLiteral("other.pem"));
+        if (options.contains("OTHER")) {
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                           QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=orvane-test-db"),
+                           QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
+                           QStringLiteral("-keyout"), config.filePath(QStringLiteral("other-key.pem")),
+                           QStringLiteral("-out"), other});
+            QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        }
+        const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfigHome); });
+        if (!options.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(clientOptionFile()).path()));
+            QVERIFY(writeFile(clientOptionFile(),
+                              options.replace("OTHER", QFile::encodeName(other)).replace("CA", QFile::encodeName(ca))));
+        }
+
+        TmySQLClient client;
+        testdb::applyLogin(client, m_reader);
+        QString error;
+        client.OnConnectError = [&](QObject*, const QString& msg) { error = msg; };
+        client.Connect();
+        QCOMPARE(client.Connected(), connects);
+        QCOMPARE(error.isEmpty(), connects);
+        if (!connects)
+            return;
+        QString cipher;
+        client.Query()->Add("SHOW SESSION STATUS LIKE 'Ssl_cipher'", "Search 1",
+                            [&](QObject*) { cipher = client.Query()->FieldValue(0, "Value"); }, {});
+        client.Execute();
+        QVERIFY(!cipher.isEmpty());
     }
 };
 
