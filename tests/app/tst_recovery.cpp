@@ -143,6 +143,8 @@ private slots:
 
     void killAfterTheMomentLosesNothing()
     {
+        // A draft an earlier case left would pass for this run's before the program has begun.
+        QDir(statePath(QString())).removeRecursively();
         QProcess orvane;
         start(orvane);
         QTRY_VERIFY_WITH_TIMEOUT(recoveryHoldsTheQuest(), 30000);
