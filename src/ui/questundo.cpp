@@ -65,6 +65,22 @@ QString actionName(QuestUndo::TableAction action)
     return QStringLiteral("Remove");
 }
 
+// The table editors and the starter list answer the same three calls.
+template <typename Editor> void perform(Editor& editor, QuestUndo::TableAction action)
+{
+    switch (action) {
+    case QuestUndo::TableAction::Add:
+        editor.add();
+        break;
+    case QuestUndo::TableAction::Modify:
+        editor.modify();
+        break;
+    case QuestUndo::TableAction::Remove:
+        editor.remove();
+        break;
+    }
+}
+
 void followStack(QAction* action, const QString& verb, QUndoStack& stack, bool undo)
 {
     auto update = [action, verb, &stack, undo] {
@@ -223,19 +239,7 @@ void QuestUndo::record(const QString& text, const std::function<void()>& change,
 void QuestUndo::table(GridEditor& editor, const QString& name, TableAction action)
 {
     const int row = action == TableAction::Add ? editor.dataRowCount() + 1 : editor.selectedRow();
-    record(QStringLiteral("%1 %2 row %3").arg(actionName(action), name).arg(row), [&] {
-        switch (action) {
-        case TableAction::Add:
-            editor.add();
-            break;
-        case TableAction::Modify:
-            editor.modify();
-            break;
-        case TableAction::Remove:
-            editor.remove();
-            break;
-        }
-    });
+    record(QStringLiteral("%1 %2 row %3").arg(actionName(action), name).arg(row), [&] { perform(editor, action); });
 }
 
 void QuestUndo::starters(StarterListEditor& editor, TableAction action)
@@ -243,19 +247,7 @@ void QuestUndo::starters(StarterListEditor& editor, TableAction action)
     // Counted from 1 like the table rows; "Modify" with nothing selected appends.
     const int selected = editor.selectedIndex();
     const int entry = action == TableAction::Add || selected < 0 ? int(editor.entries().size()) + 1 : selected + 1;
-    record(QStringLiteral("%1 starter NPC %2").arg(actionName(action)).arg(entry), [&] {
-        switch (action) {
-        case TableAction::Add:
-            editor.add();
-            break;
-        case TableAction::Modify:
-            editor.modify();
-            break;
-        case TableAction::Remove:
-            editor.remove();
-            break;
-        }
-    });
+    record(QStringLiteral("%1 starter NPC %2").arg(actionName(action)).arg(entry), [&] { perform(editor, action); });
 }
 
 void QuestUndo::commitFieldEdits()
