@@ -4,6 +4,7 @@
 #include "draft.h"
 #include "messages.h"
 #include "questcheck.h"
+#include "scriptnames.h"
 #include "scriptwriter.h"
 #include "settings.h"
 
@@ -128,8 +129,9 @@ int compileCommand(QCoreApplication& app)
         return BadDraft;
 
     // Told after the compile's own messages, so they never hide its outcome; --strict refuses
-    // before anything is written.
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
+    // before anything is written. The check and the compile cut the entries once between them.
+    QuestNames names(quest);
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, names);
     if (options.strict && HasWillNotLoad(findings)) {
         printFindings(findings, stderr);
         return Failed;
@@ -147,7 +149,7 @@ int compileCommand(QCoreApplication& app)
                 LoadSettings(settings);
             path = settings.path;
         }
-        written = CompileQuest(quest, path, options.separator);
+        written = CompileQuest(quest, path, options.separator, names);
     });
     Messages::setSink(previous);
     sink.print(written);

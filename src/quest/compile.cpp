@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "numbers.h"
 #include "questcheck.h"
+#include "scriptnames.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
@@ -193,6 +194,12 @@ QChar LocaleDecimalSeparator()
 
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator)
 {
+    QuestNames names(quest);
+    return CompileQuest(quest, path, decimalSeparator, names);
+}
+
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, QuestNames& names)
+{
     if (quest.Name.isEmpty()) {
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
         return false;
@@ -206,7 +213,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         return false;
     }
     // Code in a count or an id would run on the game server.
-    if (const QList<QuestFinding> refusals = QuestRefusals(quest); !refusals.isEmpty()) {
+    if (const QList<QuestFinding> refusals = QuestRefusals(quest, names); !refusals.isEmpty()) {
         Messages::show(refusals.front().text, kCompilationError);
         return false;
     }
@@ -219,7 +226,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
 
     // Everything that can fail to convert is done before the disk is touched.
     TextFile script;
-    WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, script);
+    WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, script, names);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
         {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},

@@ -51,3 +51,7 @@ struct TQuestDefinition {
 QString EntryName(const QString& entry);
 QString EntryVariable(const QString& entry);
 QString EntryId(const QString& entry);
+// The same cuts without copies, for code that reads many thousand entries: the length of the
+// name before " ( " (-1 without one), and the id as a view into the entry.
+qsizetype EntryNameLength(QStringView entry);
+QStringView EntryIdView(QStringView entry);

@@ -20,6 +20,18 @@ qsizetype findOpening(QStringView entry, bool blankBefore)
 
 } // namespace
 
+qsizetype EntryNameLength(QStringView entry)
+{
+    return findOpening(entry, true);
+}
+
+QStringView EntryIdView(QStringView entry)
+{
+    const qsizetype at = findOpening(entry, false);
+    const QStringView tail = at >= 0 ? entry.sliced(at + 2) : entry.isEmpty() ? entry : entry.sliced(1);
+    return tail.size() <= 2 ? QStringView() : tail.chopped(2);
+}
+
 QString EntryName(const QString& entry)
 {
     const qsizetype at = findOpening(entry, true);
@@ -43,8 +55,5 @@ QString EntryVariable(const QString& entry)
 
 QString EntryId(const QString& entry)
 {
-    const qsizetype at = findOpening(entry, false);
-    const QStringView whole(entry);
-    const QStringView tail = at >= 0 ? whole.sliced(at + 2) : whole.isEmpty() ? whole : whole.sliced(1);
-    return tail.size() <= 2 ? QString() : tail.chopped(2).toString();
+    return EntryIdView(entry).toString();
 }

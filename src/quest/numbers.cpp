@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -147,7 +148,7 @@ struct WholeNumberStart {
     int base = 10;
 };
 
-WholeNumberStart wholeNumberStart(const QString& text)
+WholeNumberStart wholeNumberStart(QStringView text)
 {
     WholeNumberStart s;
     const qsizetype end = text.size();
@@ -169,8 +170,12 @@ WholeNumberStart wholeNumberStart(const QString& text)
 
 } // namespace
 
-bool IsWholeNumberText(const QString& text)
+bool IsWholeNumberText(QStringView text)
 {
+    // Nearly every number is plain decimal digits; they need no look at blanks, sign or base.
+    if (!text.isEmpty() && text[0] >= QLatin1Char('1') && text[0] <= QLatin1Char('9'))
+        return std::all_of(text.begin() + 1, text.end(), isDigit);
+
     const WholeNumberStart start = wholeNumberStart(text);
     if (start.i >= text.size())
         return false;

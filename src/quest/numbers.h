@@ -15,4 +15,4 @@ int32_t StrToInt(const QString& text);
 
 // True for a text StrToInt reads as a whole number, whatever its size: nothing in it can be
 // anything but a number where the script takes it as code.
-bool IsWholeNumberText(const QString& text);
+bool IsWholeNumberText(QStringView text);

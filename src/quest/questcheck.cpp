@@ -1,12 +1,10 @@
 #include "questcheck.h"
 
-#include "casefoldedset.h"
 #include "compile.h"
 #include "errors.h"
 #include "numbers.h"
 #include "scriptnames.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -17,16 +15,6 @@ namespace {
 
 using Severity = QuestFinding::Severity;
 using Area = QuestFinding::Area;
-
-// Names the script binds at module level after the variable part (or imports before it), so a
-// variable of the same name ends up meaning the script's object, not the id.
-const QSet<QString>& scriptNames()
-{
-    static const QSet<QString> names{"QUEST",  "CREATED",  "STARTED", "COMPLETED", "completed",
-                                     "check",  "st_check", "Quest",   "State",     "QuestState",
-                                     "JQuest", "sys",      "True",    "False",     "None"};
-    return names;
-}
 
 bool isDigit(QChar c)
 {
@@ -58,29 +46,32 @@ QString quoted(const QString& s)
 }
 
 // Only texts that IsWholeNumberText accepts come here: the compile refuses every other.
-std::optional<Problem> numberProblem(const QString& text, Context context, Range range, bool rangeStopsLoad)
+std::optional<Problem> numberProblem(QStringView text, Context context, Range range, bool rangeStopsLoad)
 {
     const Severity runtime = context == Context::Module ? Severity::WillNotLoad : Severity::WillMisbehave;
-    const QString t = text.trimmed();
-    QString body = t;
+    const QStringView t = text.trimmed();
+    QStringView body = t;
     if (body.front() == QLatin1Char('+') || body.front() == QLatin1Char('-'))
-        body.remove(0, 1);
+        body = body.sliced(1);
 
     if (std::all_of(body.begin(), body.end(), isDigit)) {
         if (body.size() > 1 && body.front() == QLatin1Char('0')) {
             if (body.contains(QLatin1Char('8')) || body.contains(QLatin1Char('9')))
                 return Problem{Severity::WillNotLoad,
-                               t + QStringLiteral(" has a leading zero: Python reads it as an octal number, and "
+                               t.toString() +
+                                   QStringLiteral(" has a leading zero: Python reads it as an octal number, and "
                                                   "8 and 9 are no octal digits")};
             bool ok = false;
             const qulonglong octal = body.toULongLong(&ok, 8);
             if (!ok || octal != 0)
                 return Problem{Severity::WillMisbehave,
-                               t + QStringLiteral(" has a leading zero: Python reads it as the octal number %1")
+                               t.toString() +
+                                   QStringLiteral(" has a leading zero: Python reads it as the octal number %1")
                                        .arg(ok ? QString::number(octal) : QStringLiteral("it is"))};
             return std::nullopt;
         }
-        if (range != Range::None) {
+        // Nine digits fit any range.
+        if (range != Range::None && body.size() > 9) {
             bool ok = false;
             const qlonglong value = t.toLongLong(&ok);
             const qlonglong low =
@@ -89,37 +80,39 @@ std::optional<Problem> numberProblem(const QString& text, Context context, Range
                 range == Range::Int32 ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
             if (!ok || value < low || value > high)
                 return Problem{rangeStopsLoad ? Severity::WillNotLoad : Severity::WillMisbehave,
-                               t + (range == Range::Int32 ? QStringLiteral(" is beyond the Java int range")
-                                                          : QStringLiteral(" is beyond the Java long range"))};
+                               t.toString() + (range == Range::Int32
+                                                   ? QStringLiteral(" is beyond the Java int range")
+                                                   : QStringLiteral(" is beyond the Java long range"))};
         }
         return std::nullopt;
     }
     if (body.startsWith(QLatin1Char('$')))
-        return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix $, which Python does not know")};
+        return Problem{Severity::WillNotLoad,
+                       t.toString() + QStringLiteral(" has the hex prefix $, which Python does not know")};
     if (body.front() == QLatin1Char('x') || body.front() == QLatin1Char('X'))
-        return Problem{runtime, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
+        return Problem{runtime, t.toString() + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
     return std::nullopt; // 0x1F: Python reads the same number
 }
 
 // A whole number of 0 or less, as StrToInt reads it.
-bool notPositive(const QString& text)
+bool notPositive(QStringView text)
 {
-    QString body = text.trimmed();
+    QStringView body = text.trimmed();
     if (body.startsWith(QLatin1Char('-')))
         return true;
     if (body.startsWith(QLatin1Char('+')))
-        body.remove(0, 1);
+        body = body.sliced(1);
     if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        body.remove(0, 2);
+        body = body.sliced(2);
     else if (body.startsWith(QLatin1Char('$')) || body.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
-        body.remove(0, 1);
+        body = body.sliced(1);
     return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 // "Name ( ID )" with a name and an id, as a lookup writes it; id is EntryId(entry).
-bool isLookupEntry(const QString& entry, const QString& id)
+bool isLookupEntry(const QString& entry, QStringView id)
 {
-    const qsizetype at = EntryName(entry).size();
+    const qsizetype at = std::max<qsizetype>(EntryNameLength(entry), 0);
     return at > 0 && entry.endsWith(QLatin1String(" )")) && entry.size() - at - 5 > 0 &&
            id == QStringView(entry).sliced(at + 3, entry.size() - at - 5);
 }
@@ -161,10 +154,8 @@ QString label(const Place& p)
 
 // One place where an entry's text goes into the script.
 struct Occurrence {
-    QString entry;
+    const QuestNames::Entry* entry;
     Place place;
-    QString variable; // worked out once: the passes below ask for them many times
-    QString id;
     bool bound = false;       // its variable line is written (the first entry of its id)
     bool moduleRef = false;   // its variable is used on a module-level line
     bool functionRef = false; // its variable is used inside a handler
@@ -175,10 +166,18 @@ struct Occurrence {
 
 // A module-level assignment of the variable part, in the order the writer writes them.
 struct Binding {
-    QString name;
-    QString value;
-    QString key; // the folded id for an entry; empty for a drop chance
+    int name;                      // in QuestNames::names()
+    QStringView id;                // the id as written
+    std::optional<int64_t> chance; // the drop chance, when it converts
+    int key;                       // the folded id for an entry; -1 for a drop chance
     Place place;
+
+    // What the line assigns, as written; a chance is made a text only where it is compared.
+    QString value() const { return key >= 0 ? id.toString() : chance ? QString::number(*chance) : QString(); }
+    bool sameValue(const Binding& other) const
+    {
+        return key >= 0 && other.key >= 0 ? id == other.id : value() == other.value();
+    }
 };
 
 quint64 placeKey(const Place& p)
@@ -188,19 +187,23 @@ quint64 placeKey(const Place& p)
 
 class Checker {
 public:
-    Checker(const TQuestDefinition& quest, QChar separator) : q(quest), m_separator(separator), m_variables(quest) {}
+    Checker(const TQuestDefinition& quest, QChar separator, QuestNames& names)
+        : q(quest), m_separator(separator), m_names(names)
+    {
+        // Names the script binds at module level after the variable part (or imports before
+        // it), so a variable of the same name ends up meaning the script's object, not the id.
+        for (const char* name : {"QUEST", "CREATED", "STARTED", "COMPLETED", "completed", "check", "st_check", "Quest",
+                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"})
+            m_scriptName[m_names.names().intern(QString::fromLatin1(name))] = true;
+    }
 
     QList<QuestFinding> run()
     {
-        // A large quest grows these by the thousand; rehashing them was a good part of the cost.
         const qsizetype entries =
             2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
-        m_definedKeys.reserve(entries + q.Drops.size());
-        m_occurrences.reserve(entries);
-        m_bindings.reserve(entries + q.Drops.size());
-        m_idBinding.reserve(entries);
-        m_final.reserve(entries + q.Drops.size());
-        m_findings = QuestRefusals(q);
+        m_occurrences.reserve(size_t(entries));
+        m_bindings.reserve(size_t(entries + q.Drops.size()));
+        m_findings = QuestRefusals(q, m_names);
         for (const QuestFinding& f : m_findings)
             m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
@@ -234,10 +237,12 @@ private:
         add(Severity::WillNotLoad, place, text);
         m_findings.back().refused = true;
     }
-    bool refused(const Place& place) const { return m_refused.contains(placeKey(place)); }
-    QString variable(const QString& entry) const { return m_variables.of(entry); }
+    bool refused(const Place& place) const { return !m_refused.isEmpty() && m_refused.contains(placeKey(place)); }
+    QString text(int name) const { return m_names.names().text(name); }
+    static QString idText(const Occurrence& o) { return o.entry->id.toString(); }
+    static const QString& entryText(const Occurrence& o) { return *o.entry->text; }
 
-    void addNumber(const Place& place, const QString& what, const QString& value, Context context, Range range,
+    void addNumber(const Place& place, const QString& what, QStringView value, Context context, Range range,
                    bool rangeStopsLoad)
     {
         if (refused(place))
@@ -284,122 +289,163 @@ private:
 
     // The writer's variable part, step by step: which entry binds which id, and which drop row
     // sets its item's chance.
-    qsizetype define(const QString& entry, const Place& place)
+    qsizetype define(const QuestNames::Entry& entry, const Place& place)
     {
-        Occurrence o{entry, place, variable(entry), EntryId(entry)};
-        const QString& key = o.id;
+        Occurrence o{&entry, place};
         // A refused id is never written; what it would bind says nothing more.
-        if (!refused(place) && m_definedKeys.insert(key)) {
-            o.bound = true;
-            o.idAsNumber = true;
-            const QString folded = CaseFolded(key);
-            m_bindings.append({o.variable, key, folded, place});
-            m_idBinding.insert(folded, m_bindings.size() - 1);
+        if (!refused(place)) {
+            char& defined = m_definedKeys[entry.key];
+            if (!defined) {
+                defined = true;
+                o.bound = true;
+                o.idAsNumber = true;
+                m_bindings.push_back({entry.variable, entry.id, std::nullopt, entry.key, place});
+                m_idBinding[entry.key] = int(m_bindings.size() - 1);
+            }
         }
-        m_occurrences.append(o);
-        return m_occurrences.size() - 1;
+        m_occurrences.push_back(o);
+        return qsizetype(m_occurrences.size() - 1);
+    }
+
+    // The drop chance of each row, or nothing for a rate that does not convert.
+    void convertDropRates()
+    {
+        m_chances.reserve(size_t(q.Drops.size()));
+        for (const TDropRow& row : q.Drops) {
+            try {
+                m_chances.push_back(DropNumber(row.DropRate, m_separator));
+            } catch (const EConvertError&) {
+                m_chances.push_back(std::nullopt);
+            }
+        }
     }
 
     void simulateVariablePart()
     {
+        convertDropRates();
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
             const TDropRow& row = q.Drops[r];
             const int n = int(r) + 1;
-            m_dropItem.append(define(row.QuestItem, {Area::Drops, n, 1}));
-            m_dropMonster.append(define(row.Monster, {Area::Drops, n, 0}));
-            const QString itemVariable = m_occurrences[m_dropItem.back()].variable;
-            if (!m_definedKeys.contains(itemVariable)) {
+            m_dropItem.push_back(define(m_names.dropItem(r), {Area::Drops, n, 1}));
+            m_dropMonster.push_back(define(m_names.dropMonster(r), {Area::Drops, n, 0}));
+            const int itemVariable = m_names.dropItem(r).variable;
+            char& defined = m_definedKeys[m_names.foldedVariable(itemVariable)];
+            if (!defined) {
                 const Place rate{Area::Drops, n, 2};
-                QString number;
-                try {
-                    const int64_t chance = DropNumber(row.DropRate, m_separator);
-                    number = QString::number(chance);
-                    if (chance < std::numeric_limits<qint32>::min() || chance > std::numeric_limits<qint32>::max())
+                const std::optional<int64_t> chance = m_chances[size_t(r)];
+                if (chance) {
+                    if (*chance < std::numeric_limits<qint32>::min() || *chance > std::numeric_limits<qint32>::max())
                         add(Severity::WillNotLoad, rate,
                             QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
-                                .arg(row.DropRate, number));
-                } catch (const EConvertError& e) {
-                    addRefusal(rate,
-                               QStringLiteral("drop rate: ") + e.text() + QStringLiteral(" (the compile stops here)"));
+                                .arg(row.DropRate, QString::number(*chance)));
+                } else {
+                    try {
+                        DropNumber(row.DropRate, m_separator);
+                    } catch (const EConvertError& e) {
+                        addRefusal(rate, QStringLiteral("drop rate: ") + e.text() +
+                                             QStringLiteral(" (the compile stops here)"));
+                    }
                 }
-                m_bindings.append({itemVariable + QStringLiteral("_DROP"), number, QString(), rate});
-                m_definedKeys.insert(itemVariable);
+                m_bindings.push_back({dropChanceName(itemVariable), QStringView(), chance, -1, rate});
+                defined = true;
             }
         }
         for (qsizetype r = 0; r < q.Rewards.size(); ++r)
-            m_rewardItem.append(define(q.Rewards[r].RewardItem, {Area::Rewards, int(r) + 1, 2}));
+            m_rewardItem.push_back(define(m_names.rewardItem(r), {Area::Rewards, int(r) + 1, 2}));
         for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
-            const TExchangeRow& row = q.Exchanges[r];
             const int n = int(r) + 1;
-            m_exchangeNpc.append(define(row.Npc, {Area::Exchanges, n, 0}));
-            m_exchangeNeeded.append(row.ItemNeeded.isEmpty() ? -1 : define(row.ItemNeeded, {Area::Exchanges, n, 1}));
-            m_exchangeReward.append(define(row.ItemReward, {Area::Exchanges, n, 3}));
+            m_exchangeNpc.push_back(define(m_names.exchangeNpc(r), {Area::Exchanges, n, 0}));
+            m_exchangeNeeded.push_back(
+                q.Exchanges[r].ItemNeeded.isEmpty() ? -1 : define(m_names.exchangeNeeded(r), {Area::Exchanges, n, 1}));
+            m_exchangeReward.push_back(define(m_names.exchangeReward(r), {Area::Exchanges, n, 3}));
         }
         for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i) {
-            const qsizetype o = define(q.StarterNpcs[i], {Area::Starters, int(i) + 1, 0});
-            m_occurrences[o].idAsNumber = true; // QUEST.addStartNpc(id)
-            m_occurrences[o].idRangeStopsLoad = true;
+            const qsizetype o = define(m_names.starter(i), {Area::Starters, int(i) + 1, 0});
+            m_occurrences[size_t(o)].idAsNumber = true; // QUEST.addStartNpc(id)
+            m_occurrences[size_t(o)].idRangeStopsLoad = true;
         }
         // The reward's own quest item is not defined; it is only used.
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-            const QString& item = q.Rewards[r].QuestItem;
-            m_occurrences.append({item, {Area::Rewards, int(r) + 1, 0}, variable(item), EntryId(item)});
-            m_rewardQuestItem.append(m_occurrences.size() - 1);
+            m_occurrences.push_back({&m_names.rewardQuestItem(r), {Area::Rewards, int(r) + 1, 0}});
+            m_rewardQuestItem.push_back(qsizetype(m_occurrences.size() - 1));
         }
+    }
+
+    int dropChanceName(int variable)
+    {
+        int& known = m_dropChanceName[variable];
+        if (known < 0)
+            known = makeDropChanceName(variable);
+        return known;
+    }
+    int makeDropChanceName(int variable)
+    {
+        NameTable& names = m_names.names();
+        Spelling s = names.spelling(variable);
+        if (!s.tail.isEmpty()) // no variable is spelt so; a name made from one would be
+            return names.intern(s.text() + QStringLiteral("_DROP"));
+        s.tail = u"_DROP";
+        return names.intern(s);
     }
 
     // Only the script's own names matter on module-level lines: one of them used as a variable
     // there stops the load.
-    void noteModuleRef(const QString& name)
+    void noteModuleRef(int name)
     {
-        if (scriptNames().contains(name))
-            m_moduleRefs.insert(name);
+        if (m_scriptName.value(name))
+            m_moduleRef[name] = true;
     }
 
     // Marks where each entry's variable and id are used after the variable part.
     void collectReferences()
     {
-        CaseFoldedSet countFunctions;
+        ByName<char> countFunctions(false);
         for (qsizetype i : m_dropItem) {
-            Occurrence& o = m_occurrences[i];
+            Occurrence& o = m_occurrences[size_t(i)];
             o.moduleRef = o.functionRef = true; // addQuestDrop, getCount_
             o.idInFunctionName = true;
             o.idRangeStopsLoad = true;
-            countFunctions.insert(o.id);
-            m_broughtIn.insert(o.id);
-            noteModuleRef(o.variable); // no script name ends in _DROP
+            countFunctions[o.entry->key] = true;
+            m_broughtIn[o.entry->key] = true;
+            noteModuleRef(o.entry->variable); // no script name ends in _DROP
         }
         for (qsizetype i : m_dropMonster) {
-            Occurrence& o = m_occurrences[i];
+            Occurrence& o = m_occurrences[size_t(i)];
             o.moduleRef = true; // addQuestDrop, addKillId
             o.idRangeStopsLoad = true;
-            noteModuleRef(o.variable);
+            noteModuleRef(o.entry->variable);
         }
         for (qsizetype i : m_rewardQuestItem) {
-            Occurrence& o = m_occurrences[i];
+            Occurrence& o = m_occurrences[size_t(i)];
             o.functionRef = true;
-            if (countFunctions.insert(o.id))
+            char& counted = countFunctions[o.entry->key];
+            if (!counted) {
+                counted = true;
                 o.idInFunctionName = true;
+            }
         }
         for (qsizetype i : m_rewardItem)
-            m_occurrences[i].functionRef = true;
+            m_occurrences[size_t(i)].functionRef = true;
         for (qsizetype i : m_exchangeNeeded)
             if (i >= 0)
-                m_occurrences[i].functionRef = true;
+                m_occurrences[size_t(i)].functionRef = true;
         for (qsizetype i : m_exchangeReward) {
-            m_occurrences[i].functionRef = true;
-            m_broughtIn.insert(m_occurrences[i].id);
+            m_occurrences[size_t(i)].functionRef = true;
+            m_broughtIn[m_occurrences[size_t(i)].entry->key] = true;
         }
         // STARTED.addTalkId(id) for each id first met, starters before exchange NPCs.
-        CaseFoldedSet talkIds;
-        for (const QString& npc : q.StarterNpcs)
-            talkIds.insert(EntryId(npc));
+        ByName<char> talkIds(false);
+        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
+            talkIds[m_names.starter(i).key] = true;
         for (qsizetype i : m_exchangeNpc) {
-            Occurrence& o = m_occurrences[i];
+            Occurrence& o = m_occurrences[size_t(i)];
             o.functionRef = true; // if npcid == ...
             o.idRangeStopsLoad = true;
-            if (talkIds.insert(o.id))
+            char& talks = talkIds[o.entry->key];
+            if (!talks) {
+                talks = true;
                 o.idAsNumber = true;
+            }
         }
     }
 
@@ -407,22 +453,19 @@ private:
     // script's own names are assigned after the variable part.
     void resolveBindings()
     {
-        for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-            const Binding& b = m_bindings[i];
-            const auto earlier = m_final.constFind(b.name);
-            if (earlier != m_final.constEnd()) {
-                const Binding& lost = m_bindings[*earlier];
-                if (lost.value != b.value)
-                    m_overwrittenBy.insert(*earlier, i);
-            }
-            m_final.insert(b.name, i);
+        for (int i = 0; i < int(m_bindings.size()); ++i) {
+            const Binding& b = m_bindings[size_t(i)];
+            int& final = m_final[b.name];
+            if (final >= 0 && !m_bindings[size_t(final)].sameValue(b))
+                m_overwrittenBy[final] = i;
+            final = i;
         }
     }
 
     QString describe(const Binding& b) const
     {
-        return b.key.isEmpty() ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(b.value), label(b.place))
-                               : QStringLiteral("the id %1 (%2)").arg(quoted(b.value), label(b.place));
+        return b.key < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(b.value()), label(b.place))
+                         : QStringLiteral("the id %1 (%2)").arg(quoted(b.value()), label(b.place));
     }
 
     void checkVariable(const Occurrence& o)
@@ -431,55 +474,54 @@ private:
             return; // a starter whose id is bound already
         if (refused(o.place))
             return;
-        const QString& v = o.variable;
-        const QString key = CaseFolded(o.id);
-        if (scriptNames().contains(v)) {
-            add(m_moduleRefs.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
-                QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
+        const int v = o.entry->variable;
+        const int key = o.entry->key;
+        if (m_scriptName.value(v)) {
+            add(m_moduleRef.value(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
+                QStringLiteral("variable name %1 collides with the script's own %1").arg(text(v)));
             return;
         }
         if (o.bound) {
-            const auto lost = m_overwrittenBy.constFind(m_idBinding.value(key));
-            if (lost != m_overwrittenBy.constEnd()) {
-                const Binding& winner = m_bindings[m_final.value(v)];
+            const int lost = m_overwrittenBy.value(m_idBinding.value(key));
+            if (lost >= 0) {
+                const Binding& winner = m_bindings[size_t(m_final.value(v))];
                 add(Severity::WillMisbehave, o.place,
                     QStringLiteral("variable name %1 is bound to %2 here, but later to %3, which wins: %2 is never "
                                    "used")
-                        .arg(v, quoted(o.id), describe(winner)));
+                        .arg(text(v), quoted(idText(o)), describe(winner)));
                 return;
             }
         }
         if (!o.moduleRef && !o.functionRef)
             return;
-        const auto final = m_final.constFind(v);
-        if (final == m_final.constEnd()) {
-            if (o.place.area == Area::Rewards && o.place.column == 0 && !broughtIn(o.id))
+        const int final = m_final.value(v);
+        if (final < 0) {
+            if (o.place.area == Area::Rewards && o.place.column == 0 && !m_broughtIn.value(key))
                 return; // said by the row
-            const auto first = m_idBinding.constFind(key);
-            const QString why = first == m_idBinding.constEnd()
-                                    ? QStringLiteral("variable name %1 is never bound").arg(v)
+            const int first = m_idBinding.value(key);
+            const QString why = first < 0
+                                    ? QStringLiteral("variable name %1 is never bound").arg(text(v))
                                     : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(v, o.id, m_bindings[*first].name, label(m_bindings[*first].place));
+                                          .arg(text(v), idText(o), text(m_bindings[size_t(first)].name),
+                                               label(m_bindings[size_t(first)].place));
             add(o.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, o.place, why);
             return;
         }
-        const Binding& b = m_bindings[*final];
+        const Binding& b = m_bindings[size_t(final)];
         if (b.key != key)
             add(Severity::WillMisbehave, o.place,
-                QStringLiteral("variable name %1 stands for %2, not for the id %3").arg(v, describe(b), quoted(o.id)));
+                QStringLiteral("variable name %1 stands for %2, not for the id %3")
+                    .arg(text(v), describe(b), quoted(idText(o))));
     }
-
-    // Quest items a player can come by: those dropped and those an exchange gives.
-    bool broughtIn(const QString& id) const { return m_broughtIn.contains(id); }
 
     void checkId(const Occurrence& o)
     {
         if (refused(o.place))
             return;
-        if (!isLookupEntry(o.entry, o.id))
+        const QStringView id = o.entry->id;
+        if (!isLookupEntry(entryText(o), id))
             add(Severity::WillMisbehave, o.place,
-                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(o.entry)));
-        const QString& id = o.id;
+                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(entryText(o))));
         if (o.idAsNumber) {
             if (const auto problem = numberProblem(id, Context::Module, Range::Int32, o.idRangeStopsLoad)) {
                 add(problem->severity, o.place, QStringLiteral("id ") + problem->why);
@@ -488,22 +530,23 @@ private:
         }
         if (o.idInFunctionName && !std::all_of(id.begin(), id.end(), isWordChar))
             add(Severity::WillNotLoad, o.place,
-                QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(id));
+                QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(idText(o)));
     }
 
     // Each addQuestDrop line names its item's chance variable; it must hold that chance.
     void checkDropChances()
     {
-        for (qsizetype r = 0; r < m_dropItem.size(); ++r) {
-            const QString& v = m_occurrences[m_dropItem[r]].variable;
-            const QString name = v + QStringLiteral("_DROP");
+        for (qsizetype r = 0; r < qsizetype(m_dropItem.size()); ++r) {
+            const int name = dropChanceName(m_names.dropItem(r).variable);
             const Place place{Area::Drops, int(r) + 1, 2};
-            const auto final = m_final.constFind(name);
-            if (final == m_final.constEnd()) {
-                add(Severity::WillNotLoad, place, QStringLiteral("drop chance variable %1 is never bound").arg(name));
-            } else if (!m_bindings[*final].key.isEmpty()) {
+            const int final = m_final.value(name);
+            if (final < 0) {
+                add(Severity::WillNotLoad, place,
+                    QStringLiteral("drop chance variable %1 is never bound").arg(text(name)));
+            } else if (m_bindings[size_t(final)].key >= 0) {
                 add(Severity::WillMisbehave, place,
-                    QStringLiteral("drop chance variable %1 stands for %2").arg(name, describe(m_bindings[*final])));
+                    QStringLiteral("drop chance variable %1 stands for %2")
+                        .arg(text(name), describe(m_bindings[size_t(final)])));
             }
         }
     }
@@ -511,29 +554,20 @@ private:
     // Only the first row of a quest item sets its rate; a chance outside 0 to 100 % is not one.
     void checkDropRates()
     {
-        struct FirstRate {
-            int row;
-            std::optional<int64_t> chance;
-        };
-        QHash<QString, FirstRate> first; // folded item variable -> the row whose rate is written
+        ByName<int> first(-1); // folded item variable -> the row whose rate is written
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
             const TDropRow& row = q.Drops[r];
             const Place place{Area::Drops, int(r) + 1, 2};
-            std::optional<int64_t> chance;
-            try {
-                chance = DropNumber(row.DropRate, m_separator);
-            } catch (const EConvertError&) {
-            }
-            const QString item = CaseFolded(m_occurrences[m_dropItem[r]].variable);
-            const auto earlier = first.constFind(item);
-            if (earlier == first.constEnd()) {
-                first.insert(item, {place.row, chance});
-            } else if (chance != earlier->chance) {
+            const std::optional<int64_t>& chance = m_chances[size_t(r)];
+            int& earlier = first[m_names.foldedVariable(m_names.dropItem(r).variable)];
+            if (earlier < 0) {
+                earlier = int(r);
+            } else if (chance != m_chances[size_t(earlier)]) {
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("drop rate %1 never takes effect: %2 keeps the rate of Drop row %3 (%4)")
                         .arg(quoted(row.DropRate), quoted(row.QuestItem))
-                        .arg(earlier->row)
-                        .arg(quoted(q.Drops[earlier->row - 1].DropRate)));
+                        .arg(earlier + 1)
+                        .arg(quoted(q.Drops[earlier].DropRate)));
                 continue;
             }
             if (chance && (*chance < 0 || *chance > 1000000))
@@ -542,10 +576,11 @@ private:
         }
     }
 
-    void addNotPositive(const Place& place, const QString& count, const QString& why)
+    void addNotPositive(const Place& place, QStringView count, const QString& why)
     {
         if (!refused(place) && notPositive(count))
-            add(Severity::WillMisbehave, place, QStringLiteral("quantity %1 is not more than 0: %2").arg(count, why));
+            add(Severity::WillMisbehave, place,
+                QStringLiteral("quantity %1 is not more than 0: %2").arg(count.toString(), why));
     }
 
     void checkRows()
@@ -556,7 +591,7 @@ private:
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
             const TRewardRow& row = q.Rewards[r];
             const int n = int(r) + 1;
-            if (!broughtIn(m_occurrences[m_rewardQuestItem[r]].id))
+            if (!m_broughtIn.value(m_names.rewardQuestItem(r).key))
                 add(Severity::WillMisbehave, {Area::Rewards, n, 0},
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")
@@ -590,33 +625,36 @@ private:
 
     const TQuestDefinition& q;
     const QChar m_separator;
-    const ScriptVariables m_variables;
+    QuestNames& m_names;
     QList<QuestFinding> m_findings;
     QSet<quint64> m_refused; // places the compile refuses; nothing else is said about them
-    CaseFoldedSet m_definedKeys;
-    QList<Occurrence> m_occurrences;
-    QList<qsizetype> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
+    ByName<char> m_definedKeys{false};
+    std::vector<Occurrence> m_occurrences;
+    std::vector<qsizetype> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
         m_exchangeReward;
-    QList<Binding> m_bindings;
-    QHash<QString, qsizetype> m_idBinding;       // folded id -> its binding
-    QHash<QString, qsizetype> m_final;           // name -> the binding it holds after loading
-    QHash<qsizetype, qsizetype> m_overwrittenBy; // binding -> the later one that replaced its value
-    QSet<QString> m_moduleRefs;                  // the script's own names also used on module-level lines
-    CaseFoldedSet m_broughtIn;
+    std::vector<std::optional<int64_t>> m_chances;
+    std::vector<Binding> m_bindings;
+    ByName<int> m_idBinding{-1};     // folded id -> its binding
+    ByName<int> m_final{-1};         // name -> the binding it holds after loading
+    ByName<int> m_overwrittenBy{-1}; // binding -> the later one that replaced its value
+    ByName<char> m_scriptName{false};
+    ByName<int> m_dropChanceName{-1}; // variable -> its name with _DROP
+    ByName<char> m_moduleRef{false};  // the script's own names also used on module-level lines
+    ByName<char> m_broughtIn{false};  // quest items a player can come by: dropped or given by an exchange
 };
 
 } // namespace
 
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& q)
+QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& names)
 {
     QList<QuestFinding> found;
-    const auto need = [&found](const Place& place, const char* what, const QString& text) {
+    const auto need = [&found](const Place& place, const char* what, QStringView text) {
         if (IsWholeNumberText(text))
             return;
         QString why = label(place) + QStringLiteral(": ");
         if (*what)
             why += QLatin1String(what) + QLatin1Char(' ');
-        why += QLatin1Char('\'') + text + QStringLiteral("' is not a whole number");
+        why += QLatin1Char('\'') + text.toString() + QStringLiteral("' is not a whole number");
         found.append({Severity::WillNotLoad, place.area, place.row, place.column, why, true});
     };
     need({Area::MinLevel, 0, -1}, "", q.MinLevel);
@@ -626,36 +664,47 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q)
     }
     for (qsizetype r = 0; r < q.Drops.size(); ++r) {
         const int n = int(r) + 1;
-        need({Area::Drops, n, 0}, "monster id", EntryId(q.Drops[r].Monster));
-        need({Area::Drops, n, 1}, "quest item id", EntryId(q.Drops[r].QuestItem));
+        need({Area::Drops, n, 0}, "monster id", names.dropMonster(r).id);
+        need({Area::Drops, n, 1}, "quest item id", names.dropItem(r).id);
     }
     for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
         const TRewardRow& row = q.Rewards[r];
         const int n = int(r) + 1;
-        need({Area::Rewards, n, 0}, "quest item id", EntryId(row.QuestItem));
+        need({Area::Rewards, n, 0}, "quest item id", names.rewardQuestItem(r).id);
         need({Area::Rewards, n, 1}, "quest item quantity", row.QuestItemCount);
-        need({Area::Rewards, n, 2}, "reward item id", EntryId(row.RewardItem));
+        need({Area::Rewards, n, 2}, "reward item id", names.rewardItem(r).id);
         need({Area::Rewards, n, 3}, "reward quantity", row.RewardItemCount);
     }
     for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-        need({Area::Starters, int(i) + 1, 0}, "", EntryId(q.StarterNpcs[i]));
+        need({Area::Starters, int(i) + 1, 0}, "", names.starter(i).id);
     for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
         const TExchangeRow& row = q.Exchanges[r];
         const int n = int(r) + 1;
-        need({Area::Exchanges, n, 0}, "NPC id", EntryId(row.Npc));
+        need({Area::Exchanges, n, 0}, "NPC id", names.exchangeNpc(r).id);
         if (!row.ItemNeeded.isEmpty()) {
-            need({Area::Exchanges, n, 1}, "needed item id", EntryId(row.ItemNeeded));
+            need({Area::Exchanges, n, 1}, "needed item id", names.exchangeNeeded(r).id);
             need({Area::Exchanges, n, 2}, "needed quantity", row.ItemNeededCount);
         }
-        need({Area::Exchanges, n, 3}, "reward item id", EntryId(row.ItemReward));
+        need({Area::Exchanges, n, 3}, "reward item id", names.exchangeReward(r).id);
         need({Area::Exchanges, n, 4}, "reward quantity", row.ItemRewardCount);
     }
     return found;
 }
 
+QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
+{
+    return QuestRefusals(quest, QuestNames(quest));
+}
+
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, QuestNames& names)
+{
+    return Checker(quest, decimalSeparator, names).run();
+}
+
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    return Checker(quest, decimalSeparator).run();
+    QuestNames names(quest);
+    return QuestCheck(quest, decimalSeparator, names);
 }
 
 QString QuestFindingLine(const QuestFinding& finding)

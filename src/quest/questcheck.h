@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class QuestNames;
+
 // What the game server's Jython would make of a quest, told before the server starts: the
 // script writer copies every text through as typed, so a name or a number that is not valid
 // Python compiles fine and only fails when the server loads the quest.
@@ -30,11 +32,14 @@ struct QuestFinding {
 // the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the drop,
 // reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
+// The same with the quest's entries cut already, for a caller that compiles the quest too.
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, QuestNames& names);
 
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes
 // anything, showing the first finding's text; the check reports them all.
 QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest);
+QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest, const QuestNames& names);
 
 // "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
 QString QuestFindingLine(const QuestFinding& finding);

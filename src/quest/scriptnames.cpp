@@ -1,7 +1,5 @@
 #include "scriptnames.h"
 
-#include "casefoldedset.h"
-
 #include <QSet>
 
 namespace {
@@ -11,33 +9,150 @@ bool isWordChar(char32_t c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-QString cleanedKey(const QString& entry)
+bool isAscii(QStringView text)
 {
-    return EntryVariable(entry) + QLatin1Char('\n') + CaseFolded(EntryId(entry));
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
 }
 
-// The writer's order of entries: the variable part's, starters last.
-template <typename Visit> void forEachEntry(const TQuestDefinition& q, Visit visit)
+// Calls f for each character of the spelling, mapped; the mapping is chosen once, outside
+// the loops, since a large quest spells many thousand names.
+template <typename F> void forEachChar(const Spelling& s, F f)
 {
-    for (const TDropRow& row : q.Drops) {
-        visit(row.QuestItem);
-        visit(row.Monster);
+    const auto each = [&](auto map) {
+        for (const QChar c : s.head)
+            f(map(c.unicode()));
+        for (const QChar c : s.tail)
+            f(map(c.unicode()));
+    };
+    switch (s.letters) {
+    case Spelling::Letters::AsTheyAre:
+        each([](char16_t c) { return c; });
+        break;
+    case Spelling::Letters::Upper:
+        each([](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; });
+        break;
+    case Spelling::Letters::Lower:
+        each([](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
+        break;
     }
-    for (const TRewardRow& row : q.Rewards) {
-        visit(row.RewardItem);
-        visit(row.QuestItem);
-    }
-    for (const TExchangeRow& row : q.Exchanges) {
-        visit(row.Npc);
-        if (!row.ItemNeeded.isEmpty())
-            visit(row.ItemNeeded);
-        visit(row.ItemReward);
-    }
-    for (const QString& npc : q.StarterNpcs)
-        visit(npc);
+}
+
+constexpr size_t kHashStart = 14695981039346656037ull;
+inline size_t hashStep(size_t h, char16_t c)
+{
+    return (h ^ c) * 1099511628211ull;
+}
+
+bool sameText(const Spelling& a, const Spelling& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.letters == b.letters && a.tail.isEmpty() && b.tail.isEmpty() && a.head == b.head)
+        return true; // the same mapping of equal texts
+    qsizetype i = 0;
+    bool same = true;
+    forEachChar(a, [&](char16_t c) { same = same && c == b.at(i++); });
+    return same;
+}
+
+// What IsPythonIdentifier says of the spelt text, without making it.
+bool isIdentifier(const Spelling& s)
+{
+    if (s.size() == 0)
+        return false;
+    bool word = true;
+    forEachChar(s, [&word](char16_t c) { word = word && isWordChar(c); });
+    const char16_t first = s.at(0);
+    if (!word || (first >= u'0' && first <= u'9'))
+        return false;
+    // Every keyword is lower case; the variable names are upper case.
+    return !(first >= u'a' && first <= u'z' && IsPythonKeyword(s.text()));
+}
+
+QString wordCharsOnly(QStringView text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size() + 1);
+    for (char32_t c : text.toUcs4())
+        cleaned.append(isWordChar(c) ? QChar(c) : QLatin1Char('_'));
+    return cleaned;
+}
+
+Spelling rawVariable(const QuestNames::Entry& e)
+{
+    return e.nameLength > 0 ? Spelling(QStringView(*e.text).first(e.nameLength), Spelling::Letters::Upper) : Spelling();
 }
 
 } // namespace
+
+QString Spelling::text() const
+{
+    QString t(size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < t.size(); ++i)
+        t[i] = QChar(at(i));
+    return t;
+}
+
+size_t NameTable::hash(const Spelling& spelling)
+{
+    size_t h = kHashStart;
+    forEachChar(spelling, [&h](char16_t c) { h = hashStep(h, c); });
+    return h;
+}
+
+int NameTable::find(const Spelling& spelling) const
+{
+    if (m_slots.empty())
+        return -1;
+    return m_slots[size_t(slotOf(spelling, hash(spelling)))];
+}
+
+qsizetype NameTable::slotOf(const Spelling& spelling, size_t hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const int name = m_slots[slot];
+        if (name < 0 || (m_hashes[size_t(name)] == hash && sameText(m_spellings[size_t(name)], spelling)))
+            return qsizetype(slot);
+    }
+}
+
+void NameTable::grow()
+{
+    std::vector<int> larger(m_slots.empty() ? 64 : m_slots.size() * 2, -1);
+    m_slots.swap(larger);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t name = 0; name < m_spellings.size(); ++name) {
+        size_t slot = m_hashes[name] & mask;
+        while (m_slots[slot] >= 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = int(name);
+    }
+}
+
+int NameTable::intern(const Spelling& spelling, size_t hash)
+{
+    if (2 * (m_spellings.size() + 1) > m_slots.size())
+        grow();
+    const qsizetype slot = slotOf(spelling, hash);
+    if (m_slots[size_t(slot)] >= 0)
+        return m_slots[size_t(slot)];
+    m_spellings.push_back(spelling);
+    m_hashes.push_back(hash);
+    return m_slots[size_t(slot)] = int(m_spellings.size() - 1);
+}
+
+int NameTable::intern(QString text)
+{
+    const int known = find(Spelling(text));
+    if (known >= 0)
+        return known;
+    m_owned.push_back(std::move(text));
+    return intern(Spelling(m_owned.back()));
+}
 
 bool IsPythonKeyword(const QString& word)
 {
@@ -53,26 +168,8 @@ bool IsPythonKeyword(const QString& word)
 
 bool IsPythonIdentifier(const QString& name)
 {
-    if (name.isEmpty() || (name.front() >= QLatin1Char('0') && name.front() <= QLatin1Char('9')))
-        return false;
-    for (QChar c : name)
-        if (!isWordChar(c.unicode()))
-            return false;
-    return !IsPythonKeyword(name);
+    return isIdentifier(Spelling(name));
 }
-
-namespace {
-
-QString wordCharsOnly(const QString& text)
-{
-    QString cleaned;
-    cleaned.reserve(text.size() + 1);
-    for (char32_t c : text.toUcs4())
-        cleaned.append(isWordChar(c) ? QChar(c) : QLatin1Char('_'));
-    return cleaned;
-}
-
-} // namespace
 
 QString CleanedIdentifier(const QString& name)
 {
@@ -82,47 +179,150 @@ QString CleanedIdentifier(const QString& name)
     return cleaned;
 }
 
-ScriptVariables::ScriptVariables(const TQuestDefinition& quest)
+// The writer's order of entries: the variable part's, starters last.
+template <typename Visit> void QuestNames::forEachEntry(Visit visit)
 {
-    // Most quests need no cleaning at all; they pay one pass over their entries.
+    for (size_t r = 0; r < m_dropItem.size(); ++r) {
+        visit(m_dropItem[r]);
+        visit(m_dropMonster[r]);
+    }
+    for (size_t r = 0; r < m_rewardItem.size(); ++r) {
+        visit(m_rewardItem[r]);
+        visit(m_rewardQuestItem[r]);
+    }
+    for (size_t r = 0; r < m_exchangeNpc.size(); ++r) {
+        visit(m_exchangeNpc[r]);
+        if (m_exchangeNeeded[r].text)
+            visit(m_exchangeNeeded[r]);
+        visit(m_exchangeReward[r]);
+    }
+    for (Entry& e : m_starter)
+        visit(e);
+}
+
+// Cuts the entry the way EntryNameLength and EntryIdView do, in one look at it, and works out
+// the variable's and the key's hashes on the way: a large quest has tens of thousands of entries.
+QuestNames::Entry QuestNames::cut(const QString& text)
+{
+    const QStringView t(text);
+    const qsizetype n = t.size();
+    qsizetype idOpen = -1, nameLength = -1;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (t[i] != u'(' || t[i + 1] != u' ')
+            continue;
+        if (idOpen < 0)
+            idOpen = i;
+        if (i > 0 && t[i - 1] == u' ') {
+            nameLength = i - 1;
+            break;
+        }
+    }
+    const QStringView tail = idOpen >= 0 ? t.sliced(idOpen + 2) : t.isEmpty() ? t : t.sliced(1);
+    Entry e{&text, nameLength, tail.size() <= 2 ? QStringView() : tail.chopped(2)};
+    e.key = keyOf(e.id);
+
+    // The variable: the name with a to z raised, used as it is when Python accepts it.
+    if (nameLength <= 0)
+        return e;
+    const QStringView name = t.first(nameLength);
+    size_t h = kHashStart;
+    bool word = !(name[0] >= u'0' && name[0] <= u'9');
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const char16_t m = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+        word = word && ((m >= u'A' && m <= u'Z') || (m >= u'0' && m <= u'9') || m == u'_');
+        h = hashStep(h, m);
+    }
+    // Raised, no name can be a keyword, which are all lower case.
+    if (word)
+        e.variable = m_names.intern(Spelling(name, Spelling::Letters::Upper), h);
+    return e;
+}
+
+int QuestNames::keyOf(QStringView id)
+{
+    size_t h = kHashStart;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        if (u > 0x7f)
+            return m_keys.intern(id.toString().toCaseFolded());
+        h = hashStep(h, u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return m_keys.intern(Spelling(id, Spelling::Letters::Lower), h);
+}
+
+QuestNames::QuestNames(const TQuestDefinition& q)
+{
+    const auto cutRows = [this](const auto& rows, std::vector<Entry>& into, auto member) {
+        into.reserve(size_t(rows.size()));
+        for (const auto& row : rows)
+            into.push_back(cut(row.*member));
+    };
+    cutRows(q.Drops, m_dropItem, &TDropRow::QuestItem);
+    cutRows(q.Drops, m_dropMonster, &TDropRow::Monster);
+    cutRows(q.Rewards, m_rewardItem, &TRewardRow::RewardItem);
+    cutRows(q.Rewards, m_rewardQuestItem, &TRewardRow::QuestItem);
+    cutRows(q.Exchanges, m_exchangeNpc, &TExchangeRow::Npc);
+    cutRows(q.Exchanges, m_exchangeReward, &TExchangeRow::ItemReward);
+    m_exchangeNeeded.reserve(size_t(q.Exchanges.size()));
+    for (const TExchangeRow& row : q.Exchanges)
+        m_exchangeNeeded.push_back(row.ItemNeeded.isEmpty() ? Entry{} : cut(row.ItemNeeded));
+    m_starter.reserve(size_t(q.StarterNpcs.size()));
+    for (const QString& npc : q.StarterNpcs)
+        m_starter.push_back(cut(npc));
+
+    // Most quests need no cleaning at all; they pay one look at each entry.
     bool cleaning = false;
-    forEachEntry(
-        quest, [&cleaning](const QString& entry) { cleaning = cleaning || !IsPythonIdentifier(EntryVariable(entry)); });
-    if (!cleaning)
-        return;
+    forEachEntry([&cleaning](const Entry& e) { cleaning = cleaning || e.variable < 0; });
+    if (cleaning)
+        clean();
+}
+
+void QuestNames::clean()
+{
     // Names that need no cleaning are the script's as they stand; they are claimed first so
     // that a cleaned name never takes one of them over.
-    forEachEntry(quest, [this](const QString& entry) {
-        const QString name = EntryVariable(entry);
-        if (IsPythonIdentifier(name) && !m_holder.contains(name))
-            m_holder.insert(name, CaseFolded(EntryId(entry)));
+    ByName<int> holder(-1); // name -> the folded id of the entry that holds it
+    forEachEntry([&holder](const Entry& e) {
+        if (e.variable >= 0 && holder.value(e.variable) < 0)
+            holder[e.variable] = e.key;
     });
-    forEachEntry(quest, [this](const QString& entry) { claimCleaned(entry); });
+    // Cleaned names that meet under the same id share their variable.
+    QHash<QPair<QString, int>, int> cleaned; // raw name, folded id -> cleaned name
+    const auto heldByOther = [&](const QString& name, int key) {
+        const int held = holder.value(m_names.find(Spelling(name)));
+        return held >= 0 && held != key;
+    };
+    forEachEntry([&](Entry& e) {
+        if (e.variable >= 0)
+            return;
+        const QString raw = rawVariable(e).text();
+        const auto known = cleaned.constFind({raw, e.key});
+        if (known != cleaned.constEnd()) {
+            e.variable = *known;
+            return;
+        }
+        QString name = CleanedIdentifier(raw);
+        if (heldByOther(name, e.key)) {
+            name += QLatin1Char('_') + wordCharsOnly(e.id);
+            while (heldByOther(name, e.key))
+                name += QLatin1Char('_');
+        }
+        e.variable = m_names.intern(name);
+        holder[e.variable] = e.key;
+        cleaned.insert({raw, e.key}, e.variable);
+    });
 }
 
-void ScriptVariables::claimCleaned(const QString& entry)
+int QuestNames::foldedVariable(int variable)
 {
-    const QString raw = EntryVariable(entry);
-    if (IsPythonIdentifier(raw))
-        return;
-    const QString key = cleanedKey(entry);
-    if (m_cleaned.contains(key))
-        return;
-    const QString id = CaseFolded(EntryId(entry));
-    QString name = CleanedIdentifier(raw);
-    if (m_holder.value(name, id) != id) {
-        name += QLatin1Char('_') + wordCharsOnly(EntryId(entry));
-        while (m_holder.value(name, id) != id)
-            name += QLatin1Char('_');
+    int& folded = m_folded[variable];
+    if (folded < 0) {
+        const Spelling& s = m_names.spelling(variable);
+        if (isAscii(s.head) && isAscii(s.tail))
+            folded = m_keys.intern(Spelling(s.head, Spelling::Letters::Lower, s.tail));
+        else
+            folded = m_keys.intern(s.text().toCaseFolded());
     }
-    m_holder.insert(name, id);
-    m_cleaned.insert(key, name);
-}
-
-QString ScriptVariables::of(const QString& entry) const
-{
-    const QString raw = EntryVariable(entry);
-    if (IsPythonIdentifier(raw))
-        return raw;
-    return m_cleaned.value(cleanedKey(entry), CleanedIdentifier(raw));
+    return folded;
 }

@@ -5,21 +5,130 @@
 #include <QHash>
 #include <QString>
 
-// The variable names a script binds for its entries. A name EntryVariable gives that Python 2
-// accepts is kept as it is, so scripts that load keep their bytes. Any other is cleaned: each
-// character other than an ASCII letter, a digit or "_" becomes "_", and a name that would be
-// empty, start with a digit or be a keyword gets a leading "_". A cleaned name that another id
-// holds already gets "_" and its own id appended (and more "_" while still taken), so two
-// entries never share a variable because of the cleaning.
-class ScriptVariables {
+#include <deque>
+#include <vector>
+
+// A text given as the characters of head, each mapped, then those of tail, mapped the same
+// way. A large quest names many thousand entries; spelling a name through views into the
+// quest's own texts costs no copy of it.
+struct Spelling {
+    enum class Letters : quint8 {
+        AsTheyAre,
+        Upper, // a to z raised, nothing else: the way a variable is made from a name
+        Lower, // A to Z lowered, nothing else: the case folding of an ASCII text
+    };
+    Spelling() = default;
+    explicit Spelling(QStringView text) : head(text) {}
+    Spelling(QStringView head, Letters letters, QStringView tail = {}) : head(head), letters(letters), tail(tail) {}
+
+    QStringView head;
+    Letters letters = Letters::AsTheyAre;
+    QStringView tail;
+
+    qsizetype size() const { return head.size() + tail.size(); }
+    char16_t at(qsizetype i) const
+    {
+        const char16_t c = i < head.size() ? head[i].unicode() : tail[i - head.size()].unicode();
+        if (letters == Letters::Upper && c >= u'a' && c <= u'z')
+            return char16_t(c - u'a' + u'A');
+        if (letters == Letters::Lower && c >= u'A' && c <= u'Z')
+            return char16_t(c - u'A' + u'a');
+        return c;
+    }
+    QString text() const;
+};
+
+// Numbers texts: equal texts, however spelt, get the same number, so that everything said
+// about a name afterwards is an array lookup instead of a hashed text.
+class NameTable {
 public:
-    explicit ScriptVariables(const TQuestDefinition& quest);
-    QString of(const QString& entry) const;
+    // The number of the text, or -1.
+    int find(const Spelling& spelling) const;
+    // The views must outlive the table.
+    int intern(const Spelling& spelling) { return intern(spelling, hash(spelling)); }
+    int intern(const Spelling& spelling, size_t hash);
+    static size_t hash(const Spelling& spelling);
+    // A text of the table's own.
+    int intern(QString text);
+    int size() const { return int(m_spellings.size()); }
+    const Spelling& spelling(int name) const { return m_spellings[size_t(name)]; }
+    QString text(int name) const { return spelling(name).text(); }
 
 private:
-    void claimCleaned(const QString& entry);
-    QHash<QString, QString> m_holder;  // name -> folded id of the entry that holds it
-    QHash<QString, QString> m_cleaned; // raw name + "\n" + folded id -> its cleaned name
+    qsizetype slotOf(const Spelling& spelling, size_t hash) const;
+    void grow();
+    std::vector<Spelling> m_spellings;
+    std::vector<size_t> m_hashes;
+    std::vector<int> m_slots; // open addressing; -1 is free
+    std::deque<QString> m_owned;
+};
+
+// Grows to fit the numbers of a table: flags and links about names, by number.
+template <typename T> class ByName {
+public:
+    explicit ByName(T none) : m_none(none) {}
+    T value(int name) const { return name >= 0 && size_t(name) < m_values.size() ? m_values[size_t(name)] : m_none; }
+    T& operator[](int name)
+    {
+        if (size_t(name) >= m_values.size())
+            m_values.resize(size_t(name) + 1 + m_values.size() / 2, m_none);
+        return m_values[size_t(name)];
+    }
+
+private:
+    T m_none;
+    std::vector<T> m_values;
+};
+
+// The entries of a quest as the script writer reads them, each cut once: its id, its variable
+// name and its id's case-folded key, both numbered. A name EntryVariable gives that Python 2
+// accepts is the variable as it is, so scripts that load keep their bytes. Any other is
+// cleaned: each character other than an ASCII letter, a digit or "_" becomes "_", and a name
+// that would be empty, start with a digit or be a keyword gets a leading "_". A cleaned name
+// that another id holds already gets "_" and its own id appended (and more "_" while still
+// taken), so two entries never share a variable because of the cleaning.
+class QuestNames {
+public:
+    struct Entry {
+        const QString* text = nullptr; // null for an exchange that needs no item
+        qsizetype nameLength = -1;     // EntryNameLength
+        QStringView id;
+        int variable = -1; // in names()
+        int key = -1;      // the folded id, in keys()
+    };
+
+    explicit QuestNames(const TQuestDefinition& quest);
+    QuestNames(const QuestNames&) = delete;
+    QuestNames& operator=(const QuestNames&) = delete;
+
+    const Entry& dropItem(qsizetype row) const { return m_dropItem[size_t(row)]; }
+    const Entry& dropMonster(qsizetype row) const { return m_dropMonster[size_t(row)]; }
+    const Entry& rewardItem(qsizetype row) const { return m_rewardItem[size_t(row)]; }
+    const Entry& rewardQuestItem(qsizetype row) const { return m_rewardQuestItem[size_t(row)]; }
+    const Entry& exchangeNpc(qsizetype row) const { return m_exchangeNpc[size_t(row)]; }
+    const Entry& exchangeNeeded(qsizetype row) const { return m_exchangeNeeded[size_t(row)]; }
+    const Entry& exchangeReward(qsizetype row) const { return m_exchangeReward[size_t(row)]; }
+    const Entry& starter(qsizetype i) const { return m_starter[size_t(i)]; }
+
+    // Variable names, and names made from them.
+    NameTable& names() { return m_names; }
+    const NameTable& names() const { return m_names; }
+    // Case-folded texts: the ids, and the variable names where the writer folds those too.
+    NameTable& keys() { return m_keys; }
+    int foldedVariable(int variable);
+    // The case-folded key of any text.
+    int keyOf(QStringView text);
+
+private:
+    template <typename Visit> void forEachEntry(Visit visit);
+    Entry cut(const QString& text);
+    void clean();
+
+    NameTable m_names;
+    NameTable m_keys;
+    std::vector<Entry> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
+        m_exchangeReward, m_starter;
+    ByName<int> m_folded{-1};
 };
 
 bool IsPythonIdentifier(const QString& name);

@@ -1,12 +1,15 @@
 #include "scriptwriter.h"
 
-#include "casefoldedset.h"
 #include "errors.h"
 #include "numbers.h"
 #include "scriptnames.h"
 #include "textfile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 QString QuestPackageRoot()
 {
@@ -15,289 +18,353 @@ QString QuestPackageRoot()
 
 namespace {
 
+// A variable of the quest's, written as its name.
+struct Name {
+    int number;
+};
+
 class ScriptWriter {
 public:
     ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
-                 QByteArray& out)
-        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_variables(quest)
+                 QuestNames& names, QByteArray& out)
+        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_names(names)
     {
     }
+
+    bool nonAscii() const { return m_nonAscii; }
 
     void write()
     {
-        // About 250 bytes a drop row; growing the buffer step by step copied it often.
-        m_text.reserve(4096 + 256 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
-        // Each drop row's variables, worked out once for the four parts that write them.
-        m_dropItems.reserve(q.Drops.size());
-        m_dropMonsters.reserve(q.Drops.size());
-        for (const TDropRow& row : q.Drops) {
-            m_dropItems.append(variable(row.QuestItem));
-            m_dropMonsters.append(variable(row.Monster));
+        // About 250 bytes a drop row. The buffer is written through a pointer: appending to it
+        // part by part was a good share of the cost of a large quest.
+        m_text.resize(4096 + 256 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
+        m_data = m_text.data();
+        try {
+            writeHeading();
+            writeVariables();
+            writeCountFunctions();
+            writeCompletion();
+            writeCompletionCheck();
+            writeStartCheck();
+            writeQuestClass();
+            if (!q.Exchanges.isEmpty())
+                writeTalkHandler();
+            writeQuestObject();
+            writeRegistrations();
+            writeClosing();
+        } catch (...) {
+            m_text.truncate(m_size); // the lines so far
+            throw;
         }
-        writeHeading();
-        writeVariables();
-        writeCountFunctions();
-        writeCompletion();
-        writeCompletionCheck();
-        writeStartCheck();
-        writeQuestClass();
-        if (!q.Exchanges.isEmpty())
-            writeTalkHandler();
-        writeQuestObject();
-        writeRegistrations();
-        writeClosing();
+        m_text.truncate(m_size);
     }
 
 private:
-    QString variable(const QString& entry) const { return m_variables.of(entry); }
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_text.size()) {
+            m_text.resize(std::max(2 * m_text.size(), m_size + n));
+            m_data = m_text.data();
+        }
+        char* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+
     // Lines gather as UTF-8 in one buffer: a large quest writes a hundred thousand lines, and a
     // text of them all would be twice the script's size before its conversion.
     template <typename... Parts> void line(const Parts&... parts)
     {
         (put(parts), ...);
-        m_text += "\r\n";
+        emptyLine();
     }
-    void emptyLine() { m_text += "\r\n"; }
-    void put(const QString& part)
+    void emptyLine() { std::memcpy(room(2), "\r\n", 2); }
+    template <qsizetype N> void put(const char (&ascii)[N]) { std::memcpy(room(N - 1), ascii, N - 1); }
+    void put(char c) { *room(1) = c; }
+    void put(QStringView part)
     {
         // Nearly every part is ASCII and is copied as it is; a converted copy of each would be
         // an allocation per part.
-        const qsizetype at = m_text.size();
-        m_text.resize(at + part.size());
-        char* out = m_text.data() + at;
+        const qsizetype at = m_size;
+        char* out = room(part.size());
         for (const QChar c : part) {
             if (c.unicode() > 0x7f) {
-                m_text.truncate(at);
-                m_text += part.toUtf8();
+                m_size = at;
+                const QByteArray utf8 = part.toUtf8();
+                std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
+                m_nonAscii = true;
                 return;
             }
             *out++ = char(c.unicode());
         }
     }
-    void put(QLatin1Char part) { m_text += part.toLatin1(); }
+    void put(const QString& part) { put(QStringView(part)); }
+    // A name is spelt once; every later use copies its bytes.
+    void put(Name name)
+    {
+        Span& span = m_nameBytes[name.number];
+        if (span.at >= 0) {
+            std::memcpy(room(span.size), m_spelt.data() + span.at, size_t(span.size));
+            return;
+        }
+        const qsizetype start = m_size;
+        spell(name);
+        span = {qsizetype(m_spelt.size()), m_size - start};
+        m_spelt.append(m_data + start, size_t(span.size));
+    }
+    void spell(Name name)
+    {
+        const Spelling& s = m_names.names().spelling(name.number);
+        if (s.letters == Spelling::Letters::Upper && s.tail.isEmpty()) {
+            const qsizetype at = m_size;
+            char* out = room(s.head.size());
+            for (const QChar c : s.head) {
+                const char16_t u = c.unicode();
+                if (u > 0x7f) {
+                    m_size = at;
+                    put(s.text());
+                    return;
+                }
+                *out++ = char(u >= u'a' && u <= u'z' ? u - 32 : u);
+            }
+            return;
+        }
+        put(s.text()); // a cleaned name: rare
+    }
+    void put(int64_t number)
+    {
+        char* at = room(24);
+        m_size -= 24 - (std::to_chars(at, at + 24, number).ptr - at);
+    }
+
+    static Name variable(const QuestNames::Entry& e) { return {e.variable}; }
 
     void writeHeading()
     {
-        line(QStringLiteral("#"));
-        line(QStringLiteral("# Quest generated by Orvane V "), m_version);
-        line(QStringLiteral("#"));
+        line("#");
+        line("# Quest generated by Orvane V ", m_version);
+        line("#");
         emptyLine();
-        line(QStringLiteral("print \"importing quests: "), q.Name, QLatin1Char('"'));
-        line(QStringLiteral("import sys"));
-        line(QStringLiteral("from "), m_root, QStringLiteral(".gameserver.model.quest import State"));
-        line(QStringLiteral("from "), m_root, QStringLiteral(".gameserver.model.quest import QuestState"));
-        line(QStringLiteral("from "), m_root,
-             QStringLiteral(".gameserver.model.quest.jython import QuestJython as JQuest"));
+        line("print \"importing quests: ", q.Name, '"');
+        line("import sys");
+        line("from ", m_root, ".gameserver.model.quest import State");
+        line("from ", m_root, ".gameserver.model.quest import QuestState");
+        line("from ", m_root, ".gameserver.model.quest.jython import QuestJython as JQuest");
         emptyLine();
     }
 
     // Binds each id once, to the variable of the first entry that carries it.
-    void define(const QString& entry, const QString& entryVariable)
+    void define(const QuestNames::Entry& e)
     {
-        const QString id = EntryId(entry);
-        if (m_definedKeys.insert(id))
-            line(entryVariable, QStringLiteral(" = "), id);
+        char& defined = m_definedKeys[e.key];
+        if (!defined) {
+            defined = true;
+            line(variable(e), " = ", e.id);
+        }
     }
-    void define(const QString& entry) { define(entry, variable(entry)); }
 
     void writeVariables()
     {
-        m_definedKeys.reserve(3 * q.Drops.size() + q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size());
-        line(QStringLiteral("# variable definition part"));
+        line("# variable definition part");
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const TDropRow& row = q.Drops[r];
-            const QString& itemVariable = m_dropItems[r];
-            define(row.QuestItem, itemVariable);
-            define(row.Monster, m_dropMonsters[r]);
+            const QuestNames::Entry& item = m_names.dropItem(r);
+            define(item);
+            define(m_names.dropMonster(r));
             // Only the first row of an item sets its rate; later rates are never read.
-            if (!m_definedKeys.contains(itemVariable)) {
-                const int64_t chance = DropNumber(row.DropRate, m_separator);
-                line(itemVariable, QStringLiteral("_DROP = "), QString::number(chance));
-                m_definedKeys.insert(itemVariable);
+            char& defined = m_definedKeys[m_names.foldedVariable(item.variable)];
+            if (!defined) {
+                const int64_t chance = DropNumber(q.Drops[r].DropRate, m_separator);
+                line(variable(item), "_DROP = ", chance);
+                defined = true;
             }
         }
-        for (const TRewardRow& row : q.Rewards)
-            define(row.RewardItem);
-        for (const TExchangeRow& row : q.Exchanges) {
-            define(row.Npc);
-            if (!row.ItemNeeded.isEmpty())
-                define(row.ItemNeeded);
-            define(row.ItemReward);
+        for (qsizetype r = 0; r < q.Rewards.size(); ++r)
+            define(m_names.rewardItem(r));
+        for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
+            define(m_names.exchangeNpc(r));
+            if (m_names.exchangeNeeded(r).text)
+                define(m_names.exchangeNeeded(r));
+            define(m_names.exchangeReward(r));
         }
-        for (const QString& npc : q.StarterNpcs)
-            define(npc);
+        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
+            define(m_names.starter(i));
         emptyLine();
     }
 
-    void writeCountFunction(const QString& id, const QString& itemVariable)
+    void writeCountFunction(const QuestNames::Entry& item)
     {
-        line(QStringLiteral("def getCount_"), id, QStringLiteral("(st) :"));
-        line(QStringLiteral("  return st.getQuestItemsCount("), itemVariable, QLatin1Char(')'));
+        line("def getCount_", item.id, "(st) :");
+        line("  return st.getQuestItemsCount(", variable(item), ')');
         emptyLine();
     }
 
     void writeCountFunctions()
     {
-        line(QStringLiteral("# Count Code part"));
-        CaseFoldedSet dropIds;
-        dropIds.reserve(q.Drops.size() + q.Rewards.size());
+        line("# Count Code part");
+        ByName<char> dropIds(false);
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const QString id = EntryId(q.Drops[r].QuestItem);
-            writeCountFunction(id, m_dropItems[r]);
-            dropIds.insert(id);
+            const QuestNames::Entry& item = m_names.dropItem(r);
+            writeCountFunction(item);
+            dropIds[item.key] = true;
         }
         // A reward may count an item that only an exchange brings in; the completion
         // check calls its function, so it must exist.
-        for (const TRewardRow& row : q.Rewards) {
-            const QString id = EntryId(row.QuestItem);
-            if (dropIds.insert(id))
-                writeCountFunction(id, variable(row.QuestItem));
+        for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
+            const QuestNames::Entry& item = m_names.rewardQuestItem(r);
+            char& counted = dropIds[item.key];
+            if (!counted) {
+                counted = true;
+                writeCountFunction(item);
+            }
         }
     }
 
     void writeCompletion()
     {
-        line(QStringLiteral("# Complete code part"));
-        line(QStringLiteral("def completed(st) :"));
-        line(QStringLiteral("  st.setState(COMPLETED)"));
-        line(QStringLiteral("  st.clearQuestDrops()"));
-        for (const TRewardRow& row : q.Rewards) {
-            line(QStringLiteral("  st.takeItems("), variable(row.QuestItem), QStringLiteral(",-1)"));
-            line(QStringLiteral("  st.giveItems("), variable(row.RewardItem), QLatin1Char(','), row.RewardItemCount,
-                 QLatin1Char(')'));
+        line("# Complete code part");
+        line("def completed(st) :");
+        line("  st.setState(COMPLETED)");
+        line("  st.clearQuestDrops()");
+        for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
+            line("  st.takeItems(", variable(m_names.rewardQuestItem(r)), ",-1)");
+            line("  st.giveItems(", variable(m_names.rewardItem(r)), ',', q.Rewards[r].RewardItemCount, ')');
         }
         if (q.GiveXp)
-            line(QStringLiteral("  st.getPlayer().addExpAndSp("), q.Xp, QLatin1Char(','), q.Sp, QLatin1Char(')'));
-        line(QStringLiteral("  st.exitQuest("), (q.Repeatable ? QStringLiteral("True") : QStringLiteral("False")),
-             QLatin1Char(')'));
-        line(QStringLiteral("  return"));
+            line("  st.getPlayer().addExpAndSp(", q.Xp, ',', q.Sp, ')');
+        if (q.Repeatable)
+            line("  st.exitQuest(True)");
+        else
+            line("  st.exitQuest(False)");
+        line("  return");
         emptyLine();
     }
 
     void writeCompletionCheck()
     {
-        line(QStringLiteral("def check(st) :"));
-        QString condition = QStringLiteral("  if ");
+        line("def check(st) :");
+        put("  if ");
         if (q.Rewards.isEmpty()) {
             // Without a reward the quest must never complete, and the line must still load.
-            condition += QStringLiteral("False : ");
+            put("False : ");
         } else {
             for (qsizetype i = 0; i < q.Rewards.size(); ++i) {
                 if (i > 0)
-                    condition += QStringLiteral("  and ");
-                const TRewardRow& row = q.Rewards[i];
-                condition += QStringLiteral("getCount_") + EntryId(row.QuestItem) + QStringLiteral("(st) >= ") +
-                             row.QuestItemCount + QLatin1Char(' ');
+                    put("  and ");
+                put("getCount_");
+                put(m_names.rewardQuestItem(i).id);
+                put("(st) >= ");
+                put(q.Rewards[i].QuestItemCount);
+                put(' ');
             }
-            condition += QStringLiteral(": ");
+            put(": ");
         }
-        line(condition);
-        line(QStringLiteral("    completed(st)"));
-        line(QStringLiteral("    return \"<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>\""));
-        line(QStringLiteral("  return \"<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>\""));
+        emptyLine();
+        line("    completed(st)");
+        line("    return \"<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>\"");
+        line("  return \"<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>\"");
     }
 
     void writeStartCheck()
     {
-        line(QStringLiteral("# Condition check for the Quest"));
-        line(QStringLiteral("def st_check(st) :"));
-        line(QStringLiteral("  if st.getPlayer().getLevel() < "), q.MinLevel, QStringLiteral(" :"));
-        line(QStringLiteral("    st.exitQuest(True)"));
-        line(QStringLiteral("    return \"<HTML><BODY>Sorry, your level is too low for this quest</BODY></HTML>\""));
-        line(QStringLiteral("  return \"Start.htm\""));
+        line("# Condition check for the Quest");
+        line("def st_check(st) :");
+        line("  if st.getPlayer().getLevel() < ", q.MinLevel, " :");
+        line("    st.exitQuest(True)");
+        line("    return \"<HTML><BODY>Sorry, your level is too low for this quest</BODY></HTML>\"");
+        line("  return \"Start.htm\"");
         emptyLine();
     }
 
     void writeQuestClass()
     {
-        line(QStringLiteral("# Main Quest Code"));
-        line(QStringLiteral("class Quest (JQuest):"));
+        line("# Main Quest Code");
+        line("class Quest (JQuest):");
         emptyLine();
-        line(QStringLiteral("  def __init__(self,id,name,descr): JQuest.__init__(self,id,name,descr)"));
+        line("  def __init__(self,id,name,descr): JQuest.__init__(self,id,name,descr)");
         emptyLine();
-        line(QStringLiteral("  def onEvent (self,event,st):"));
-        line(QStringLiteral("    id = st.getState()"));
-        line(QStringLiteral("    if   id == CREATED  :"));
-        line(QStringLiteral("      if event == \"agree\" :"));
-        line(QStringLiteral("        st.setState(STARTED)"));
-        line(QStringLiteral("        st.set(\"cnt\",\"0\")"));
-        line(QStringLiteral("        return \"<HTML><BODY>Quest initialized</BODY></HTML>\""));
-        line(QStringLiteral("      return st_check(st)"));
-        line(QStringLiteral("    elif id == COMPLETED: pass"));
-        line(QStringLiteral("    elif id == STARTED  :"));
-        line(QStringLiteral("      return check(st)"));
-        line(QStringLiteral("      return"));
+        line("  def onEvent (self,event,st):");
+        line("    id = st.getState()");
+        line("    if   id == CREATED  :");
+        line("      if event == \"agree\" :");
+        line("        st.setState(STARTED)");
+        line("        st.set(\"cnt\",\"0\")");
+        line("        return \"<HTML><BODY>Quest initialized</BODY></HTML>\"");
+        line("      return st_check(st)");
+        line("    elif id == COMPLETED: pass");
+        line("    elif id == STARTED  :");
+        line("      return check(st)");
+        line("      return");
         emptyLine();
     }
 
     void writeTalkHandler()
     {
-        line(QStringLiteral("  def onTalk (self,npcid,st):"));
-        bool first = true;
-        for (const TExchangeRow& row : q.Exchanges) {
-            line((first ? QStringLiteral("    if npcid == ") : QStringLiteral("    elif npcid == ")), variable(row.Npc),
-                 QStringLiteral(" : "));
-            first = false;
+        line("  def onTalk (self,npcid,st):");
+        for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
+            const TExchangeRow& row = q.Exchanges[r];
+            if (r == 0)
+                line("    if npcid == ", variable(m_names.exchangeNpc(r)), " : ");
+            else
+                line("    elif npcid == ", variable(m_names.exchangeNpc(r)), " : ");
             if (!row.ItemNeeded.isEmpty()) {
-                line(QStringLiteral("      if st.getQuestItemsCount("), variable(row.ItemNeeded),
-                     QStringLiteral(") >= "), row.ItemNeededCount, QStringLiteral(" :"));
-                line(QStringLiteral("        st.takeItems("), variable(row.ItemNeeded), QStringLiteral(",-1)"));
+                const Name needed = variable(m_names.exchangeNeeded(r));
+                line("      if st.getQuestItemsCount(", needed, ") >= ", row.ItemNeededCount, " :");
+                line("        st.takeItems(", needed, ",-1)");
             }
-            line(QStringLiteral("        st.giveItems("), variable(row.ItemReward), QLatin1Char(','),
-                 row.ItemRewardCount, QLatin1Char(')'));
+            line("        st.giveItems(", variable(m_names.exchangeReward(r)), ',', row.ItemRewardCount, ')');
         }
-        line(QStringLiteral("    return"));
+        line("    return");
         emptyLine();
     }
 
     void writeQuestObject()
     {
-        line(QStringLiteral("# Quest class and state definition"));
-        line(QStringLiteral("QUEST     = Quest("), q.Id, QStringLiteral(",\""), q.Name, QStringLiteral("\", \""),
-             q.Name, QStringLiteral("\")"));
-        line(QStringLiteral("CREATED   = State('Start',     QUEST)"));
-        line(QStringLiteral("STARTED   = State('Started',   QUEST)"));
-        line(QStringLiteral("COMPLETED = State('Completed', QUEST)"));
-        line(QStringLiteral("# Quest initialization"));
-        line(QStringLiteral("QUEST.setInitialState(CREATED)"));
+        line("# Quest class and state definition");
+        line("QUEST     = Quest(", q.Id, ",\"", q.Name, "\", \"", q.Name, "\")");
+        line("CREATED   = State('Start',     QUEST)");
+        line("STARTED   = State('Started',   QUEST)");
+        line("COMPLETED = State('Completed', QUEST)");
+        line("# Quest initialization");
+        line("QUEST.setInitialState(CREATED)");
         emptyLine();
     }
 
     void writeRegistrations()
     {
-        line(QStringLiteral("# Quest NPC starter initialization"));
-        for (const QString& npc : q.StarterNpcs)
-            line(QStringLiteral("QUEST.addStartNpc("), EntryId(npc), QLatin1Char(')'));
+        line("# Quest NPC starter initialization");
+        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
+            line("QUEST.addStartNpc(", m_names.starter(i).id, ')');
         emptyLine();
-        line(QStringLiteral("# Quest Item Drop initialization"));
+        line("# Quest Item Drop initialization");
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const QString& item = m_dropItems[r];
-            line(QStringLiteral("STARTED.addQuestDrop("), m_dropMonsters[r], QLatin1Char(','), item, QLatin1Char(','),
-                 item, QStringLiteral("_DROP)"));
+            const Name item = variable(m_names.dropItem(r));
+            line("STARTED.addQuestDrop(", variable(m_names.dropMonster(r)), ',', item, ',', item, "_DROP)");
         }
         emptyLine();
-        line(QStringLiteral("# Quest mob initialization"));
-        for (const QString& monster : std::as_const(m_dropMonsters))
-            line(QStringLiteral("STARTED.addKillId("), monster, QLatin1Char(')'));
+        line("# Quest mob initialization");
+        for (qsizetype r = 0; r < q.Drops.size(); ++r)
+            line("STARTED.addKillId(", variable(m_names.dropMonster(r)), ')');
         emptyLine();
-        line(QStringLiteral("# Quest NPC initialization"));
-        CaseFoldedSet talkIds;
-        const auto addTalkId = [&](const QString& npc) {
-            const QString id = EntryId(npc);
-            if (talkIds.insert(id))
-                line(QStringLiteral("STARTED.addTalkId("), id, QLatin1Char(')'));
+        line("# Quest NPC initialization");
+        ByName<char> talkIds(false);
+        const auto addTalkId = [&](const QuestNames::Entry& npc) {
+            char& talks = talkIds[npc.key];
+            if (!talks) {
+                talks = true;
+                line("STARTED.addTalkId(", npc.id, ')');
+            }
         };
-        for (const QString& npc : q.StarterNpcs)
-            addTalkId(npc);
-        for (const TExchangeRow& row : q.Exchanges)
-            addTalkId(row.Npc);
+        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
+            addTalkId(m_names.starter(i));
+        for (qsizetype r = 0; r < q.Exchanges.size(); ++r)
+            addTalkId(m_names.exchangeNpc(r));
     }
 
     void writeClosing()
     {
-        line(QStringLiteral("#"));
-        line(QStringLiteral("# Orvane V "), m_version, QStringLiteral(" created by Tessaly"));
-        line(QStringLiteral("#"));
+        line("#");
+        line("# Orvane V ", m_version, " created by Tessaly");
+        line("#");
     }
 
     const TQuestDefinition& q;
@@ -305,9 +372,17 @@ private:
     const QString m_root;
     const QChar m_separator;
     QByteArray& m_text;
-    QStringList m_dropItems, m_dropMonsters;
-    const ScriptVariables m_variables;
-    CaseFoldedSet m_definedKeys;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    QuestNames& m_names;
+    struct Span {
+        qsizetype at = -1;
+        qsizetype size = 0;
+    };
+    ByName<Span> m_nameBytes{Span{}}; // where in m_spelt
+    std::string m_spelt;
+    ByName<char> m_definedKeys{false}; // folded ids and folded drop item variables
+    bool m_nonAscii = false;
 };
 
 } // namespace
@@ -315,16 +390,24 @@ private:
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
                       QChar decimalSeparator, TextFile& out)
 {
+    QuestNames names(quest);
+    WriteQuestScript(quest, generatorVersion, packageRoot, decimalSeparator, out, names);
+}
+
+void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
+                      QChar decimalSeparator, TextFile& out, QuestNames& names)
+{
     // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
     // is known only once the script is written. Scripts that are ASCII keep their bytes.
     QByteArray script;
+    ScriptWriter writer(quest, generatorVersion, packageRoot, decimalSeparator, names, script);
     const auto pass = [&] {
-        if (std::any_of(script.begin(), script.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+        if (writer.nonAscii())
             out.writeLine(QByteArrayLiteral("# -*- coding: utf-8 -*-"));
         out.writeRaw(script);
     };
     try {
-        ScriptWriter(quest, generatorVersion, packageRoot, decimalSeparator, script).write();
+        writer.write();
     } catch (const EConvertError&) {
         pass(); // the lines up to the rate, for a preview
         throw;
