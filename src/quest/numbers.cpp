@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,8 +38,40 @@ int hexValue(QChar c)
 
 } // namespace
 
+namespace {
+
+// A rate of plain digits with at most four after the separator ("35", "12,5") is exact in
+// millionths without any rounding; a large quest converts many thousand of them.
+std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparator)
+{
+    const qsizetype n = rate.size();
+    if (n == 0 || n > 14)
+        return std::nullopt;
+    int64_t value = 0;
+    int fraction = -1; // digits after the separator, once it is seen
+    for (const QChar c : rate) {
+        if (isDigit(c)) {
+            value = value * 10 + (c.unicode() - '0');
+            if (fraction >= 0 && ++fraction > 4)
+                return std::nullopt;
+        } else if (c == decimalSeparator && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (fraction == 0 && n == 1)
+        return std::nullopt; // the separator alone
+    static constexpr int64_t kScale[] = {10000, 1000, 100, 10, 1};
+    return value * kScale[std::max(fraction, 0)];
+}
+
+} // namespace
+
 int64_t DropNumber(const QString& rate, QChar decimalSeparator)
 {
+    if (const std::optional<int64_t> plain = plainDropNumber(rate, decimalSeparator))
+        return *plain;
     const QChar blank(QLatin1Char(' '));
     qsizetype i = 0, end = rate.size();
     while (i < end && rate[i] == blank)

@@ -109,12 +109,13 @@ bool notPositive(QStringView text)
     return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
-// "Name ( ID )" with a name and an id, as a lookup writes it; id is EntryId(entry).
-bool isLookupEntry(const QString& entry, QStringView id)
+// "Name ( ID )" with a name and an id, as a lookup writes it.
+bool isLookupEntry(const QuestNames::Entry& e)
 {
-    const qsizetype at = std::max<qsizetype>(EntryNameLength(entry), 0);
-    return at > 0 && entry.endsWith(QLatin1String(" )")) && entry.size() - at - 5 > 0 &&
-           id == QStringView(entry).sliced(at + 3, entry.size() - at - 5);
+    const QStringView entry(*e.text);
+    const qsizetype at = e.nameLength, n = entry.size();
+    return at > 0 && n - at - 5 > 0 && entry[n - 2] == u' ' && entry[n - 1] == u')' &&
+           e.id == entry.sliced(at + 3, n - at - 5);
 }
 
 struct Place {
@@ -519,7 +520,7 @@ private:
         if (refused(o.place))
             return;
         const QStringView id = o.entry->id;
-        if (!isLookupEntry(entryText(o), id))
+        if (!isLookupEntry(*o.entry))
             add(Severity::WillMisbehave, o.place,
                 QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(entryText(o))));
         if (o.idAsNumber) {

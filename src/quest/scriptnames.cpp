@@ -120,9 +120,20 @@ qsizetype NameTable::slotOf(const Spelling& spelling, size_t hash) const
     }
 }
 
-void NameTable::grow()
+void NameTable::reserve(qsizetype names)
 {
-    std::vector<int> larger(m_slots.empty() ? 64 : m_slots.size() * 2, -1);
+    m_spellings.reserve(size_t(names));
+    m_hashes.reserve(size_t(names));
+    size_t room = 64;
+    while (room < 2 * size_t(names))
+        room *= 2;
+    if (room > m_slots.size())
+        grow(room);
+}
+
+void NameTable::grow(size_t size)
+{
+    std::vector<int> larger(size, -1);
     m_slots.swap(larger);
     const size_t mask = m_slots.size() - 1;
     for (size_t name = 0; name < m_spellings.size(); ++name) {
@@ -136,7 +147,7 @@ void NameTable::grow()
 int NameTable::intern(const Spelling& spelling, size_t hash)
 {
     if (2 * (m_spellings.size() + 1) > m_slots.size())
-        grow();
+        grow(m_slots.empty() ? 64 : 2 * m_slots.size());
     const qsizetype slot = slotOf(spelling, hash);
     if (m_slots[size_t(slot)] >= 0)
         return m_slots[size_t(slot)];
@@ -253,6 +264,11 @@ int QuestNames::keyOf(QStringView id)
 
 QuestNames::QuestNames(const TQuestDefinition& q)
 {
+    // Every entry may bring a name and a key of its own.
+    const qsizetype entries =
+        2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
+    m_names.reserve(entries);
+    m_keys.reserve(entries);
     const auto cutRows = [this](const auto& rows, std::vector<Entry>& into, auto member) {
         into.reserve(size_t(rows.size()));
         for (const auto& row : rows)

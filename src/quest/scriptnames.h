@@ -51,12 +51,13 @@ public:
     // A text of the table's own.
     int intern(QString text);
     int size() const { return int(m_spellings.size()); }
+    void reserve(qsizetype names);
     const Spelling& spelling(int name) const { return m_spellings[size_t(name)]; }
     QString text(int name) const { return spelling(name).text(); }
 
 private:
     qsizetype slotOf(const Spelling& spelling, size_t hash) const;
-    void grow();
+    void grow(size_t size);
     std::vector<Spelling> m_spellings;
     std::vector<size_t> m_hashes;
     std::vector<int> m_slots; // open addressing; -1 is free
