@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -208,6 +209,11 @@ int runCommandLine(int argc, char** argv)
     const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check");
     if (!subcommand && !asksForHelpOrVersion(argc, argv))
         return -1;
+    // A compile is a short run that touches a lot of memory once: memory it frees is worth
+    // keeping for what it allocates next, since each page fresh from the system costs more
+    // than reusing one.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));

@@ -157,28 +157,21 @@ QString label(const Place& p)
 struct Occurrence {
     const QuestNames::Entry* entry;
     Place place;
-    bool bound = false;       // its variable line is written (the first entry of its id)
-    bool moduleRef = false;   // its variable is used on a module-level line
-    bool functionRef = false; // its variable is used inside a handler
-    bool idAsNumber = false;  // its id digits are written as a number
-    bool idRangeStopsLoad = false;
-    bool idInFunctionName = false; // its id is part of a getCount_ function's name
+    // Bits: a large quest has tens of thousands of occurrences.
+    bool bound : 1 = false;       // its variable line is written (the first entry of its id)
+    bool moduleRef : 1 = false;   // its variable is used on a module-level line
+    bool functionRef : 1 = false; // its variable is used inside a handler
+    bool idAsNumber : 1 = false;  // its id digits are written as a number
+    bool idRangeStopsLoad : 1 = false;
+    bool idInFunctionName : 1 = false; // its id is part of a getCount_ function's name
 };
 
-// A module-level assignment of the variable part, in the order the writer writes them.
+// A module-level assignment of the variable part, in the order the writer writes them. Kept
+// small: a large quest has tens of thousands.
 struct Binding {
-    int name;                      // in QuestNames::names()
-    QStringView id;                // the id as written
-    std::optional<int64_t> chance; // the drop chance, when it converts
-    int key;                       // the folded id for an entry; -1 for a drop chance
-    Place place;
-
-    // What the line assigns, as written; a chance is made a text only where it is compared.
-    QString value() const { return key >= 0 ? id.toString() : chance ? QString::number(*chance) : QString(); }
-    bool sameValue(const Binding& other) const
-    {
-        return key >= 0 && other.key >= 0 ? id == other.id : value() == other.value();
-    }
+    int name; // in QuestNames::names()
+    int key;  // the folded id for an entry; -1 for a drop chance
+    int ref;  // the occurrence of the entry, or the drop row of the chance
 };
 
 quint64 placeKey(const Place& p)
@@ -300,7 +293,7 @@ private:
                 defined = true;
                 o.bound = true;
                 o.idAsNumber = true;
-                m_bindings.push_back({entry.variable, entry.id, std::nullopt, entry.key, place});
+                m_bindings.push_back({entry.variable, entry.key, int(m_occurrences.size())});
                 m_idBinding[entry.key] = int(m_bindings.size() - 1);
             }
         }
@@ -347,7 +340,7 @@ private:
                                              QStringLiteral(" (the compile stops here)"));
                     }
                 }
-                m_bindings.push_back({dropChanceName(itemVariable), QStringView(), chance, -1, rate});
+                m_bindings.push_back({dropChanceName(itemVariable), -1, int(r)});
                 defined = true;
             }
         }
@@ -383,9 +376,9 @@ private:
     {
         NameTable& names = m_names.names();
         Spelling s = names.spelling(variable);
-        if (!s.tail.isEmpty()) // no variable is spelt so; a name made from one would be
+        if (s.dropSuffix) // no variable is spelt so; a name made from one would be
             return names.intern(s.text() + QStringLiteral("_DROP"));
-        s.tail = u"_DROP";
+        s.dropSuffix = true;
         return names.intern(s);
     }
 
@@ -457,16 +450,35 @@ private:
         for (int i = 0; i < int(m_bindings.size()); ++i) {
             const Binding& b = m_bindings[size_t(i)];
             int& final = m_final[b.name];
-            if (final >= 0 && !m_bindings[size_t(final)].sameValue(b))
+            if (final >= 0 && !sameValue(m_bindings[size_t(final)], b))
                 m_overwrittenBy[final] = i;
             final = i;
         }
     }
 
+    Place placeOf(const Binding& b) const
+    {
+        return b.key >= 0 ? m_occurrences[size_t(b.ref)].place : Place{Area::Drops, b.ref + 1, 2};
+    }
+    // What the line assigns, as written; a chance is made a text only where it is compared.
+    QString valueOf(const Binding& b) const
+    {
+        if (b.key >= 0)
+            return m_occurrences[size_t(b.ref)].entry->id.toString();
+        const std::optional<int64_t>& chance = m_chances[size_t(b.ref)];
+        return chance ? QString::number(*chance) : QString();
+    }
+    bool sameValue(const Binding& a, const Binding& b) const
+    {
+        if (a.key >= 0 && b.key >= 0)
+            return m_occurrences[size_t(a.ref)].entry->id == m_occurrences[size_t(b.ref)].entry->id;
+        return valueOf(a) == valueOf(b);
+    }
+
     QString describe(const Binding& b) const
     {
-        return b.key < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(b.value()), label(b.place))
-                         : QStringLiteral("the id %1 (%2)").arg(quoted(b.value()), label(b.place));
+        return b.key < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)))
+                         : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)));
     }
 
     void checkVariable(const Occurrence& o)
@@ -504,7 +516,7 @@ private:
                                     ? QStringLiteral("variable name %1 is never bound").arg(text(v))
                                     : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
                                           .arg(text(v), idText(o), text(m_bindings[size_t(first)].name),
-                                               label(m_bindings[size_t(first)].place));
+                                               label(placeOf(m_bindings[size_t(first)])));
             add(o.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, o.place, why);
             return;
         }

@@ -24,7 +24,7 @@ template <typename F> void forEachChar(const Spelling& s, F f)
     const auto each = [&](auto map) {
         for (const QChar c : s.head)
             f(map(c.unicode()));
-        for (const QChar c : s.tail)
+        for (const QChar c : s.tail())
             f(map(c.unicode()));
     };
     switch (s.letters) {
@@ -50,7 +50,7 @@ bool sameText(const Spelling& a, const Spelling& b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.letters == b.letters && a.tail.isEmpty() && b.tail.isEmpty() && a.head == b.head)
+    if (a.letters == b.letters && a.dropSuffix == b.dropSuffix && a.head == b.head)
         return true; // the same mapping of equal texts
     qsizetype i = 0;
     bool same = true;
@@ -265,8 +265,7 @@ int QuestNames::keyOf(QStringView id)
 QuestNames::QuestNames(const TQuestDefinition& q)
 {
     // Every entry may bring a name and a key of its own.
-    const qsizetype entries =
-        2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
+    const qsizetype entries = 2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
     m_names.reserve(entries);
     m_keys.reserve(entries);
     const auto cutRows = [this](const auto& rows, std::vector<Entry>& into, auto member) {
@@ -335,8 +334,8 @@ int QuestNames::foldedVariable(int variable)
     int& folded = m_folded[variable];
     if (folded < 0) {
         const Spelling& s = m_names.spelling(variable);
-        if (isAscii(s.head) && isAscii(s.tail))
-            folded = m_keys.intern(Spelling(s.head, Spelling::Letters::Lower, s.tail));
+        if (isAscii(s.head))
+            folded = m_keys.intern(Spelling(s.head, Spelling::Letters::Lower, s.dropSuffix));
         else
             folded = m_keys.intern(s.text().toCaseFolded());
     }

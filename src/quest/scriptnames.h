@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-// A text given as the characters of head, each mapped, then those of tail, mapped the same
+// A text given as the characters of head, each mapped, then those of its tail, mapped the same
 // way. A large quest names many thousand entries; spelling a name through views into the
 // quest's own texts costs no copy of it.
 struct Spelling {
@@ -19,16 +19,21 @@ struct Spelling {
     };
     Spelling() = default;
     explicit Spelling(QStringView text) : head(text) {}
-    Spelling(QStringView head, Letters letters, QStringView tail = {}) : head(head), letters(letters), tail(tail) {}
+    Spelling(QStringView head, Letters letters, bool dropSuffix = false)
+        : head(head), letters(letters), dropSuffix(dropSuffix)
+    {
+    }
 
     QStringView head;
     Letters letters = Letters::AsTheyAre;
-    QStringView tail;
+    bool dropSuffix = false; // "_DROP" follows: the name of a drop chance variable
 
-    qsizetype size() const { return head.size() + tail.size(); }
+    QStringView tail() const { return dropSuffix ? QStringView(u"_DROP") : QStringView(); }
+
+    qsizetype size() const { return head.size() + tail().size(); }
     char16_t at(qsizetype i) const
     {
-        const char16_t c = i < head.size() ? head[i].unicode() : tail[i - head.size()].unicode();
+        const char16_t c = i < head.size() ? head[i].unicode() : tail()[i - head.size()].unicode();
         if (letters == Letters::Upper && c >= u'a' && c <= u'z')
             return char16_t(c - u'a' + u'A');
         if (letters == Letters::Lower && c >= u'A' && c <= u'Z')

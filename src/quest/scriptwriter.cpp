@@ -115,7 +115,7 @@ private:
     void spell(Name name)
     {
         const Spelling& s = m_names.names().spelling(name.number);
-        if (s.letters == Spelling::Letters::Upper && s.tail.isEmpty()) {
+        if (s.letters == Spelling::Letters::Upper && !s.dropSuffix) {
             const qsizetype at = m_size;
             char* out = room(s.head.size());
             for (const QChar c : s.head) {
