@@ -150,6 +150,10 @@ QString widened(std::string_view bytes)
 // (no overlong forms, no surrogates, nothing past U+10FFFF), noncharacters included.
 const char* readUnusualText(const char* start, const char* from, const char* end, QString& into)
 {
+    // Qt reads a text without escapes through QString::fromUtf8, which drops a byte order
+    // mark at its start: a text written so is left to it.
+    if (from == start && end - from >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0)
+        return nullptr;
     const char* close = from;
     while (close < end && *close != '"') {
         if (*close == '\\' && ++close == end)

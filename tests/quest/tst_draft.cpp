@@ -278,6 +278,7 @@ private slots:
             "\"id\": \"0123456789abcdef\", \"sp\": \"01234567\"}",
             true);
         row("byte order mark", "\xEF\xBB\xBF{\"name\": \"x\"}", true);
+        row("byte order mark within texts", "{\"name\": \"x\xEF\xBB\xBF\", \"id\": \"\\n\xEF\xBB\xBF\"}", true);
 
         // Left to the document path, which decides them as before.
         row("repeated key, the last wins", "{\"name\": \"a\", \"name\": \"b\"}", false);
@@ -304,6 +305,7 @@ private slots:
         row("UTF-8 cut short", "{\"name\": \"\xC3\"}", false);
         row("stray continuation byte", "{\"name\": \"\x80\"}", false);
         row("UTF-8 outside a text", "{\"name\": \"x\"}\xC3\xA9", false);
+        row("text starting with a byte order mark", "{\"name\": \"\xEF\xBB\xBFx\"}", false);
         row("byte order mark alone", "\xEF\xBB\xBF", false);
         row("byte order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false);
         row("white space before the byte order mark", " \xEF\xBB\xBF{}", false);
