@@ -117,7 +117,7 @@ inline const char* spaceEnd(const char* p, const char* end)
 }
 
 // A plain ASCII text as a QString, in one allocation.
-QString widened(std::string_view bytes)
+Q_ALWAYS_INLINE QString widened(std::string_view bytes)
 {
     if (bytes.empty())
         return QString::fromLatin1(bytes.data(), 0); // empty, not null, as Qt's parser gives
@@ -323,12 +323,14 @@ private:
         return true;
     }
 
-    bool readKey(std::string_view& key);
+    Q_ALWAYS_INLINE bool readKey(std::string_view& key);
     Q_ALWAYS_INLINE bool readText(QString& into, const QString* above = nullptr,
                                   std::string_view* aboveBytes = nullptr);
     bool readFlag(bool& into);
     bool readTexts(QStringList& into);
     template <typename Row, std::size_t N> bool readRows(QList<Row>& into, const DraftField<Row> (&fields)[N]);
+    template <typename Row, std::size_t N>
+    Q_ALWAYS_INLINE bool readRowList(QList<Row>& into, const DraftField<Row> (&fields)[N]);
     template <typename Row, std::size_t N>
     Q_ALWAYS_INLINE bool readRow(QList<Row>& into, const DraftField<Row> (&fields)[N], const KeyPattern (&keys)[N],
                                  std::string_view (&aboveBytes)[N]);
@@ -348,7 +350,7 @@ private:
 
 // The rest of a key after its opening quote. The known keys are plain ASCII; one written
 // with an escape could still mean one of them, and is left to the document path.
-bool Reader::readKey(std::string_view& key)
+Q_ALWAYS_INLINE bool Reader::readKey(std::string_view& key)
 {
     const char* const quote = plainEnd(m_p, m_end);
     if (quote == m_end || *quote != '"')
@@ -419,6 +421,17 @@ bool Reader::readTexts(QStringList& into)
 }
 
 template <typename Row, std::size_t N> bool Reader::readRows(QList<Row>& into, const DraftField<Row> (&fields)[N])
+{
+    // Read on a copy whose place never leaves this function, so the compiler can keep the
+    // position in a register through the loop that reads most of a draft.
+    Reader local = *this;
+    const bool read = local.readRowList(into, fields);
+    m_p = local.m_p;
+    return read;
+}
+
+template <typename Row, std::size_t N>
+Q_ALWAYS_INLINE bool Reader::readRowList(QList<Row>& into, const DraftField<Row> (&fields)[N])
 {
     static_assert(N <= 32);
     KeyPattern keys[N];
