@@ -147,7 +147,11 @@ QByteArray serializeDraft(const TQuestDefinition& quest)
     object.insert(QLatin1String("rewards"), writeRows(quest.Rewards, kRewardFields));
     object.insert(QLatin1String("starterNpcs"), QJsonArray::fromStringList(quest.StarterNpcs));
     object.insert(QLatin1String("exchanges"), writeRows(quest.Exchanges, kExchangeFields));
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Qt writes U+FEFF as it stands but reads a text that starts with it through
+    // QString::fromUtf8, which drops it: written as an escape it comes back.
+    json.replace("\"\xEF\xBB\xBF", "\"\\ufeff");
+    return json;
 }
 
 TQuestDefinition loadDraftFile(const QString& path)

@@ -119,6 +119,7 @@ private slots:
         quest.Id = QStringLiteral(" 010");
         quest.MinLevel = QStringLiteral("0");
         quest.Repeatable = true;
+        quest.Sp = QStringLiteral("\uFEFF300"); // Qt drops a byte order mark that starts a text it reads
         quest.Drops = {{QStringLiteral("A ( 1 )"), QStringLiteral("B ( 2 )"), QStringLiteral("35,5")}};
         quest.Rewards = {{QStringLiteral(""), QStringLiteral("0"), QStringLiteral("R ( 3 )"), QStringLiteral("0")}};
         quest.StarterNpcs = {QStringLiteral("N ( 4 )"), QStringLiteral("N ( 4 )")};
