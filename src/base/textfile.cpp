@@ -101,14 +101,17 @@ QByteArray readWholeFile(const QString& path)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
-    QByteArray content;
-    // Room for the whole file at once, so a large draft is not copied each time it grows.
+    // A regular file is read straight into a buffer of its size and one byte more, for the
+    // read that meets the end: one allocation, no copy. Anything else (a pipe, a file that
+    // grows meanwhile) doubles the buffer as it fills.
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        content.reserve(qsizetype(info.st_size));
-    char chunk[65536];
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    QByteArray content(regular ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
+    qsizetype size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == content.size())
+            content.resize(qMax<qsizetype>(2 * size, 65536));
+        const ssize_t n = ::read(fd, content.data() + size, size_t(content.size() - size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -118,8 +121,9 @@ QByteArray readWholeFile(const QString& path)
         }
         if (n == 0)
             break;
-        content.append(chunk, n);
+        size += n;
     }
     ::close(fd);
+    content.resize(size);
     return content;
 }

@@ -1,6 +1,7 @@
 #include "draft.h"
 
 #include "atomicfile.h"
+#include "draftreader.h"
 #include "errors.h"
 #include "textfile.h"
 
@@ -10,52 +11,56 @@
 
 namespace {
 
+QLatin1String latin1(std::string_view text)
+{
+    return QLatin1String(text.data(), qsizetype(text.size()));
+}
+
 [[noreturn]] void wrongType(const QString& field, const char* expected)
 {
     throw DraftError(QStringLiteral("field \"%1\" must be %2").arg(field, QLatin1String(expected)));
 }
 
 // The place is formed only for the error: a large draft reads many thousand fields.
-template <typename Where> void readText(const QJsonObject& object, const char* key, Where where, QString& into)
+template <typename Where> void readText(const QJsonObject& object, std::string_view key, Where where, QString& into)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
+    const QJsonValue value = object.value(latin1(key));
     if (value.isUndefined())
         return;
     if (!value.isString())
-        wrongType(where() + QLatin1String(key), "a text");
+        wrongType(where() + latin1(key), "a text");
     into = value.toString();
 }
 
-void readText(const QJsonObject& object, const char* key, QString& into)
+void readText(const QJsonObject& object, std::string_view key, QString& into)
 {
     readText(
         object, key, [] { return QString(); }, into);
 }
 
-void readFlag(const QJsonObject& object, const char* key, bool& into)
+void readFlag(const QJsonObject& object, std::string_view key, bool& into)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
+    const QJsonValue value = object.value(latin1(key));
     if (value.isUndefined())
         return;
     if (!value.isBool())
-        wrongType(QLatin1String(key), "true or false");
+        wrongType(latin1(key), "true or false");
     into = value.toBool();
 }
 
 // Reads a list of row objects, each field a text; fields the row lacks stay empty.
-template <typename Row>
-void readRows(const QJsonObject& object, const char* key, QList<Row>& into,
-              std::initializer_list<std::pair<const char*, QString Row::*>> fields)
+template <typename Row, std::size_t N>
+void readRows(const QJsonObject& object, std::string_view key, QList<Row>& into, const DraftField<Row> (&fields)[N])
 {
-    const QJsonValue value = object.value(QLatin1String(key));
+    const QJsonValue value = object.value(latin1(key));
     if (value.isUndefined())
         return;
     if (!value.isArray())
-        wrongType(QLatin1String(key), "a list");
+        wrongType(latin1(key), "a list");
     const QJsonArray rows = value.toArray();
     into.reserve(into.size() + rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const auto where = [key, i] { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i + 1); };
+        const auto where = [key, i] { return QStringLiteral("%1[%2]").arg(latin1(key)).arg(i + 1); };
         if (!rows[i].isObject())
             wrongType(where(), "an object");
         const QJsonObject rowObject = rows[i].toObject();
@@ -67,36 +72,30 @@ void readRows(const QJsonObject& object, const char* key, QList<Row>& into,
     }
 }
 
-template <typename Row>
-QJsonArray writeRows(const QList<Row>& rows, std::initializer_list<std::pair<const char*, QString Row::*>> fields)
+template <typename Row, std::size_t N> QJsonArray writeRows(const QList<Row>& rows, const DraftField<Row> (&fields)[N])
 {
     QJsonArray array;
     for (const Row& row : rows) {
         QJsonObject object;
         for (const auto& [name, member] : fields)
-            object.insert(QLatin1String(name), row.*member);
+            object.insert(latin1(name), row.*member);
         array.append(object);
     }
     return array;
 }
 
-const std::initializer_list<std::pair<const char*, QString TDropRow::*>> kDropFields = {
-    {"monster", &TDropRow::Monster}, {"questItem", &TDropRow::QuestItem}, {"dropRate", &TDropRow::DropRate}};
-const std::initializer_list<std::pair<const char*, QString TRewardRow::*>> kRewardFields = {
-    {"questItem", &TRewardRow::QuestItem},
-    {"questItemCount", &TRewardRow::QuestItemCount},
-    {"rewardItem", &TRewardRow::RewardItem},
-    {"rewardItemCount", &TRewardRow::RewardItemCount}};
-const std::initializer_list<std::pair<const char*, QString TExchangeRow::*>> kExchangeFields = {
-    {"npc", &TExchangeRow::Npc},
-    {"itemNeeded", &TExchangeRow::ItemNeeded},
-    {"itemNeededCount", &TExchangeRow::ItemNeededCount},
-    {"itemReward", &TExchangeRow::ItemReward},
-    {"itemRewardCount", &TExchangeRow::ItemRewardCount}};
-
 } // namespace
 
 TQuestDefinition parseDraft(const QByteArray& json)
+{
+    // The direct reader takes the drafts as they are written, at a fraction of the cost of
+    // building a document; whatever it leaves, errors included, the document path decides.
+    if (std::optional<TQuestDefinition> quest = readDraftDirectly(json))
+        return std::move(*quest);
+    return parseDraftThroughDocument(json);
+}
+
+TQuestDefinition parseDraftThroughDocument(const QByteArray& json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -148,7 +147,11 @@ QByteArray serializeDraft(const TQuestDefinition& quest)
     object.insert(QLatin1String("rewards"), writeRows(quest.Rewards, kRewardFields));
     object.insert(QLatin1String("starterNpcs"), QJsonArray::fromStringList(quest.StarterNpcs));
     object.insert(QLatin1String("exchanges"), writeRows(quest.Exchanges, kExchangeFields));
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Qt writes U+FEFF as it stands but reads a text that starts with it through
+    // QString::fromUtf8, which drops it: written as an escape it comes back.
+    json.replace("\"\xEF\xBB\xBF", "\"\\ufeff");
+    return json;
 }
 
 TQuestDefinition loadDraftFile(const QString& path)
