@@ -131,11 +131,16 @@ int compileCommand(QCoreApplication& app)
 
     // Told after the compile's own messages, so they never hide its outcome; --strict refuses
     // before anything is written. The check and the compile cut the entries once between them.
+    // Without --strict the check runs after the compile, in the memory the script was written
+    // in: a large quest touches fewer fresh pages so.
     QuestNames names(quest);
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, names);
-    if (options.strict && HasWillNotLoad(findings)) {
-        printFindings(findings, stderr);
-        return Failed;
+    QList<QuestFinding> findings;
+    if (options.strict) {
+        findings = QuestCheck(quest, options.separator, names);
+        if (HasWillNotLoad(findings)) {
+            printFindings(findings, stderr);
+            return Failed;
+        }
     }
 
     ConsoleSink sink;
@@ -153,6 +158,8 @@ int compileCommand(QCoreApplication& app)
         written = CompileQuest(quest, path, options.separator, names);
     });
     Messages::setSink(previous);
+    if (!options.strict)
+        findings = QuestCheck(quest, options.separator, names);
     sink.print(written);
     printFindings(findings, stderr);
     return written ? Ok : Failed;
