@@ -2,6 +2,7 @@
 #include "draft.h"
 #include "errors.h"
 #include "numbers.h"
+#include "scriptnames.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 #include "timelimit.h"
@@ -122,6 +123,78 @@ private slots:
         QCOMPARE(EntryName(entry), name);
         QCOMPARE(EntryVariable(entry), variable);
         QCOMPARE(EntryId(entry), id);
+    }
+
+    // The name table numbers texts however they are spelt; a wrong hash or comparison would
+    // merge two variables or split one.
+    void spellingsOfOneTextShareANumber_data()
+    {
+        using L = Spelling::Letters;
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<int>("aLetters");
+        QTest::addColumn<bool>("aDrop");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("bLetters");
+        QTest::addColumn<bool>("bDrop");
+        QTest::addColumn<bool>("same");
+        const auto row = [](const char* name, const QString& a, L al, bool ad, const QString& b, L bl, bool bd,
+                            bool same) { QTest::newRow(name) << a << int(al) << ad << b << int(bl) << bd << same; };
+        row("raised equals capitals", "Bog_toad", L::Upper, false, "BOG_TOAD", L::AsTheyAre, false, true);
+        row("raised from two spellings", "bog_Toad", L::Upper, false, "BOG_toad", L::Upper, false, true);
+        row("lowered differs from raised", "toad", L::Lower, false, "toad", L::Upper, false, false);
+        row("drop suffix equals its text", "toad", L::Upper, true, "TOAD_DROP", L::AsTheyAre, false, true);
+        row("drop suffix is not the name", "toad", L::Upper, true, "TOAD", L::Upper, false, false);
+        row("only a to z are raised", "\u00e9", L::Upper, false, "\u00c9", L::AsTheyAre, false, false);
+        row("folding is ASCII only", "\u00c9", L::Lower, false, "\u00e9", L::AsTheyAre, false, false);
+        row("empty texts", "", L::Upper, false, "", L::AsTheyAre, false, true);
+        row("prefix", "TOA", L::AsTheyAre, false, "TOAD", L::AsTheyAre, false, false);
+    }
+
+    void spellingsOfOneTextShareANumber()
+    {
+        QFETCH(QString, a);
+        QFETCH(int, aLetters);
+        QFETCH(bool, aDrop);
+        QFETCH(QString, b);
+        QFETCH(int, bLetters);
+        QFETCH(bool, bDrop);
+        QFETCH(bool, same);
+        NameTable table;
+        const int first = table.intern(Spelling(a, Spelling::Letters(aLetters), aDrop));
+        const int second = table.intern(Spelling(b, Spelling::Letters(bLetters), bDrop));
+        QCOMPARE(first == second, same);
+        QCOMPARE(table.text(first) == table.text(second), same);
+    }
+
+    // Growing the table must keep every number findable, and owned texts meet spelt ones.
+    void manyNamesStayFindable()
+    {
+        NameTable table;
+        QStringList texts;
+        for (int i = 0; i < 5000; ++i)
+            texts.append(QStringLiteral("item_%1").arg(i));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(table.intern(Spelling(texts[i], Spelling::Letters::Upper)), i);
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(table.find(Spelling(texts[i].toUpper())), i);
+            QCOMPARE(table.intern(texts[i].toUpper()), i);
+        }
+        QCOMPARE(table.size(), 5000);
+        QCOMPARE(table.find(Spelling(QStringLiteral("ITEM_5000"))), -1);
+    }
+
+    // Ids meet without regard to letter case, by Unicode folding where they are not ASCII.
+    void idsMeetWhateverTheirCase()
+    {
+        TQuestDefinition quest;
+        quest.StarterNpcs = {QStringLiteral("A ( 1f )"), QStringLiteral("B ( 1F )"), QStringLiteral("C ( \u03a3 )"),
+                             QStringLiteral("D ( \u03c3 )"), QStringLiteral("E ( 1e )")};
+        QuestNames names(quest);
+        QCOMPARE(names.starter(0).key, names.starter(1).key);
+        QCOMPARE(names.starter(2).key, names.starter(3).key);
+        QVERIFY(names.starter(0).key != names.starter(4).key);
+        QVERIFY(names.starter(0).key != names.starter(2).key);
+        QCOMPARE(names.names().text(names.starter(0).variable), QStringLiteral("A"));
     }
 
     void workedExampleIsByteExact()
