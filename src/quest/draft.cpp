@@ -5,8 +5,6 @@
 #include "errors.h"
 #include "textfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,22 +156,6 @@ QByteArray serializeDraft(const TQuestDefinition& quest)
 
 TQuestDefinition loadDraftFile(const QString& path)
 {
-    // A large draft is read where the system keeps the file instead of being copied: on a
-    // large quest the fresh memory pages of a copy cost more than reading it. Anything the
-    // direct reader leaves is read again the ordinary way, errors included.
-    constexpr qint64 kMapFrom = 256 * 1024;
-    QFile file(path);
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() >= kMapFrom) {
-        if (uchar* bytes = file.map(0, file.size())) {
-            std::optional<TQuestDefinition> quest =
-                readDraftDirectly(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), file.size()));
-            file.unmap(bytes);
-            if (quest)
-                return std::move(*quest);
-        }
-    }
-    file.close();
-
     QByteArray content;
     try {
         content = readWholeFile(path);
