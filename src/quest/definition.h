@@ -51,7 +51,22 @@ struct TQuestDefinition {
 QString EntryName(const QString& entry);
 QString EntryVariable(const QString& entry);
 QString EntryId(const QString& entry);
-// The same cuts without copies, for code that reads many thousand entries: the length of the
-// name before " ( " (-1 without one), and the id as a view into the entry.
-qsizetype EntryNameLength(QStringView entry);
-QStringView EntryIdView(QStringView entry);
+// The same cuts without copies, in one look at the entry, for code that reads many thousand
+// entries: the length of the name before " ( " (-1 without one), and the id as a view into it.
+struct EntryCut {
+    qsizetype nameLength = -1;
+    QStringView id;
+};
+EntryCut CutEntry(QStringView entry);
+
+// A variable is its name with a to z raised and nothing else: the server's scripts are ASCII,
+// and locale rules would change letters the game database spelt otherwise.
+inline char16_t RaisedLetter(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
+// The case folding of an ASCII text.
+inline char16_t LoweredLetter(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}

@@ -1,59 +1,45 @@
 #include "definition.h"
 
-namespace {
-
-// Where "( " first stands, or with blankBefore where " ( " first stands. A large quest cuts
-// many thousand entries, and a plain loop over the characters costs far less than a general
-// substring search.
-qsizetype findOpening(QStringView entry, bool blankBefore)
+// The id rule looks for the first "( ", the name rule for the first " ( "; both are found in
+// one plain loop over the characters, which costs far less than a general substring search.
+EntryCut CutEntry(QStringView entry)
 {
-    for (qsizetype i = 0; i + 1 < entry.size(); ++i) {
+    const qsizetype n = entry.size();
+    qsizetype idOpen = -1;
+    EntryCut cut;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
         if (entry[i] != u'(' || entry[i + 1] != u' ')
             continue;
-        if (!blankBefore)
-            return i;
-        if (i > 0 && entry[i - 1] == u' ')
-            return i - 1;
+        if (idOpen < 0)
+            idOpen = i;
+        if (i > 0 && entry[i - 1] == u' ') {
+            cut.nameLength = i - 1;
+            break;
+        }
     }
-    return -1;
-}
-
-} // namespace
-
-qsizetype EntryNameLength(QStringView entry)
-{
-    return findOpening(entry, true);
-}
-
-QStringView EntryIdView(QStringView entry)
-{
-    const qsizetype at = findOpening(entry, false);
-    const QStringView tail = at >= 0 ? entry.sliced(at + 2) : entry.isEmpty() ? entry : entry.sliced(1);
-    return tail.size() <= 2 ? QStringView() : tail.chopped(2);
+    const QStringView tail = idOpen >= 0 ? entry.sliced(idOpen + 2) : entry.isEmpty() ? entry : entry.sliced(1);
+    cut.id = tail.size() <= 2 ? QStringView() : tail.chopped(2);
+    return cut;
 }
 
 QString EntryName(const QString& entry)
 {
-    const qsizetype at = findOpening(entry, true);
+    const qsizetype at = CutEntry(entry).nameLength;
     return at < 0 ? QString() : entry.left(at);
 }
 
 QString EntryVariable(const QString& entry)
 {
-    const qsizetype at = findOpening(entry, true);
+    const qsizetype at = CutEntry(entry).nameLength;
     if (at <= 0)
         return QString();
-    // Only a to z are raised: the server's scripts are ASCII, and locale rules would
-    // change letters the game database spelt otherwise.
     QString name(at, Qt::Uninitialized);
-    for (qsizetype i = 0; i < at; ++i) {
-        const char16_t c = entry[i].unicode();
-        name[i] = QChar(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
-    }
+    for (qsizetype i = 0; i < at; ++i)
+        name[i] = QChar(RaisedLetter(entry[i].unicode()));
     return name;
 }
 
 QString EntryId(const QString& entry)
 {
-    return EntryIdView(entry).toString();
+    return CutEntry(entry).id.toString();
 }

@@ -32,10 +32,10 @@ template <typename F> void forEachChar(const Spelling& s, F f)
         each([](char16_t c) { return c; });
         break;
     case Spelling::Letters::Upper:
-        each([](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; });
+        each(RaisedLetter);
         break;
     case Spelling::Letters::Lower:
-        each([](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
+        each(LoweredLetter);
         break;
     }
 }
@@ -211,36 +211,22 @@ template <typename Visit> void QuestNames::forEachEntry(Visit visit)
         visit(e);
 }
 
-// Cuts the entry the way EntryNameLength and EntryIdView do, in one look at it, and works out
-// the variable's and the key's hashes on the way: a large quest has tens of thousands of entries.
+// Works out the variable's hash while checking its characters: a large quest has tens of
+// thousands of entries.
 QuestNames::Entry QuestNames::cut(const QString& text)
 {
-    const QStringView t(text);
-    const qsizetype n = t.size();
-    qsizetype idOpen = -1, nameLength = -1;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (t[i] != u'(' || t[i + 1] != u' ')
-            continue;
-        if (idOpen < 0)
-            idOpen = i;
-        if (i > 0 && t[i - 1] == u' ') {
-            nameLength = i - 1;
-            break;
-        }
-    }
-    const QStringView tail = idOpen >= 0 ? t.sliced(idOpen + 2) : t.isEmpty() ? t : t.sliced(1);
-    Entry e{&text, nameLength, tail.size() <= 2 ? QStringView() : tail.chopped(2)};
+    const EntryCut cutText = CutEntry(text);
+    Entry e{&text, cutText.nameLength, cutText.id};
     e.key = keyOf(e.id);
 
     // The variable: the name with a to z raised, used as it is when Python accepts it.
-    if (nameLength <= 0)
+    if (e.nameLength <= 0)
         return e;
-    const QStringView name = t.first(nameLength);
+    const QStringView name = QStringView(text).first(e.nameLength);
     size_t h = kHashStart;
     bool word = !(name[0] >= u'0' && name[0] <= u'9');
     for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const char16_t m = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+        const char16_t m = RaisedLetter(c.unicode());
         word = word && ((m >= u'A' && m <= u'Z') || (m >= u'0' && m <= u'9') || m == u'_');
         h = hashStep(h, m);
     }
@@ -257,7 +243,7 @@ int QuestNames::keyOf(QStringView id)
         const char16_t u = c.unicode();
         if (u > 0x7f)
             return m_keys.intern(id.toString().toCaseFolded());
-        h = hashStep(h, u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        h = hashStep(h, LoweredLetter(u));
     }
     return m_keys.intern(Spelling(id, Spelling::Letters::Lower), h);
 }

@@ -34,11 +34,7 @@ struct Spelling {
     char16_t at(qsizetype i) const
     {
         const char16_t c = i < head.size() ? head[i].unicode() : tail()[i - head.size()].unicode();
-        if (letters == Letters::Upper && c >= u'a' && c <= u'z')
-            return char16_t(c - u'a' + u'A');
-        if (letters == Letters::Lower && c >= u'A' && c <= u'Z')
-            return char16_t(c - u'A' + u'a');
-        return c;
+        return letters == Letters::Upper ? RaisedLetter(c) : letters == Letters::Lower ? LoweredLetter(c) : c;
     }
     QString text() const;
 };
@@ -97,7 +93,7 @@ class QuestNames {
 public:
     struct Entry {
         const QString* text = nullptr; // null for an exchange that needs no item
-        qsizetype nameLength = -1;     // EntryNameLength
+        qsizetype nameLength = -1;     // as CutEntry gives it
         QStringView id;
         int variable = -1; // in names()
         int key = -1;      // the folded id, in keys()
@@ -122,10 +118,10 @@ public:
     // Case-folded texts: the ids, and the variable names where the writer folds those too.
     NameTable& keys() { return m_keys; }
     int foldedVariable(int variable);
-    // The case-folded key of any text.
-    int keyOf(QStringView text);
 
 private:
+    // The case-folded key of any text.
+    int keyOf(QStringView text);
     template <typename Visit> void forEachEntry(Visit visit);
     Entry cut(const QString& text);
     void clean();

@@ -125,7 +125,7 @@ private:
                     put(s.text());
                     return;
                 }
-                *out++ = char(u >= u'a' && u <= u'z' ? u - 32 : u);
+                *out++ = char(RaisedLetter(u));
             }
             return;
         }
