@@ -11,8 +11,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -94,8 +97,39 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     return true;
 }
 
+// A large draft becomes tens of thousands of small allocations that all live until the end.
+// Backing the heap they land in with 2 MB pages spares a page fault for every 4 KB of them,
+// and page faults are a good part of what a large compile costs. A small draft asks nothing.
+void preferLargePagesFor(qint64 draftBytes)
+{
+    constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
+    const std::size_t bytes = std::size_t(draftBytes) * 12; // about what reading and compiling it needs
+    if (draftBytes <= 0 || bytes < 2 * largePage)
+        return;
+    // Grown from the top of the heap, which keeps it once freed (see mallopt): what is
+    // allocated next is carved from it in order.
+    void* const block = std::malloc(bytes);
+    if (!block)
+        return;
+    const std::uintptr_t start = (std::uintptr_t(block) + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t end = (std::uintptr_t(block) + bytes) & ~(largePage - 1);
+    const std::size_t head = start - std::uintptr_t(block);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end <= start || head < 256) {
+        std::free(block);
+        return;
+    }
+    // Shrunk in place to what lies below the first large page, which stays allocated and
+    // untouched: the rest goes back to the heap's top, so the allocations that follow (the
+    // draft's bytes first) start on large pages.
+    static void* const below = std::realloc(block, head - 64);
+    Q_UNUSED(below);
+}
+
 bool loadDraft(const Options& options, TQuestDefinition& quest)
 {
+    preferLargePagesFor(QFileInfo(options.draft).size());
     try {
         quest = loadDraftFile(options.draft);
         return true;
@@ -125,7 +159,11 @@ int checkCommand(QCoreApplication& app)
 int compileCommand(QCoreApplication& app)
 {
     Options options;
-    TQuestDefinition quest;
+    // Freed only by the end of the process, which follows at once: freeing a large quest's
+    // tens of thousands of texts one by one costs more than all that comes after the compile.
+    // Held by a static, so leak checkers count it as in use.
+    static TQuestDefinition* const kept = new TQuestDefinition;
+    TQuestDefinition& quest = *kept;
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
 

@@ -1,5 +1,8 @@
 // The command line end to end: the real program in a temporary quest folder.
+#include "draft.h"
 #include "orvaneinfo.h"
+#include "questcheck.h"
+#include "scriptwriter.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -246,6 +249,45 @@ private slots:
         QCOMPARE(run.out, written ? QByteArray("Quest generation complete\n") : QByteArray());
         QCOMPARE(QFileInfo::exists(quests + QStringLiteral("/OrbHunt/__init__.py")), written);
         QCOMPARE(QDir(quests).isEmpty(), !written);
+    }
+
+    // A draft large enough for the command line to set up its memory for it: the script and
+    // the findings are those the library gives in this process. Rows that meet (a second rate
+    // for a quest item, a name to clean, a leading zero) give findings all through the draft.
+    void largeDraftAsInTheLibrary()
+    {
+        QJsonArray drops;
+        for (int i = 0; i < 5000; ++i) {
+            const int item = i % 4000;
+            drops.append(
+                QJsonObject{{"monster", QStringLiteral("Bog_Toad_%1 ( %2 )").arg(i % 300).arg(70000 + i % 300)},
+                            {"questItem", QStringLiteral("Toad_Part_%1 ( %2 )").arg(item).arg(100000 + item)},
+                            {"dropRate", i % 7 ? "35,5" : "12,25"}});
+        }
+        drops.append(
+            QJsonObject{{"monster", "Old Pell's Stall ( 30506 )"}, {"questItem", "Ore ( 09 )"}, {"dropRate", "50"}});
+        QJsonArray starters;
+        for (int i = 0; i < 500; ++i)
+            starters.append(QStringLiteral("Elder_%1 ( %2 )").arg(i % 450).arg(30000 + i));
+        const QJsonObject draft{{"name", "LargeHunt"}, {"id", "651"}, {"drops", drops}, {"starterNpcs", starters}};
+        QTemporaryDir dir;
+        const QString path = writeDraft(dir, QJsonDocument(draft).toJson());
+        QVERIFY(QFileInfo(path).size() > 400 * 1024);
+
+        const TQuestDefinition quest = loadDraftFile(path);
+        QByteArray findings;
+        for (const QuestFinding& finding : QuestCheck(quest, QLatin1Char(',')))
+            findings += QuestFindingLine(finding).toUtf8() + '\n';
+        QVERIFY(findings.count('\n') > 100);
+
+        const QString quests = questFolder(dir);
+        const Run run = orvane({"compile", path, "--path", quests, "--decimal-separator", ","});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        QCOMPARE(run.err, findings);
+        QCOMPARE(readFile(quests + QStringLiteral("/LargeHunt/__init__.py")), QuestScriptText(quest, QLatin1Char(',')));
+        const Run checked = orvane({"check", path, "--decimal-separator", ","});
+        QCOMPARE(checked.out, findings);
     }
 
     // Text that is not a whole number where the script takes code: the compile refuses it
