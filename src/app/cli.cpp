@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -168,10 +169,9 @@ int compileCommand(QCoreApplication& app)
         return BadDraft;
 
     // Told after the compile's own messages, so they never hide its outcome; --strict refuses
-    // before anything is written. The check and the compile cut the entries once between them.
-    // Without --strict the check runs after the compile, in the memory the script was written
-    // in: a large quest touches fewer fresh pages so.
-    QuestNames names(quest);
+    // before anything is written. The check and the compile cut the entries once between them,
+    // and only read the quest and its names afterwards.
+    const QuestNames names(quest);
     QList<QuestFinding> findings;
     if (options.strict) {
         findings = QuestCheck(quest, options.separator, names);
@@ -180,6 +180,12 @@ int compileCommand(QCoreApplication& app)
             return Failed;
         }
     }
+
+    // Without --strict the check runs beside the compile, which spends much of a large
+    // quest's time waiting for the disk.
+    std::future<QList<QuestFinding>> checking;
+    if (!options.strict)
+        checking = std::async(std::launch::async, [&] { return QuestCheck(quest, options.separator, names); });
 
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
@@ -196,8 +202,8 @@ int compileCommand(QCoreApplication& app)
         written = CompileQuest(quest, path, options.separator, names);
     });
     Messages::setSink(previous);
-    if (!options.strict)
-        findings = QuestCheck(quest, options.separator, names);
+    if (checking.valid())
+        findings = checking.get();
     sink.print(written);
     printFindings(findings, stderr);
     return written ? Ok : Failed;
@@ -259,6 +265,9 @@ int runCommandLine(int argc, char** argv)
     // than reusing one.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // One heap for all threads: the check that runs beside the compile allocates from the
+    // same (large) pages instead of a heap of its own made of fresh ones.
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));

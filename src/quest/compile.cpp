@@ -194,11 +194,10 @@ QChar LocaleDecimalSeparator()
 
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator)
 {
-    QuestNames names(quest);
-    return CompileQuest(quest, path, decimalSeparator, names);
+    return CompileQuest(quest, path, decimalSeparator, QuestNames(quest));
 }
 
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, QuestNames& names)
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, const QuestNames& names)
 {
     if (quest.Name.isEmpty()) {
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);

@@ -13,7 +13,7 @@ class QuestNames;
 // A path without a final "/" gets one, in the caller's variable too.
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
 // The same with the quest's entries cut already, for a caller that checks the quest too.
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, QuestNames& names);
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, const QuestNames& names);
 
 // A name the compile refuses: it would break the script's string literals or the start page's
 // link, or lead the quest folder outside the quest path.

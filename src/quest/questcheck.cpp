@@ -181,14 +181,18 @@ quint64 placeKey(const Place& p)
 
 class Checker {
 public:
-    Checker(const TQuestDefinition& quest, QChar separator, QuestNames& names)
+    Checker(const TQuestDefinition& quest, QChar separator, const QuestNames& names)
         : q(quest), m_separator(separator), m_names(names)
     {
         // Names the script binds at module level after the variable part (or imports before
         // it), so a variable of the same name ends up meaning the script's object, not the id.
+        // Only a name some variable has can meet a variable.
         for (const char* name : {"QUEST", "CREATED", "STARTED", "COMPLETED", "completed", "check", "st_check", "Quest",
-                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"})
-            m_scriptName[m_names.names().intern(QString::fromLatin1(name))] = true;
+                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"}) {
+            const QString text = QString::fromLatin1(name);
+            if (const int known = m_names.names().find(Spelling(text)); known >= 0)
+                m_scriptName[known] = true;
+        }
     }
 
     QList<QuestFinding> run()
@@ -340,7 +344,7 @@ private:
                                              QStringLiteral(" (the compile stops here)"));
                     }
                 }
-                m_bindings.push_back({dropChanceName(itemVariable), -1, int(r)});
+                m_bindings.push_back({m_names.dropChanceName(itemVariable), -1, int(r)});
                 defined = true;
             }
         }
@@ -363,23 +367,6 @@ private:
             m_occurrences.push_back({&m_names.rewardQuestItem(r), {Area::Rewards, int(r) + 1, 0}});
             m_rewardQuestItem.push_back(qsizetype(m_occurrences.size() - 1));
         }
-    }
-
-    int dropChanceName(int variable)
-    {
-        int& known = m_dropChanceName[variable];
-        if (known < 0)
-            known = makeDropChanceName(variable);
-        return known;
-    }
-    int makeDropChanceName(int variable)
-    {
-        NameTable& names = m_names.names();
-        Spelling s = names.spelling(variable);
-        if (s.dropSuffix) // no variable is spelt so; a name made from one would be
-            return names.intern(s.text() + QStringLiteral("_DROP"));
-        s.dropSuffix = true;
-        return names.intern(s);
     }
 
     // Only the script's own names matter on module-level lines: one of them used as a variable
@@ -550,7 +537,7 @@ private:
     void checkDropChances()
     {
         for (qsizetype r = 0; r < qsizetype(m_dropItem.size()); ++r) {
-            const int name = dropChanceName(m_names.dropItem(r).variable);
+            const int name = m_names.dropChanceName(m_names.dropItem(r).variable);
             const Place place{Area::Drops, int(r) + 1, 2};
             const int final = m_final.value(name);
             if (final < 0) {
@@ -638,7 +625,7 @@ private:
 
     const TQuestDefinition& q;
     const QChar m_separator;
-    QuestNames& m_names;
+    const QuestNames& m_names;
     QList<QuestFinding> m_findings;
     QSet<quint64> m_refused; // places the compile refuses; nothing else is said about them
     ByName<char> m_definedKeys{false};
@@ -651,9 +638,8 @@ private:
     ByName<int> m_final{-1};         // name -> the binding it holds after loading
     ByName<int> m_overwrittenBy{-1}; // binding -> the later one that replaced its value
     ByName<char> m_scriptName{false};
-    ByName<int> m_dropChanceName{-1}; // variable -> its name with _DROP
-    ByName<char> m_moduleRef{false};  // the script's own names also used on module-level lines
-    ByName<char> m_broughtIn{false};  // quest items a player can come by: dropped or given by an exchange
+    ByName<char> m_moduleRef{false}; // the script's own names also used on module-level lines
+    ByName<char> m_broughtIn{false}; // quest items a player can come by: dropped or given by an exchange
 };
 
 } // namespace
@@ -709,15 +695,14 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
     return QuestRefusals(quest, QuestNames(quest));
 }
 
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, QuestNames& names)
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestNames& names)
 {
     return Checker(quest, decimalSeparator, names).run();
 }
 
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    QuestNames names(quest);
-    return QuestCheck(quest, decimalSeparator, names);
+    return QuestCheck(quest, decimalSeparator, QuestNames(quest));
 }
 
 QString QuestFindingLine(const QuestFinding& finding)

@@ -33,7 +33,7 @@ struct QuestFinding {
 // reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
 // The same with the quest's entries cut already, for a caller that compiles the quest too.
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, QuestNames& names);
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestNames& names);
 
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes

@@ -277,6 +277,7 @@ QuestNames::QuestNames(const TQuestDefinition& q)
     forEachEntry([&cleaning](const Entry& e) { cleaning = cleaning || e.variable < 0; });
     if (cleaning)
         clean();
+    nameDropChances();
 }
 
 void QuestNames::clean()
@@ -315,15 +316,25 @@ void QuestNames::clean()
     });
 }
 
-int QuestNames::foldedVariable(int variable)
+void QuestNames::nameDropChances()
 {
-    int& folded = m_folded[variable];
-    if (folded < 0) {
+    for (const Entry& item : m_dropItem) {
+        const int variable = item.variable;
+        int& folded = m_folded[variable];
+        if (folded >= 0)
+            continue;
         const Spelling& s = m_names.spelling(variable);
         if (isAscii(s.head))
             folded = m_keys.intern(Spelling(s.head, Spelling::Letters::Lower, s.dropSuffix));
         else
             folded = m_keys.intern(s.text().toCaseFolded());
+        // No variable is spelt with the suffix; a name made from one would be.
+        Spelling chance = s;
+        if (chance.dropSuffix) {
+            m_dropChance[variable] = m_names.intern(s.text() + QStringLiteral("_DROP"));
+        } else {
+            chance.dropSuffix = true;
+            m_dropChance[variable] = m_names.intern(chance);
+        }
     }
-    return folded;
 }

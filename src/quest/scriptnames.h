@@ -112,12 +112,12 @@ public:
     const Entry& exchangeReward(qsizetype row) const { return m_exchangeReward[size_t(row)]; }
     const Entry& starter(qsizetype i) const { return m_starter[size_t(i)]; }
 
-    // Variable names, and names made from them.
-    NameTable& names() { return m_names; }
+    // Variable names, and the names of drop chances made from them.
     const NameTable& names() const { return m_names; }
-    // Case-folded texts: the ids, and the variable names where the writer folds those too.
-    NameTable& keys() { return m_keys; }
-    int foldedVariable(int variable);
+    // For the variable of a drop row's quest item: the variable's name case-folded, as a key
+    // (the writer folds the names of drop chances), and the name of its drop chance.
+    int foldedVariable(int variable) const { return m_folded.value(variable); }
+    int dropChanceName(int variable) const { return m_dropChance.value(variable); }
 
 private:
     // The case-folded key of any text.
@@ -125,12 +125,16 @@ private:
     template <typename Visit> void forEachEntry(Visit visit);
     Entry cut(const QString& text);
     void clean();
+    void nameDropChances();
 
+    // All is worked out by the constructor: the check and the script writer only read it,
+    // and may do so at the same time.
     NameTable m_names;
     NameTable m_keys;
     std::vector<Entry> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
         m_exchangeReward, m_starter;
     ByName<int> m_folded{-1};
+    ByName<int> m_dropChance{-1};
 };
 
 bool IsPythonIdentifier(const QString& name);

@@ -26,7 +26,7 @@ struct Name {
 class ScriptWriter {
 public:
     ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
-                 QuestNames& names, QByteArray& out)
+                 const QuestNames& names, QByteArray& out)
         : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_names(names)
     {
     }
@@ -374,7 +374,7 @@ private:
     QByteArray& m_text;
     char* m_data = nullptr;
     qsizetype m_size = 0;
-    QuestNames& m_names;
+    const QuestNames& m_names;
     struct Span {
         qsizetype at = -1;
         qsizetype size = 0;
@@ -395,7 +395,7 @@ void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVer
 }
 
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
-                      QChar decimalSeparator, TextFile& out, QuestNames& names)
+                      QChar decimalSeparator, TextFile& out, const QuestNames& names)
 {
     // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
     // is known only once the script is written. Scripts that are ASCII keep their bytes.

@@ -16,7 +16,7 @@ void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVer
                       QChar decimalSeparator, TextFile& out);
 // The same with the quest's entries cut already.
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
-                      QChar decimalSeparator, TextFile& out, QuestNames& names);
+                      QChar decimalSeparator, TextFile& out, const QuestNames& names);
 
 // The whole script as bytes; convenient where no file is wanted. Throws like WriteQuestScript.
 QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator);
