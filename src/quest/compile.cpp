@@ -61,6 +61,8 @@ public:
     ~PackageWriter()
     {
         // Reached with work left only when something failed: undo all of it.
+        for (const int fd : std::as_const(m_open))
+            ::close(fd);
         for (qsizetype i = 0; i < m_renamed; ++i) {
             const Target& t = m_targets[i];
             if (t.earlier == Earlier::Kept) {
@@ -91,6 +93,7 @@ public:
             writeTemporary(file);
             m_targets.append(keep(QFile::encodeName(m_folder + file.name), m_temporaries.back()));
         }
+        flushTemporaries();
         for (const Target& t : std::as_const(m_targets)) {
             if (::rename(m_temporaries[m_renamed].constData(), t.path.constData()) != 0)
                 throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
@@ -148,18 +151,31 @@ private:
             if (::fchmod(fd, 0644) != 0)
                 throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
             writeAll(fd, file.bytes);
-            if (::fsync(fd) != 0)
-                throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
         } catch (...) {
             ::close(fd);
             throw;
         }
-        if (::close(fd) != 0)
-            throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
+        m_open.append(fd);
+        // The disk starts on it now, while the next files are written: flushing them one by
+        // one would wait for each in turn.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    void flushTemporaries()
+    {
+        while (!m_open.isEmpty()) {
+            const int fd = m_open.front();
+            if (::fsync(fd) != 0)
+                throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+            m_open.removeFirst();
+            if (::close(fd) != 0)
+                throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
+        }
     }
 
     const QString m_folder;
     QList<QByteArray> m_temporaries; // emptied entries are renamed already
+    QList<int> m_open;               // temporaries written but not yet flushed
     QList<Target> m_targets;
     qsizetype m_renamed = 0;
     bool m_createdFolder = false;
