@@ -144,6 +144,11 @@ private slots:
         row("lowered differs from raised", "toad", L::Lower, false, "toad", L::Upper, false, false);
         row("drop suffix equals its text", "toad", L::Upper, true, "TOAD_DROP", L::AsTheyAre, false, true);
         row("drop suffix is not the name", "toad", L::Upper, true, "TOAD", L::Upper, false, false);
+        // Texts are hashed a few units at a time: the suffix must meet the name wherever it ends.
+        row("drop suffix after one letter", "o", L::Upper, true, "O_DROP", L::AsTheyAre, false, true);
+        row("drop suffix after three", "orb", L::Upper, true, "ORB_DROP", L::AsTheyAre, false, true);
+        row("drop suffix after six", "bog_to", L::Upper, true, "BOG_TO_DROP", L::AsTheyAre, false, true);
+        row("drop suffix after seven", "bog_toa", L::Upper, true, "BOG_TOA_DROP", L::AsTheyAre, false, true);
         row("only a to z are raised", "\u00e9", L::Upper, false, "\u00c9", L::AsTheyAre, false, false);
         row("folding is ASCII only", "\u00c9", L::Lower, false, "\u00e9", L::AsTheyAre, false, false);
         row("empty texts", "", L::Upper, false, "", L::AsTheyAre, false, true);
