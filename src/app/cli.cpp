@@ -123,9 +123,9 @@ void preferLargePagesFor(qint64 draftBytes)
     }
     // Shrunk in place to what lies below the first large page, which stays allocated and
     // untouched: the rest goes back to the heap's top, so the allocations that follow (the
-    // draft's bytes first) start on large pages.
-    static void* const below = std::realloc(block, head - 64);
-    Q_UNUSED(below);
+    // draft's bytes first) start on large pages. Kept where leak checkers see it.
+    static void* volatile below = nullptr;
+    below = std::realloc(block, head - 64);
 }
 
 bool loadDraft(const Options& options, TQuestDefinition& quest)
