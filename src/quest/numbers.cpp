@@ -36,10 +36,6 @@ int hexValue(QChar c)
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
-} // namespace
-
-namespace {
-
 // A rate of plain digits with at most four after the separator ("35", "12,5") is exact in
 // millionths without any rounding; a large quest converts many thousand of them.
 std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparator)
