@@ -107,11 +107,8 @@ TQuestDefinition parseDraftThroughDocument(const QByteArray& json)
     const QJsonObject object = document.object();
 
     TQuestDefinition quest;
-    readText(object, "name", quest.Name);
-    readText(object, "id", quest.Id);
-    readText(object, "minLevel", quest.MinLevel);
-    readText(object, "xp", quest.Xp);
-    readText(object, "sp", quest.Sp);
+    for (const auto& [name, member] : kQuestTextFields)
+        readText(object, name, quest.*member);
     readFlag(object, "repeatable", quest.Repeatable);
     readFlag(object, "giveXp", quest.GiveXp);
     readRows(object, "drops", quest.Drops, kDropFields);
@@ -136,13 +133,10 @@ TQuestDefinition parseDraftThroughDocument(const QByteArray& json)
 QByteArray serializeDraft(const TQuestDefinition& quest)
 {
     QJsonObject object;
-    object.insert(QLatin1String("name"), quest.Name);
-    object.insert(QLatin1String("id"), quest.Id);
-    object.insert(QLatin1String("minLevel"), quest.MinLevel);
+    for (const auto& [name, member] : kQuestTextFields)
+        object.insert(latin1(name), quest.*member);
     object.insert(QLatin1String("repeatable"), quest.Repeatable);
     object.insert(QLatin1String("giveXp"), quest.GiveXp);
-    object.insert(QLatin1String("xp"), quest.Xp);
-    object.insert(QLatin1String("sp"), quest.Sp);
     object.insert(QLatin1String("drops"), writeRows(quest.Drops, kDropFields));
     object.insert(QLatin1String("rewards"), writeRows(quest.Rewards, kRewardFields));
     object.insert(QLatin1String("starterNpcs"), QJsonArray::fromStringList(quest.StarterNpcs));

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -505,60 +506,54 @@ bool Reader::readQuest(TQuestDefinition& quest)
     if (!take('{'))
         return false;
     if (!take('}')) {
-        enum Key { Name, Id, MinLevel, Xp, Sp, Repeatable, GiveXp, Drops, Rewards, Exchanges, StarterNpcs, KeyCount };
-        static constexpr std::string_view kKeys[KeyCount] = {"name",    "id",         "minLevel",   "xp",
-                                                             "sp",      "repeatable", "giveXp",     "drops",
-                                                             "rewards", "exchanges",  "starterNpcs"};
+        // The texts are numbered first, the other keys after them.
+        constexpr int kTexts = int(std::size(kQuestTextFields));
+        enum Key { Repeatable, GiveXp, Drops, Rewards, Exchanges, StarterNpcs, KeyCount };
+        static constexpr std::string_view kKeys[KeyCount] = {"repeatable", "giveXp",    "drops",
+                                                             "rewards",    "exchanges", "starterNpcs"};
         std::uint32_t seen = 0;
         do {
             std::string_view key;
             if (!take('"') || !readKey(key) || !take(':'))
                 return false;
             int k = 0;
-            while (k < KeyCount && key != kKeys[k])
+            while (k < kTexts && key != kQuestTextFields[k].name)
                 ++k;
+            if (k == kTexts) {
+                while (k < kTexts + KeyCount && key != kKeys[k - kTexts])
+                    ++k;
+            }
             // Qt keeps the last of repeated keys, but the earlier value is still parsed and
             // can fail: not worth reproducing.
-            if (k == KeyCount || (seen & (1u << k)))
+            if (k == kTexts + KeyCount || (seen & (1u << k)))
                 return false;
             seen |= 1u << k;
             bool read = false;
-            switch (Key(k)) {
-            case Name:
-                read = readText(quest.Name);
-                break;
-            case Id:
-                read = readText(quest.Id);
-                break;
-            case MinLevel:
-                read = readText(quest.MinLevel);
-                break;
-            case Xp:
-                read = readText(quest.Xp);
-                break;
-            case Sp:
-                read = readText(quest.Sp);
-                break;
-            case Repeatable:
-                read = readFlag(quest.Repeatable);
-                break;
-            case GiveXp:
-                read = readFlag(quest.GiveXp);
-                break;
-            case Drops:
-                read = readRows(quest.Drops, kDropFields);
-                break;
-            case Rewards:
-                read = readRows(quest.Rewards, kRewardFields);
-                break;
-            case Exchanges:
-                read = readRows(quest.Exchanges, kExchangeFields);
-                break;
-            case StarterNpcs:
-                read = readTexts(quest.StarterNpcs);
-                break;
-            case KeyCount:
-                break;
+            if (k < kTexts) {
+                read = readText(quest.*kQuestTextFields[k].member);
+            } else {
+                switch (Key(k - kTexts)) {
+                case Repeatable:
+                    read = readFlag(quest.Repeatable);
+                    break;
+                case GiveXp:
+                    read = readFlag(quest.GiveXp);
+                    break;
+                case Drops:
+                    read = readRows(quest.Drops, kDropFields);
+                    break;
+                case Rewards:
+                    read = readRows(quest.Rewards, kRewardFields);
+                    break;
+                case Exchanges:
+                    read = readRows(quest.Exchanges, kExchangeFields);
+                    break;
+                case StarterNpcs:
+                    read = readTexts(quest.StarterNpcs);
+                    break;
+                case KeyCount:
+                    break;
+                }
             }
             if (!read)
                 return false;

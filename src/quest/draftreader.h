@@ -9,12 +9,18 @@
 // The two ways parseDraft reads a draft, declared apart so that tests can hold one against
 // the other. Everything else calls parseDraft.
 
-// A row field as a draft names it.
+// A text field as a draft names it.
 template <typename Row> struct DraftField {
     std::string_view name;
     QString Row::*member;
 };
 
+// The quest's own texts; its flags and tables are read one by one.
+inline constexpr DraftField<TQuestDefinition> kQuestTextFields[] = {{"name", &TQuestDefinition::Name},
+                                                                    {"id", &TQuestDefinition::Id},
+                                                                    {"minLevel", &TQuestDefinition::MinLevel},
+                                                                    {"xp", &TQuestDefinition::Xp},
+                                                                    {"sp", &TQuestDefinition::Sp}};
 inline constexpr DraftField<TDropRow> kDropFields[] = {
     {"monster", &TDropRow::Monster}, {"questItem", &TDropRow::QuestItem}, {"dropRate", &TDropRow::DropRate}};
 inline constexpr DraftField<TRewardRow> kRewardFields[] = {{"questItem", &TRewardRow::QuestItem},
