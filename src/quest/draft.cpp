@@ -1,7 +1,6 @@
 #include "draft.h"
 
 #include "atomicfile.h"
-#include "draftreader.h"
 #include "errors.h"
 #include "textfile.h"
 
@@ -9,7 +8,33 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <string_view>
+
 namespace {
+
+// A text field as a draft names it.
+template <typename Row> struct DraftField {
+    std::string_view name;
+    QString Row::*member;
+};
+
+// The quest's own texts; its flags and tables are read one by one.
+constexpr DraftField<TQuestDefinition> kQuestTextFields[] = {{"name", &TQuestDefinition::Name},
+                                                             {"id", &TQuestDefinition::Id},
+                                                             {"minLevel", &TQuestDefinition::MinLevel},
+                                                             {"xp", &TQuestDefinition::Xp},
+                                                             {"sp", &TQuestDefinition::Sp}};
+constexpr DraftField<TDropRow> kDropFields[] = {
+    {"monster", &TDropRow::Monster}, {"questItem", &TDropRow::QuestItem}, {"dropRate", &TDropRow::DropRate}};
+constexpr DraftField<TRewardRow> kRewardFields[] = {{"questItem", &TRewardRow::QuestItem},
+                                                    {"questItemCount", &TRewardRow::QuestItemCount},
+                                                    {"rewardItem", &TRewardRow::RewardItem},
+                                                    {"rewardItemCount", &TRewardRow::RewardItemCount}};
+constexpr DraftField<TExchangeRow> kExchangeFields[] = {{"npc", &TExchangeRow::Npc},
+                                                        {"itemNeeded", &TExchangeRow::ItemNeeded},
+                                                        {"itemNeededCount", &TExchangeRow::ItemNeededCount},
+                                                        {"itemReward", &TExchangeRow::ItemReward},
+                                                        {"itemRewardCount", &TExchangeRow::ItemRewardCount}};
 
 QLatin1String latin1(std::string_view text)
 {
@@ -87,15 +112,6 @@ template <typename Row, std::size_t N> QJsonArray writeRows(const QList<Row>& ro
 } // namespace
 
 TQuestDefinition parseDraft(const QByteArray& json)
-{
-    // The direct reader takes the drafts as they are written, at a fraction of the cost of
-    // building a document; whatever it leaves, errors included, the document path decides.
-    if (std::optional<TQuestDefinition> quest = readDraftDirectly(json))
-        return std::move(*quest);
-    return parseDraftThroughDocument(json);
-}
-
-TQuestDefinition parseDraftThroughDocument(const QByteArray& json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);

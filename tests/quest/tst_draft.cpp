@@ -1,5 +1,4 @@
 #include "draft.h"
-#include "draftreader.h"
 #include "errors.h"
 #include "filemode.h"
 
@@ -66,6 +65,41 @@ QString described(const TQuestDefinition& quest)
     return out;
 }
 
+// The lines of a description that a fresh window's quest does not have.
+QString changedFromFresh(const QString& description)
+{
+    const QStringList fresh = described(TQuestDefinition()).split(QLatin1Char('\n'));
+    QStringList changed;
+    for (const QString& line : description.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !fresh.contains(line))
+            changed.append(line);
+    }
+    return changed.join(QLatin1Char('\n'));
+}
+
+// A quest as a draft keeps it: a draft has no null texts, only empty ones.
+TQuestDefinition nullsAsEmpty(TQuestDefinition quest)
+{
+    const auto empty = [](QString& text) {
+        if (text.isNull())
+            text = QLatin1String("");
+    };
+    for (QString* text : {&quest.Name, &quest.Id, &quest.MinLevel, &quest.Xp, &quest.Sp})
+        empty(*text);
+    for (TDropRow& row : quest.Drops)
+        for (QString* text : {&row.Monster, &row.QuestItem, &row.DropRate})
+            empty(*text);
+    for (TRewardRow& row : quest.Rewards)
+        for (QString* text : {&row.QuestItem, &row.QuestItemCount, &row.RewardItem, &row.RewardItemCount})
+            empty(*text);
+    for (QString& text : quest.StarterNpcs)
+        empty(text);
+    for (TExchangeRow& row : quest.Exchanges)
+        for (QString* text : {&row.Npc, &row.ItemNeeded, &row.ItemNeededCount, &row.ItemReward, &row.ItemRewardCount})
+            empty(*text);
+    return quest;
+}
+
 // What a way of reading gives for a draft: the definition described, or the error's text.
 template <typename Read> QString outcome(Read read)
 {
@@ -77,7 +111,7 @@ template <typename Read> QString outcome(Read read)
 }
 
 // A draft with many rows: counts and rates repeating down the tables, some rows lacking a
-// field, texts of every length around the 8 and 16 bytes the reader scans at once.
+// field, texts of many lengths.
 TQuestDefinition largeQuest()
 {
     TQuestDefinition quest = namedQuest("Large");
@@ -226,16 +260,18 @@ private slots:
         }
     }
 
-    void directReaderAgreesWithTheDocument_data()
+    void draftsReadAsTheyAlwaysWere_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<bool>("direct"); // whether the direct reader takes it rather than leaving it
-        const auto row = [](const char* name, const QByteArray& json, bool direct) {
-            QTest::newRow(name) << json << direct;
+        // What is read: the texts that differ from a fresh window's, or the error.
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const QByteArray& json, const QString& expected) {
+            QTest::newRow(name) << json << expected;
         };
         const QByteArray indented = serializeDraft(largeQuest());
-        row("saved draft, indented", indented, true);
-        row("saved draft, compact", QJsonDocument::fromJson(indented).toJson(QJsonDocument::Compact), true);
+        row("saved draft, indented", indented, changedFromFresh(described(nullsAsEmpty(largeQuest()))));
+        row("saved draft, compact", QJsonDocument::fromJson(indented).toJson(QJsonDocument::Compact),
+            changedFromFresh(described(nullsAsEmpty(largeQuest()))));
         row("every key, spaced as Python writes",
             "{\"name\": \"Toad\", \"id\": \"650\", \"minLevel\": \"12\", \"xp\": \"5000\", \"sp\": \"300\", "
             "\"repeatable\": true, "
@@ -245,101 +281,204 @@ private slots:
             "\"rewardItemCount\": \"1\"}], \"starterNpcs\": [\"N ( 4 )\"], \"exchanges\": [{\"npc\": \"N ( 4 )\", "
             "\"itemNeeded\": \"\", \"itemNeededCount\": \"1\", \"itemReward\": \"T ( 5 )\", \"itemRewardCount\": "
             "\"1\"}]}",
-            true);
+            "name=Toad\n"
+            "id=650\n"
+            "minLevel=12\n"
+            "xp=5000\n"
+            "sp=300\n"
+            "repeatable=1 giveXp=0\n"
+            "drops[0].monster=A ( 1 )\n"
+            "drops[0].questItem=B ( 2 )\n"
+            "drops[0].dropRate=35,5\n"
+            "rewards[0].questItem=B ( 2 )\n"
+            "rewards[0].questItemCount=5\n"
+            "rewards[0].rewardItem=R ( 3 )\n"
+            "rewards[0].rewardItemCount=1\n"
+            "starterNpcs[0]=N ( 4 )\n"
+            "exchanges[0].npc=N ( 4 )\n"
+            "exchanges[0].itemNeeded=\n"
+            "exchanges[0].itemNeededCount=1\n"
+            "exchanges[0].itemReward=T ( 5 )\n"
+            "exchanges[0].itemRewardCount=1");
         row("white space everywhere",
             " \t\r\n{ \"name\" \n:\t\"x\" ,\r\n\"drops\" : [ { } ,{\"monster\":\"m\"}\n] ,\"giveXp\"  :  true}\n ",
-            true);
-        row("nothing", "{}", true);
+            "name=x\n"
+            "repeatable=0 giveXp=1\n"
+            "drops[0].monster=<null>\n"
+            "drops[0].questItem=<null>\n"
+            "drops[0].dropRate=<null>\n"
+            "drops[1].monster=m\n"
+            "drops[1].questItem=<null>\n"
+            "drops[1].dropRate=<null>");
+        row("nothing", "{}", "");
         row("empty lists and rows", "{\"drops\": [], \"rewards\": [{}, {}], \"starterNpcs\": [], \"exchanges\": [{}]}",
-            true);
+            "rewards[0].questItem=<null>\n"
+            "rewards[0].questItemCount=<null>\n"
+            "rewards[0].rewardItem=<null>\n"
+            "rewards[0].rewardItemCount=<null>\n"
+            "rewards[1].questItem=<null>\n"
+            "rewards[1].questItemCount=<null>\n"
+            "rewards[1].rewardItem=<null>\n"
+            "rewards[1].rewardItemCount=<null>\n"
+            "exchanges[0].npc=<null>\n"
+            "exchanges[0].itemNeeded=<null>\n"
+            "exchanges[0].itemNeededCount=<null>\n"
+            "exchanges[0].itemReward=<null>\n"
+            "exchanges[0].itemRewardCount=<null>");
         row("fields in any order, some missing",
             "{\"exchanges\": [{\"itemRewardCount\": \"2\", \"npc\": \"N\"}, {\"itemNeeded\": \"I\", \"npc\": \"M\"}], "
             "\"drops\": [{\"dropRate\": \"1\", \"monster\": \"A\"}, {\"questItem\": \"Q\"}], \"name\": \"late\"}",
-            true);
+            "name=late\n"
+            "drops[0].monster=A\n"
+            "drops[0].questItem=<null>\n"
+            "drops[0].dropRate=1\n"
+            "drops[1].monster=<null>\n"
+            "drops[1].questItem=Q\n"
+            "drops[1].dropRate=<null>\n"
+            "exchanges[0].npc=N\n"
+            "exchanges[0].itemNeeded=<null>\n"
+            "exchanges[0].itemNeededCount=<null>\n"
+            "exchanges[0].itemReward=<null>\n"
+            "exchanges[0].itemRewardCount=2\n"
+            "exchanges[1].npc=M\n"
+            "exchanges[1].itemNeeded=I\n"
+            "exchanges[1].itemNeededCount=<null>\n"
+            "exchanges[1].itemReward=<null>\n"
+            "exchanges[1].itemRewardCount=<null>");
         // A text written like the one above shares it; a row lacking the field must not pass
         // on the text two rows up (a null is no empty text), nor an escaped text its bytes.
         row("texts repeated down a table",
             "{\"drops\": [{\"monster\": \"\", \"dropRate\": \"5\"}, {\"dropRate\": \"5\"}, {\"monster\": \"\", "
             "\"dropRate\": \"5\"}, "
             "{\"dropRate\": \"5\\u0000\"}, {\"dropRate\": \"5\"}, {\"monster\": \"\\u0041\"}, {\"monster\": \"A\"}]}",
-            true);
-        row("empty texts", "{\"name\": \"\", \"id\": \"\", \"starterNpcs\": [\"\", \"\"]}", true);
-        row("every escape", "{\"name\": \"a\\\"b\\\\c\\/d\\be\\ff\\ng\\rh\\ti\"}", true);
-        row("unicode escapes", "{\"name\": \"\\u00e9\\u00E9\\u0000\\u001f\\uFFFF\", \"id\": \"x\\u0022y\"}", true);
-        row("surrogate pair escaped", "{\"name\": \"\\ud83d\\ude00\"}", true);
-        row("lone surrogates escaped", "{\"name\": \"\\ud83d x \\ude00 \\udbff\"}", true);
+            "drops[0].monster=\n"
+            "drops[0].questItem=<null>\n"
+            "drops[0].dropRate=5\n"
+            "drops[1].monster=<null>\n"
+            "drops[1].questItem=<null>\n"
+            "drops[1].dropRate=5\n"
+            "drops[2].monster=\n"
+            "drops[2].questItem=<null>\n"
+            "drops[2].dropRate=5\n"
+            "drops[3].monster=<null>\n"
+            "drops[3].questItem=<null>\n"
+            "drops[3].dropRate=5\\u0000\n"
+            "drops[4].monster=<null>\n"
+            "drops[4].questItem=<null>\n"
+            "drops[4].dropRate=5\n"
+            "drops[5].monster=A\n"
+            "drops[5].questItem=<null>\n"
+            "drops[5].dropRate=<null>\n"
+            "drops[6].monster=A\n"
+            "drops[6].questItem=<null>\n"
+            "drops[6].dropRate=<null>");
+        row("empty texts", "{\"name\": \"\", \"id\": \"\", \"starterNpcs\": [\"\", \"\"]}",
+            "name=\n"
+            "id=\n"
+            "starterNpcs[0]=\n"
+            "starterNpcs[1]=");
+        row("every escape", "{\"name\": \"a\\\"b\\\\c\\/d\\be\\ff\\ng\\rh\\ti\"}",
+            "name=a\"b\\c/d\\u0008e\\u000cf\\u000ag\\u000dh\\u0009i");
+        row("unicode escapes", "{\"name\": \"\\u00e9\\u00E9\\u0000\\u001f\\uFFFF\", \"id\": \"x\\u0022y\"}",
+            "name=\\u00e9\\u00e9\\u0000\\u001f\\uffff\n"
+            "id=x\"y");
+        row("surrogate pair escaped", "{\"name\": \"\\ud83d\\ude00\"}", "name=\\ud83d\\ude00");
+        row("lone surrogates escaped", "{\"name\": \"\\ud83d x \\ude00 \\udbff\"}", "name=\\ud83d x \\ude00 \\udbff");
         row("UTF-8 of every length",
             "{\"name\": \"Qu\xC3\xAAte \xE2\x9C\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF \xEE\x80\x80\"}",
-            true);
+            "name=Qu\\u00eate \\u2713 \\ud83d\\ude00 \\uffff \\udbff\\udfff \\ue000");
         static const char controls[] = "{\"name\": \"a\tb\x01"
                                        "c\x7f\0d\"}";
-        row("control bytes as they stand", QByteArray(controls, sizeof controls - 1), true);
+        row("control bytes as they stand", QByteArray(controls, sizeof controls - 1),
+            "name=a\\u0009b\\u0001c\\u007f\\u0000d");
         row("specials on either side of 16 bytes",
             "{\"name\": \"0123456789abcde\\n0123456789abcd\xC3\xA9x0123456789abcdef\\u0041\", "
             "\"id\": \"0123456789abcdef\", \"sp\": \"01234567\"}",
-            true);
-        row("byte order mark", "\xEF\xBB\xBF{\"name\": \"x\"}", true);
-        row("byte order mark within texts", "{\"name\": \"x\xEF\xBB\xBF\", \"id\": \"\\n\xEF\xBB\xBF\"}", true);
+            "name=0123456789abcde\\u000a0123456789abcd\\u00e9x0123456789abcdefA\n"
+            "id=0123456789abcdef\n"
+            "sp=01234567");
+        row("byte order mark", "\xEF\xBB\xBF{\"name\": \"x\"}", "name=x");
+        row("byte order mark within texts", "{\"name\": \"x\xEF\xBB\xBF\", \"id\": \"\\n\xEF\xBB\xBF\"}",
+            "name=x\\ufeff\n"
+            "id=\\u000a\\ufeff");
 
-        // Left to the document path, which decides them as before.
-        row("repeated key, the last wins", "{\"name\": \"a\", \"name\": \"b\"}", false);
-        row("repeated list", "{\"drops\": [{\"monster\": \"a\"}], \"drops\": []}", false);
-        row("repeated row field", "{\"drops\": [{\"monster\": \"a\", \"monster\": \"b\"}]}", false);
-        row("unknown key", "{\"comment\": \"x\", \"name\": \"y\"}", false);
-        row("unknown row field", "{\"drops\": [{\"monsterId\": \"1\"}]}", false);
-        row("key written with an escape", "{\"na\\u006de\": \"x\"}", false);
-        row("null text", "{\"id\": null}", false);
-        row("number for a text", "{\"id\": 650}", false);
-        row("nested junk", "{\"junk\": {\"a\": [1, {\"b\": null}, 2.5e3]}}", false);
-        row("text for a flag", "{\"repeatable\": \"true\"}", false);
-        row("flag in capitals", "{\"repeatable\": True}", false);
-        row("flag run on", "{\"repeatable\": truex}", false);
-        row("row not an object", "{\"drops\": [\"x\"]}", false);
-        row("starter not a text", "{\"starterNpcs\": [\"a\", 1]}", false);
-        row("escape Qt lets pass", "{\"name\": \"\\x\\'\"}", false);
-        row("short unicode escape", "{\"name\": \"\\u00e\"}", false);
-        row("bad hex digit", "{\"name\": \"\\u00g9\"}", false);
-        row("overlong UTF-8", "{\"name\": \"\xC0\xAF\"}", false);
-        row("overlong UTF-8 of three bytes", "{\"name\": \"\xE0\x80\xAF\"}", false);
-        row("UTF-8 surrogate", "{\"name\": \"\xED\xA0\x80\"}", false);
-        row("UTF-8 past U+10FFFF", "{\"name\": \"\xF4\x90\x80\x80\"}", false);
-        row("UTF-8 cut short", "{\"name\": \"\xC3\"}", false);
-        row("stray continuation byte", "{\"name\": \"\x80\"}", false);
-        row("UTF-8 outside a text", "{\"name\": \"x\"}\xC3\xA9", false);
-        row("text starting with a byte order mark", "{\"name\": \"\xEF\xBB\xBFx\"}", false);
-        row("byte order mark alone", "\xEF\xBB\xBF", false);
-        row("byte order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false);
-        row("white space before the byte order mark", " \xEF\xBB\xBF{}", false);
-        row("vertical tab", "{\v}", false);
-        row("garbage after", "{} x", false);
-        row("second object", "{}{}", false);
-        row("trailing comma", "{\"name\": \"x\",}", false);
-        row("trailing comma in a list", "{\"starterNpcs\": [\"x\",]}", false);
-        row("missing colon", "{\"name\" \"x\"}", false);
-        row("list at the top", "[]", false);
-        row("text at the top", "\"x\"", false);
-        row("empty", "", false);
-        row("cut in a key", "{\"na", false);
-        row("cut in a text", "{\"name\": \"x", false);
-        row("cut in an escape", "{\"name\": \"\\u00", false);
-        row("cut after a backslash", "{\"name\": \"\\", false);
-        row("cut in a row", "{\"drops\": [{\"monster\": \"a\"", false);
-        row("cut before the end", "{\"drops\": []", false);
-        row("deep nesting", "{\"junk\": " + QByteArray(1100, '[') + QByteArray(1100, ']') + "}", false);
+        // Keys a draft does not know, repeated keys, wrong types and broken JSON.
+        row("repeated key, the last wins", "{\"name\": \"a\", \"name\": \"b\"}", "name=b");
+        row("repeated list", "{\"drops\": [{\"monster\": \"a\"}], \"drops\": []}", "");
+        row("repeated row field", "{\"drops\": [{\"monster\": \"a\", \"monster\": \"b\"}]}",
+            "drops[0].monster=b\n"
+            "drops[0].questItem=<null>\n"
+            "drops[0].dropRate=<null>");
+        row("unknown key", "{\"comment\": \"x\", \"name\": \"y\"}", "name=y");
+        row("unknown row field", "{\"drops\": [{\"monsterId\": \"1\"}]}",
+            "drops[0].monster=<null>\n"
+            "drops[0].questItem=<null>\n"
+            "drops[0].dropRate=<null>");
+        row("key written with an escape", "{\"na\\u006de\": \"x\"}", "name=x");
+        row("null text", "{\"id\": null}", "DraftError: field \"id\" must be a text");
+        row("number for a text", "{\"id\": 650}", "DraftError: field \"id\" must be a text");
+        row("nested junk", "{\"junk\": {\"a\": [1, {\"b\": null}, 2.5e3]}}", "");
+        row("text for a flag", "{\"repeatable\": \"true\"}", "DraftError: field \"repeatable\" must be true or false");
+        row("flag in capitals", "{\"repeatable\": True}", "DraftError: not valid JSON at offset 15: illegal number");
+        row("flag run on", "{\"repeatable\": truex}", "DraftError: not valid JSON at offset 20: unterminated object");
+        row("row not an object", "{\"drops\": [\"x\"]}", "DraftError: field \"drops[1]\" must be an object");
+        row("starter not a text", "{\"starterNpcs\": [\"a\", 1]}",
+            "DraftError: field \"starterNpcs[2]\" must be a text");
+        row("escape Qt lets pass", "{\"name\": \"\\x\\'\"}", "name=x'");
+        row("short unicode escape", "{\"name\": \"\\u00e\"}",
+            "DraftError: not valid JSON at offset 15: invalid escape sequence");
+        row("bad hex digit", "{\"name\": \"\\u00g9\"}",
+            "DraftError: not valid JSON at offset 14: invalid escape sequence");
+        row("overlong UTF-8", "{\"name\": \"\xC0\xAF\"}",
+            "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("overlong UTF-8 of three bytes", "{\"name\": \"\xE0\x80\xAF\"}",
+            "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("UTF-8 surrogate", "{\"name\": \"\xED\xA0\x80\"}",
+            "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("UTF-8 past U+10FFFF", "{\"name\": \"\xF4\x90\x80\x80\"}",
+            "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("UTF-8 cut short", "{\"name\": \"\xC3\"}", "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("stray continuation byte", "{\"name\": \"\x80\"}",
+            "DraftError: not valid JSON at offset 10: invalid UTF8 string");
+        row("UTF-8 outside a text", "{\"name\": \"x\"}\xC3\xA9",
+            "DraftError: not valid JSON at offset 13: garbage at the end of the document");
+        row("text starting with a byte order mark", "{\"name\": \"\xEF\xBB\xBFx\"}", "name=x");
+        row("byte order mark alone", "\xEF\xBB\xBF", "DraftError: not valid JSON at offset 1: illegal value");
+        row("byte order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+            "DraftError: not valid JSON at offset 4: illegal value");
+        row("white space before the byte order mark", " \xEF\xBB\xBF{}",
+            "DraftError: not valid JSON at offset 2: illegal value");
+        row("vertical tab", "{\v}", "DraftError: not valid JSON at offset 2: unterminated object");
+        row("garbage after", "{} x", "DraftError: not valid JSON at offset 3: garbage at the end of the document");
+        row("second object", "{}{}", "DraftError: not valid JSON at offset 2: garbage at the end of the document");
+        row("trailing comma", "{\"name\": \"x\",}",
+            "DraftError: not valid JSON at offset 14: object is missing after a comma");
+        row("trailing comma in a list", "{\"starterNpcs\": [\"x\",]}",
+            "DraftError: not valid JSON at offset 22: object is missing after a comma");
+        row("missing colon", "{\"name\" \"x\"}", "DraftError: not valid JSON at offset 9: missing name separator");
+        row("list at the top", "[]", "DraftError: a draft must be one JSON object");
+        row("text at the top", "\"x\"", "DraftError: not valid JSON at offset 1: illegal value");
+        row("empty", "", "DraftError: not valid JSON at offset 0: illegal value");
+        row("cut in a key", "{\"na", "DraftError: not valid JSON at offset 5: unterminated string");
+        row("cut in a text", "{\"name\": \"x", "DraftError: not valid JSON at offset 12: unterminated string");
+        row("cut in an escape", "{\"name\": \"\\u00",
+            "DraftError: not valid JSON at offset 12: invalid escape sequence");
+        row("cut after a backslash", "{\"name\": \"\\", "DraftError: not valid JSON at offset 11: unterminated string");
+        row("cut in a row", "{\"drops\": [{\"monster\": \"a\"",
+            "DraftError: not valid JSON at offset 26: unterminated string");
+        row("cut before the end", "{\"drops\": []", "DraftError: not valid JSON at offset 12: unterminated object");
+        row("deep nesting", "{\"junk\": " + QByteArray(1100, '[') + QByteArray(1100, ']') + "}",
+            "DraftError: not valid JSON at offset 1033: too deeply nested document");
     }
 
-    // The direct reader gives exactly what the document path gives, null and empty texts
-    // told apart; what it leaves, parseDraft hands on, errors and all.
-    void directReaderAgreesWithTheDocument()
+    // Tricky drafts read as they always were: null and empty texts told apart, escapes, byte
+    // order marks, invalid UTF-8, unknown and repeated keys, wrong types and broken JSON.
+    void draftsReadAsTheyAlwaysWere()
     {
         QFETCH(QByteArray, json);
-        QFETCH(bool, direct);
-        const QString expected = outcome([&] { return parseDraftThroughDocument(json); });
-        const std::optional<TQuestDefinition> read = readDraftDirectly(json);
-        QCOMPARE(read.has_value(), direct);
-        if (read)
-            QCOMPARE(described(*read), expected);
-        QCOMPARE(outcome([&] { return parseDraft(json); }), expected);
+        QFETCH(QString, expected);
+        const QString read = outcome([&] { return parseDraft(json); });
+        QCOMPARE(read.startsWith(QLatin1String("DraftError")) ? read : changedFromFresh(read), expected);
     }
 
     void filesAreReadWhole_data()
