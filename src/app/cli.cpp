@@ -4,19 +4,13 @@
 #include "draft.h"
 #include "messages.h"
 #include "questcheck.h"
-#include "scriptnames.h"
 #include "scriptwriter.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <future>
-#include <malloc.h>
-#include <sys/mman.h>
 
 namespace {
 
@@ -98,39 +92,8 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     return true;
 }
 
-// A large draft becomes tens of thousands of small allocations that all live until the end.
-// Backing the heap they land in with 2 MB pages spares a page fault for every 4 KB of them,
-// and page faults are a good part of what a large compile costs. A small draft asks nothing.
-void preferLargePagesFor(qint64 draftBytes)
-{
-    constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
-    const std::size_t bytes = std::size_t(draftBytes) * 12; // about what reading and compiling it needs
-    if (draftBytes <= 0 || bytes < 2 * largePage)
-        return;
-    // Grown from the top of the heap, which keeps it once freed (see mallopt): what is
-    // allocated next is carved from it in order.
-    void* const block = std::malloc(bytes);
-    if (!block)
-        return;
-    const std::uintptr_t start = (std::uintptr_t(block) + largePage - 1) & ~(largePage - 1);
-    const std::uintptr_t end = (std::uintptr_t(block) + bytes) & ~(largePage - 1);
-    const std::size_t head = start - std::uintptr_t(block);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    if (end <= start || head < 256) {
-        std::free(block);
-        return;
-    }
-    // Shrunk in place to what lies below the first large page, which stays allocated and
-    // untouched: the rest goes back to the heap's top, so the allocations that follow (the
-    // draft's bytes first) start on large pages. Kept where leak checkers see it.
-    static void* volatile below = nullptr;
-    below = std::realloc(block, head - 64);
-}
-
 bool loadDraft(const Options& options, TQuestDefinition& quest)
 {
-    preferLargePagesFor(QFileInfo(options.draft).size());
     try {
         quest = loadDraftFile(options.draft);
         return true;
@@ -160,32 +123,17 @@ int checkCommand(QCoreApplication& app)
 int compileCommand(QCoreApplication& app)
 {
     Options options;
-    // Freed only by the end of the process, which follows at once: freeing a large quest's
-    // tens of thousands of texts one by one costs more than all that comes after the compile.
-    // Held by a static, so leak checkers count it as in use.
-    static TQuestDefinition* const kept = new TQuestDefinition;
-    TQuestDefinition& quest = *kept;
+    TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
 
-    // Told after the compile's own messages, so they never hide its outcome; --strict refuses
-    // before anything is written. The check and the compile cut the entries once between them,
-    // and only read the quest and its names afterwards.
-    const QuestNames names(quest);
-    QList<QuestFinding> findings;
-    if (options.strict) {
-        findings = QuestCheck(quest, options.separator, names);
-        if (HasWillNotLoad(findings)) {
-            printFindings(findings, stderr);
-            return Failed;
-        }
+    // As the window does: the check first, so --strict refuses before anything is written. Its
+    // findings are told after the compile's own messages, so they never hide its outcome.
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
+    if (options.strict && HasWillNotLoad(findings)) {
+        printFindings(findings, stderr);
+        return Failed;
     }
-
-    // Without --strict the check runs beside the compile, which spends much of a large
-    // quest's time waiting for the disk.
-    std::future<QList<QuestFinding>> checking;
-    if (!options.strict)
-        checking = std::async(std::launch::async, [&] { return QuestCheck(quest, options.separator, names); });
 
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
@@ -199,11 +147,9 @@ int compileCommand(QCoreApplication& app)
                 LoadSettings(settings);
             path = settings.path;
         }
-        written = CompileQuest(quest, path, options.separator, names);
+        written = CompileQuest(quest, path, options.separator);
     });
     Messages::setSink(previous);
-    if (checking.valid())
-        findings = checking.get();
     sink.print(written);
     printFindings(findings, stderr);
     return written ? Ok : Failed;
@@ -260,14 +206,6 @@ int runCommandLine(int argc, char** argv)
     const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check");
     if (!subcommand && !asksForHelpOrVersion(argc, argv))
         return -1;
-    // A compile is a short run that touches a lot of memory once: memory it frees is worth
-    // keeping for what it allocates next, since each page fresh from the system costs more
-    // than reusing one.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    // One heap for all threads: the check that runs beside the compile allocates from the
-    // same (large) pages instead of a heap of its own made of fresh ones.
-    mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
