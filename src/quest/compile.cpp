@@ -4,7 +4,6 @@
 #include "messages.h"
 #include "numbers.h"
 #include "questcheck.h"
-#include "scriptnames.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
@@ -183,18 +182,6 @@ private:
 
 } // namespace
 
-bool IsRefusedQuestName(const QString& name)
-{
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return true;
-    for (QChar c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
 {
     QString folderName = name;
@@ -210,11 +197,6 @@ QChar LocaleDecimalSeparator()
 
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator)
 {
-    return CompileQuest(quest, path, decimalSeparator, QuestNames(quest));
-}
-
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, const QuestNames& names)
-{
     if (quest.Name.isEmpty()) {
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
         return false;
@@ -228,7 +210,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         return false;
     }
     // Code in a count or an id would run on the game server.
-    if (const QList<QuestFinding> refusals = QuestRefusals(quest, names); !refusals.isEmpty()) {
+    if (const QList<QuestFinding> refusals = QuestRefusals(quest); !refusals.isEmpty()) {
         Messages::show(refusals.front().text, kCompilationError);
         return false;
     }
@@ -241,7 +223,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
 
     // Everything that can fail to convert is done before the disk is touched.
     TextFile script;
-    WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, script, names);
+    WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, script);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
         {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},

@@ -2,8 +2,6 @@
 
 #include "definition.h"
 
-class QuestNames;
-
 // The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
 // (QuestRefusals) and path, creates the quest folder inside path and writes __init__.py,
 // Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
@@ -12,12 +10,6 @@ class QuestNames;
 // are replaced all together or not at all, and a folder it made is removed again.
 // A path without a final "/" gets one, in the caller's variable too.
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
-// The same with the quest's entries cut already, for a caller that checks the quest too.
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, const QuestNames& names);
-
-// A name the compile refuses: it would break the script's string literals or the start page's
-// link, or lead the quest folder outside the quest path.
-bool IsRefusedQuestName(const QString& name);
 
 // Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
 QString QuestFolder(const QString& pathWithSeparator, const QString& name);

@@ -65,8 +65,16 @@ inline char16_t RaisedLetter(char16_t c)
 {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
-// The case folding of an ASCII text.
-inline char16_t LoweredLetter(char16_t c)
+inline bool IsAsciiDigit(QChar c)
 {
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+// A character of a Python 2 name: an ASCII letter, a digit or "_".
+inline bool IsWordChar(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A quest name the compile refuses: it would break the script's string literals or the start
+// page's link, or lead the quest folder outside the quest path.
+bool IsRefusedQuestName(const QString& name);

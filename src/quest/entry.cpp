@@ -43,3 +43,15 @@ QString EntryId(const QString& entry)
 {
     return CutEntry(entry).id.toString();
 }
+
+bool IsRefusedQuestName(const QString& name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return true;
+    for (QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}

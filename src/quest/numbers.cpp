@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include "definition.h"
 #include "errors.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 #include <string>
 
 namespace {
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
 
 int hexValue(QChar c)
 {
@@ -46,7 +42,7 @@ std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparat
     int64_t value = 0;
     int fraction = -1; // digits after the separator, once it is seen
     for (const QChar c : rate) {
-        if (isDigit(c)) {
+        if (IsAsciiDigit(c)) {
             value = value * 10 + (c.unicode() - '0');
             if (fraction >= 0 && ++fraction > 4)
                 return std::nullopt;
@@ -86,7 +82,7 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     bool seenSeparator = false, seenDigit = false;
     for (; i < end; ++i) {
         const QChar c = rate[i];
-        if (isDigit(c)) {
+        if (IsAsciiDigit(c)) {
             seenDigit = true;
             if (seenSeparator)
                 ++fractionDigits;
@@ -110,9 +106,9 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
         bool expNegative = false;
         if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
             expNegative = rate[i++] == QLatin1Char('-');
-        if (i >= end || !isDigit(rate[i]))
+        if (i >= end || !IsAsciiDigit(rate[i]))
             notAFloat(rate);
-        for (; i < end && isDigit(rate[i]); ++i)
+        for (; i < end && IsAsciiDigit(rate[i]); ++i)
             exponent = std::min<int64_t>(exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
         if (expNegative)
             exponent = -exponent;
@@ -168,73 +164,55 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     return int64_t(magnitude);
 }
 
-namespace {
-
-// Blanks, sign and base prefix of a whole number; i is left on its first digit.
-struct WholeNumberStart {
-    qsizetype i = 0;
-    bool negative = false;
-    int base = 10;
-};
-
-WholeNumberStart wholeNumberStart(QStringView text)
+std::optional<WholeNumber> ReadWholeNumber(QStringView text)
 {
-    WholeNumberStart s;
+    WholeNumber n;
     const qsizetype end = text.size();
-    qsizetype& i = s.i;
+    qsizetype i = 0;
     while (i < end && text[i] == QLatin1Char(' '))
         ++i;
     if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        s.negative = text[i++] == QLatin1Char('-');
-    if (i < end && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
-        s.base = 16;
-        ++i;
-    } else if (i + 1 < end && text[i] == QLatin1Char('0') &&
-               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
-        s.base = 16;
-        i += 2;
+        n.negative = text[i++] == QLatin1Char('-');
+    if (i < end && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X')))
+        n.prefix = text.sliced(i++, 1);
+    else if (i + 1 < end && text[i] == QLatin1Char('0') &&
+             (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+        n.prefix = text.sliced((i += 2) - 2, 2);
+    n.digits = text.sliced(i);
+    if (n.digits.isEmpty())
+        return std::nullopt;
+    const bool hex = n.base() == 16;
+    for (const QChar c : n.digits) {
+        if (hex ? hexValue(c) < 0 : !IsAsciiDigit(c))
+            return std::nullopt;
     }
-    return s;
+    return n;
 }
 
-} // namespace
+bool WholeNumber::notPositive() const
+{
+    return negative || std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == QLatin1Char('0'); });
+}
 
 bool IsWholeNumberText(QStringView text)
 {
     // Nearly every number is plain decimal digits; they need no look at blanks, sign or base.
     if (!text.isEmpty() && text[0] >= QLatin1Char('1') && text[0] <= QLatin1Char('9'))
-        return std::all_of(text.begin() + 1, text.end(), isDigit);
-
-    const WholeNumberStart start = wholeNumberStart(text);
-    if (start.i >= text.size())
-        return false;
-    for (qsizetype i = start.i; i < text.size(); ++i) {
-        const bool digit = start.base == 16 ? hexValue(text[i]) >= 0 : isDigit(text[i]);
-        if (!digit)
-            return false;
-    }
-    return true;
+        return std::all_of(text.begin() + 1, text.end(), IsAsciiDigit);
+    return ReadWholeNumber(text).has_value();
 }
 
 int32_t StrToInt(const QString& text)
 {
-    const WholeNumberStart start = wholeNumberStart(text);
-    qsizetype i = start.i;
-    const qsizetype end = text.size();
-    const bool negative = start.negative;
-    const int base = start.base;
-    if (i >= end)
+    const std::optional<WholeNumber> number = ReadWholeNumber(text);
+    if (!number)
         notAnInteger(text);
-
-    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    const int64_t limit = number->negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
     int64_t value = 0;
-    for (; i < end; ++i) {
-        const int d = base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - '0' : -1);
-        if (d < 0)
-            notAnInteger(text);
-        value = value * base + d;
+    for (const QChar c : number->digits) {
+        value = value * number->base() + hexValue(c);
         if (value > limit)
             notAnInteger(text);
     }
-    return int32_t(negative ? -value : value);
+    return int32_t(number->negative ? -value : value);
 }

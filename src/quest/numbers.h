@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // The drop chance in millionths for a drop rate in percent, computed exactly in decimal:
 // the rate times 10000, an exact half going to the even neighbour.
@@ -12,6 +13,18 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator);
 // A signed 32-bit whole number: leading blanks, one sign, decimal digits or hexadecimal
 // ones after "$", "x", "X", "0x" or "0X", nothing after. Throws EConvertError.
 int32_t StrToInt(const QString& text);
+
+// A text in the form StrToInt reads, taken apart: leading blanks, one sign, a base prefix and
+// at least one digit of that base, nothing after. Its size is not limited.
+struct WholeNumber {
+    bool negative = false;
+    QStringView prefix; // "", "$", "x", "X", "0x" or "0X"
+    QStringView digits;
+    int base() const { return prefix.isEmpty() ? 10 : 16; }
+    // Zero or less.
+    bool notPositive() const;
+};
+std::optional<WholeNumber> ReadWholeNumber(QStringView text);
 
 // True for a text StrToInt reads as a whole number, whatever its size: nothing in it can be
 // anything but a number where the script takes it as code.

@@ -1,10 +1,10 @@
 #include "questcheck.h"
 
-#include "compile.h"
 #include "errors.h"
 #include "numbers.h"
-#include "scriptnames.h"
+#include "scriptplan.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -15,16 +15,6 @@ namespace {
 
 using Severity = QuestFinding::Severity;
 using Area = QuestFinding::Area;
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool isWordChar(QChar c)
-{
-    return isDigit(c) || c == QLatin1Char('_') || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
 
 // Where a number text lands in the script decides what a wrong one does.
 enum class Context {
@@ -48,30 +38,28 @@ QString quoted(const QString& s)
 // Only texts that IsWholeNumberText accepts come here: the compile refuses every other.
 std::optional<Problem> numberProblem(QStringView text, Context context, Range range, bool rangeStopsLoad)
 {
+    const std::optional<WholeNumber> number = ReadWholeNumber(text);
+    if (!number)
+        return std::nullopt;
     const Severity runtime = context == Context::Module ? Severity::WillNotLoad : Severity::WillMisbehave;
-    const QStringView t = text.trimmed();
-    QStringView body = t;
-    if (body.front() == QLatin1Char('+') || body.front() == QLatin1Char('-'))
-        body = body.sliced(1);
-
-    if (std::all_of(body.begin(), body.end(), isDigit)) {
-        if (body.size() > 1 && body.front() == QLatin1Char('0')) {
-            if (body.contains(QLatin1Char('8')) || body.contains(QLatin1Char('9')))
+    const QString t = text.trimmed().toString();
+    const QStringView digits = number->digits;
+    if (number->prefix.isEmpty()) {
+        if (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
+            if (digits.contains(QLatin1Char('8')) || digits.contains(QLatin1Char('9')))
                 return Problem{Severity::WillNotLoad,
-                               t.toString() +
-                                   QStringLiteral(" has a leading zero: Python reads it as an octal number, and "
+                               t + QStringLiteral(" has a leading zero: Python reads it as an octal number, and "
                                                   "8 and 9 are no octal digits")};
             bool ok = false;
-            const qulonglong octal = body.toULongLong(&ok, 8);
+            const qulonglong octal = digits.toULongLong(&ok, 8);
             if (!ok || octal != 0)
                 return Problem{Severity::WillMisbehave,
-                               t.toString() +
-                                   QStringLiteral(" has a leading zero: Python reads it as the octal number %1")
+                               t + QStringLiteral(" has a leading zero: Python reads it as the octal number %1")
                                        .arg(ok ? QString::number(octal) : QStringLiteral("it is"))};
             return std::nullopt;
         }
         // Nine digits fit any range.
-        if (range != Range::None && body.size() > 9) {
+        if (range != Range::None && digits.size() > 9) {
             bool ok = false;
             const qlonglong value = t.toLongLong(&ok);
             const qlonglong low =
@@ -80,33 +68,16 @@ std::optional<Problem> numberProblem(QStringView text, Context context, Range ra
                 range == Range::Int32 ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
             if (!ok || value < low || value > high)
                 return Problem{rangeStopsLoad ? Severity::WillNotLoad : Severity::WillMisbehave,
-                               t.toString() + (range == Range::Int32
-                                                   ? QStringLiteral(" is beyond the Java int range")
-                                                   : QStringLiteral(" is beyond the Java long range"))};
+                               t + (range == Range::Int32 ? QStringLiteral(" is beyond the Java int range")
+                                                          : QStringLiteral(" is beyond the Java long range"))};
         }
         return std::nullopt;
     }
-    if (body.startsWith(QLatin1Char('$')))
-        return Problem{Severity::WillNotLoad,
-                       t.toString() + QStringLiteral(" has the hex prefix $, which Python does not know")};
-    if (body.front() == QLatin1Char('x') || body.front() == QLatin1Char('X'))
-        return Problem{runtime, t.toString() + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
+    if (number->prefix == QLatin1String("$"))
+        return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix $, which Python does not know")};
+    if (number->prefix.size() == 1)
+        return Problem{runtime, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
     return std::nullopt; // 0x1F: Python reads the same number
-}
-
-// A whole number of 0 or less, as StrToInt reads it.
-bool notPositive(QStringView text)
-{
-    QStringView body = text.trimmed();
-    if (body.startsWith(QLatin1Char('-')))
-        return true;
-    if (body.startsWith(QLatin1Char('+')))
-        body = body.sliced(1);
-    if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        body = body.sliced(2);
-    else if (body.startsWith(QLatin1Char('$')) || body.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
-        body = body.sliced(1);
-    return std::all_of(body.begin(), body.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 // "Name ( ID )" with a name and an id, as a lookup writes it.
@@ -118,11 +89,7 @@ bool isLookupEntry(const QuestNames::Entry& e)
            e.id == entry.sliced(at + 3, n - at - 5);
 }
 
-struct Place {
-    Area area;
-    int row;
-    int column;
-};
+using Place = QuestPlace;
 
 QString label(const Place& p)
 {
@@ -139,78 +106,39 @@ QString label(const Place& p)
         return QStringLiteral("Starter NPC %1").arg(p.row);
     case Area::Exchanges:
         return QStringLiteral("Exchange row %1").arg(p.row);
-    case Area::Name:
-        return QStringLiteral("Quest name");
-    case Area::Id:
-        return QStringLiteral("Quest ID");
-    case Area::MinLevel:
-        return QStringLiteral("Minimum level");
-    case Area::Xp:
-        return QStringLiteral("XP amount");
-    case Area::Sp:
-        return QStringLiteral("SP amount");
+    default:
+        return QLatin1String(questTextField(p.area)->label);
     }
-    return {};
 }
 
-// One place where an entry's text goes into the script.
-struct Occurrence {
-    const QuestNames::Entry* entry;
-    Place place;
-    // Bits: a large quest has tens of thousands of occurrences.
-    bool bound : 1 = false;       // its variable line is written (the first entry of its id)
-    bool moduleRef : 1 = false;   // its variable is used on a module-level line
-    bool functionRef : 1 = false; // its variable is used inside a handler
-    bool idAsNumber : 1 = false;  // its id digits are written as a number
-    bool idRangeStopsLoad : 1 = false;
-    bool idInFunctionName : 1 = false; // its id is part of a getCount_ function's name
-};
-
-// A module-level assignment of the variable part, in the order the writer writes them. Kept
-// small: a large quest has tens of thousands.
-struct Binding {
-    int name; // in QuestNames::names()
-    int key;  // the folded id for an entry; -1 for a drop chance
-    int ref;  // the occurrence of the entry, or the drop row of the chance
-};
-
-quint64 placeKey(const Place& p)
+// Names the script binds at module level after the variable part (or imports before it), so a
+// variable of the same name ends up meaning the script's object, not the id.
+bool isScriptName(const QString& name)
 {
-    return quint64(p.area) << 48 | quint64(quint32(p.row)) << 16 | quint64(quint16(p.column));
+    static const QSet<QString> names{"QUEST",  "CREATED",  "STARTED", "COMPLETED", "completed",
+                                     "check",  "st_check", "Quest",   "State",     "QuestState",
+                                     "JQuest", "sys",      "True",    "False",     "None"};
+    return names.contains(name);
 }
 
 class Checker {
 public:
-    Checker(const TQuestDefinition& quest, QChar separator, const QuestNames& names)
-        : q(quest), m_separator(separator), m_names(names)
-    {
-        // Names the script binds at module level after the variable part (or imports before
-        // it), so a variable of the same name ends up meaning the script's object, not the id.
-        // Only a name some variable has can meet a variable.
-        for (const char* name : {"QUEST", "CREATED", "STARTED", "COMPLETED", "completed", "check", "st_check", "Quest",
-                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"}) {
-            const QString text = QString::fromLatin1(name);
-            if (const int known = m_names.names().find(Spelling(text)); known >= 0)
-                m_scriptName[known] = true;
-        }
-    }
+    using Binding = ScriptPlan::Binding;
+    using Entry = ScriptPlan::Entry;
+    using Role = ScriptPlan::Role;
+
+    Checker(const TQuestDefinition& quest, QChar separator) : q(quest), m_plan(quest, separator) {}
 
     QList<QuestFinding> run()
     {
-        const qsizetype entries =
-            2 * q.Drops.size() + 2 * q.Rewards.size() + 3 * q.Exchanges.size() + q.StarterNpcs.size();
-        m_occurrences.reserve(size_t(entries));
-        m_bindings.reserve(size_t(entries + q.Drops.size()));
-        m_findings = QuestRefusals(q, m_names);
-        for (const QuestFinding& f : m_findings)
+        m_findings = QuestRefusals(q, m_plan.names());
+        for (const QuestFinding& f : std::as_const(m_findings))
             m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
-        simulateVariablePart();
-        collectReferences();
         resolveBindings();
-        for (const Occurrence& o : m_occurrences) {
-            checkVariable(o);
-            checkId(o);
+        for (int i = 0; i < m_plan.names().entries().size(); ++i) {
+            checkVariable(i);
+            checkId(i);
         }
         checkDropChances();
         checkDropRates();
@@ -226,6 +154,10 @@ public:
     }
 
 private:
+    static quint64 placeKey(const Place& p)
+    {
+        return quint64(p.area) << 48 | quint64(quint32(p.row)) << 16 | quint64(quint16(p.column));
+    }
     void add(Severity severity, const Place& place, const QString& text)
     {
         m_findings.append({severity, place.area, place.row, place.column, label(place) + QStringLiteral(": ") + text});
@@ -236,9 +168,8 @@ private:
         m_findings.back().refused = true;
     }
     bool refused(const Place& place) const { return !m_refused.isEmpty() && m_refused.contains(placeKey(place)); }
-    QString text(int name) const { return m_names.names().text(name); }
-    static QString idText(const Occurrence& o) { return o.entry->id.toString(); }
-    static const QString& entryText(const Occurrence& o) { return *o.entry->text; }
+    const Entry& entry(int i) const { return m_plan.entry(i); }
+    static QString idText(const Entry& e) { return e.id.toString(); }
 
     void addNumber(const Place& place, const QString& what, QStringView value, Context context, Range range,
                    bool rangeStopsLoad)
@@ -285,268 +216,158 @@ private:
         }
     }
 
-    // The writer's variable part, step by step: which entry binds which id, and which drop row
-    // sets its item's chance.
-    qsizetype define(const QuestNames::Entry& entry, const Place& place)
-    {
-        Occurrence o{&entry, place};
-        // A refused id is never written; what it would bind says nothing more.
-        if (!refused(place)) {
-            char& defined = m_definedKeys[entry.key];
-            if (!defined) {
-                defined = true;
-                o.bound = true;
-                o.idAsNumber = true;
-                m_bindings.push_back({entry.variable, entry.key, int(m_occurrences.size())});
-                m_idBinding[entry.key] = int(m_bindings.size() - 1);
-            }
-        }
-        m_occurrences.push_back(o);
-        return qsizetype(m_occurrences.size() - 1);
-    }
-
-    // The drop chance of each row, or nothing for a rate that does not convert.
-    void convertDropRates()
-    {
-        m_chances.reserve(size_t(q.Drops.size()));
-        for (const TDropRow& row : q.Drops) {
-            try {
-                m_chances.push_back(DropNumber(row.DropRate, m_separator));
-            } catch (const EConvertError&) {
-                m_chances.push_back(std::nullopt);
-            }
-        }
-    }
-
-    void simulateVariablePart()
-    {
-        convertDropRates();
-        for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const TDropRow& row = q.Drops[r];
-            const int n = int(r) + 1;
-            m_dropItem.push_back(define(m_names.dropItem(r), {Area::Drops, n, 1}));
-            m_dropMonster.push_back(define(m_names.dropMonster(r), {Area::Drops, n, 0}));
-            const int itemVariable = m_names.dropItem(r).variable;
-            char& defined = m_definedKeys[m_names.foldedVariable(itemVariable)];
-            if (!defined) {
-                const Place rate{Area::Drops, n, 2};
-                const std::optional<int64_t> chance = m_chances[size_t(r)];
-                if (chance) {
-                    if (*chance < std::numeric_limits<qint32>::min() || *chance > std::numeric_limits<qint32>::max())
-                        add(Severity::WillNotLoad, rate,
-                            QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
-                                .arg(row.DropRate, QString::number(*chance)));
-                } else {
-                    try {
-                        DropNumber(row.DropRate, m_separator);
-                    } catch (const EConvertError& e) {
-                        addRefusal(rate, QStringLiteral("drop rate: ") + e.text() +
-                                             QStringLiteral(" (the compile stops here)"));
-                    }
-                }
-                m_bindings.push_back({m_names.dropChanceName(itemVariable), -1, int(r)});
-                defined = true;
-            }
-        }
-        for (qsizetype r = 0; r < q.Rewards.size(); ++r)
-            m_rewardItem.push_back(define(m_names.rewardItem(r), {Area::Rewards, int(r) + 1, 2}));
-        for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
-            const int n = int(r) + 1;
-            m_exchangeNpc.push_back(define(m_names.exchangeNpc(r), {Area::Exchanges, n, 0}));
-            m_exchangeNeeded.push_back(
-                q.Exchanges[r].ItemNeeded.isEmpty() ? -1 : define(m_names.exchangeNeeded(r), {Area::Exchanges, n, 1}));
-            m_exchangeReward.push_back(define(m_names.exchangeReward(r), {Area::Exchanges, n, 3}));
-        }
-        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i) {
-            const qsizetype o = define(m_names.starter(i), {Area::Starters, int(i) + 1, 0});
-            m_occurrences[size_t(o)].idAsNumber = true; // QUEST.addStartNpc(id)
-            m_occurrences[size_t(o)].idRangeStopsLoad = true;
-        }
-        // The reward's own quest item is not defined; it is only used.
-        for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-            m_occurrences.push_back({&m_names.rewardQuestItem(r), {Area::Rewards, int(r) + 1, 0}});
-            m_rewardQuestItem.push_back(qsizetype(m_occurrences.size() - 1));
-        }
-    }
-
-    // Only the script's own names matter on module-level lines: one of them used as a variable
-    // there stops the load.
-    void noteModuleRef(int name)
-    {
-        if (m_scriptName.value(name))
-            m_moduleRef[name] = true;
-    }
-
-    // Marks where each entry's variable and id are used after the variable part.
-    void collectReferences()
-    {
-        ByName<char> countFunctions(false);
-        for (qsizetype i : m_dropItem) {
-            Occurrence& o = m_occurrences[size_t(i)];
-            o.moduleRef = o.functionRef = true; // addQuestDrop, getCount_
-            o.idInFunctionName = true;
-            o.idRangeStopsLoad = true;
-            countFunctions[o.entry->key] = true;
-            m_broughtIn[o.entry->key] = true;
-            noteModuleRef(o.entry->variable); // no script name ends in _DROP
-        }
-        for (qsizetype i : m_dropMonster) {
-            Occurrence& o = m_occurrences[size_t(i)];
-            o.moduleRef = true; // addQuestDrop, addKillId
-            o.idRangeStopsLoad = true;
-            noteModuleRef(o.entry->variable);
-        }
-        for (qsizetype i : m_rewardQuestItem) {
-            Occurrence& o = m_occurrences[size_t(i)];
-            o.functionRef = true;
-            char& counted = countFunctions[o.entry->key];
-            if (!counted) {
-                counted = true;
-                o.idInFunctionName = true;
-            }
-        }
-        for (qsizetype i : m_rewardItem)
-            m_occurrences[size_t(i)].functionRef = true;
-        for (qsizetype i : m_exchangeNeeded)
-            if (i >= 0)
-                m_occurrences[size_t(i)].functionRef = true;
-        for (qsizetype i : m_exchangeReward) {
-            m_occurrences[size_t(i)].functionRef = true;
-            m_broughtIn[m_occurrences[size_t(i)].entry->key] = true;
-        }
-        // STARTED.addTalkId(id) for each id first met, starters before exchange NPCs.
-        ByName<char> talkIds(false);
-        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-            talkIds[m_names.starter(i).key] = true;
-        for (qsizetype i : m_exchangeNpc) {
-            Occurrence& o = m_occurrences[size_t(i)];
-            o.functionRef = true; // if npcid == ...
-            o.idRangeStopsLoad = true;
-            char& talks = talkIds[o.entry->key];
-            if (!talks) {
-                talks = true;
-                o.idAsNumber = true;
-            }
-        }
-    }
+    // A refused id is never written; what its line would bind says nothing more.
+    bool live(const Binding& b) const { return b.entry < 0 || !refused(entry(b.entry).place()); }
 
     // The value each name has once the script has loaded: the last assignment wins, and the
-    // script's own names are assigned after the variable part.
+    // script's own names are assigned after the variable part. Also the drop chances that the
+    // variable part writes, and whether they fit the engine's int.
     void resolveBindings()
     {
-        for (int i = 0; i < int(m_bindings.size()); ++i) {
-            const Binding& b = m_bindings[size_t(i)];
-            int& final = m_final[b.name];
-            if (final >= 0 && !sameValue(m_bindings[size_t(final)], b))
-                m_overwrittenBy[final] = i;
-            final = i;
+        const QList<Binding>& bindings = m_plan.bindings();
+        for (int i = 0; i < bindings.size(); ++i) {
+            const Binding& b = bindings[i];
+            if (!live(b))
+                continue;
+            if (b.entry >= 0) {
+                m_idBinding.insert(entry(b.entry).key, i);
+            } else {
+                const Place rate{Area::Drops, b.dropRow + 1, 2};
+                const ScriptPlan::Rate& r = m_plan.rate(b.dropRow);
+                if (!r.chance)
+                    addRefusal(rate,
+                               QStringLiteral("drop rate: ") + r.error + QStringLiteral(" (the compile stops here)"));
+                else if (*r.chance < std::numeric_limits<qint32>::min() ||
+                         *r.chance > std::numeric_limits<qint32>::max())
+                    add(Severity::WillNotLoad, rate,
+                        QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
+                            .arg(q.Drops[b.dropRow].DropRate, QString::number(*r.chance)));
+            }
+            const auto final = m_final.constFind(b.name);
+            if (final != m_final.constEnd() && !sameValue(bindings[*final], b))
+                m_overwrittenBy.insert(*final, i);
+            m_final.insert(b.name, i);
+        }
+        // Only the script's own names matter on module-level lines: one of them used as a
+        // variable there stops the load.
+        for (int i = 0; i < m_plan.names().entries().size(); ++i) {
+            if (m_plan.uses(i).moduleRef && isScriptName(entry(i).variable))
+                m_moduleRefNames.insert(entry(i).variable);
+            if (entry(i).role == Role::DropItem || entry(i).role == Role::ExchangeReward)
+                m_broughtIn.insert(entry(i).key);
         }
     }
+
+    int finalBinding(const QString& name) const { return m_final.value(name, -1); }
 
     Place placeOf(const Binding& b) const
     {
-        return b.key >= 0 ? m_occurrences[size_t(b.ref)].place : Place{Area::Drops, b.ref + 1, 2};
+        return b.entry >= 0 ? entry(b.entry).place() : Place{Area::Drops, b.dropRow + 1, 2};
     }
     // What the line assigns, as written; a chance is made a text only where it is compared.
     QString valueOf(const Binding& b) const
     {
-        if (b.key >= 0)
-            return m_occurrences[size_t(b.ref)].entry->id.toString();
-        const std::optional<int64_t>& chance = m_chances[size_t(b.ref)];
+        if (b.entry >= 0)
+            return idText(entry(b.entry));
+        const std::optional<int64_t>& chance = m_plan.rate(b.dropRow).chance;
         return chance ? QString::number(*chance) : QString();
     }
     bool sameValue(const Binding& a, const Binding& b) const
     {
-        if (a.key >= 0 && b.key >= 0)
-            return m_occurrences[size_t(a.ref)].entry->id == m_occurrences[size_t(b.ref)].entry->id;
+        if (a.entry >= 0 && b.entry >= 0)
+            return entry(a.entry).id == entry(b.entry).id;
         return valueOf(a) == valueOf(b);
     }
 
     QString describe(const Binding& b) const
     {
-        return b.key < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)))
-                         : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)));
+        return b.entry < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)))
+                           : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)));
     }
 
-    void checkVariable(const Occurrence& o)
+    void checkVariable(int i)
     {
-        if (!o.bound && !o.moduleRef && !o.functionRef)
+        const Entry& e = entry(i);
+        const ScriptPlan::Uses& uses = m_plan.uses(i);
+        if (!uses.bound && !uses.moduleRef && !uses.functionRef)
             return; // a starter whose id is bound already
-        if (refused(o.place))
+        const Place place = e.place();
+        if (refused(place))
             return;
-        const int v = o.entry->variable;
-        const int key = o.entry->key;
-        if (m_scriptName.value(v)) {
-            add(m_moduleRef.value(v) ? Severity::WillNotLoad : Severity::WillMisbehave, o.place,
-                QStringLiteral("variable name %1 collides with the script's own %1").arg(text(v)));
+        const QString& v = e.variable;
+        if (isScriptName(v)) {
+            add(m_moduleRefNames.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, place,
+                QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
             return;
         }
-        if (o.bound) {
-            const int lost = m_overwrittenBy.value(m_idBinding.value(key));
+        const QList<Binding>& bindings = m_plan.bindings();
+        if (uses.bound) {
+            const int lost = m_overwrittenBy.value(m_idBinding.value(e.key, -1), -1);
             if (lost >= 0) {
-                const Binding& winner = m_bindings[size_t(m_final.value(v))];
-                add(Severity::WillMisbehave, o.place,
+                const Binding& winner = bindings[finalBinding(v)];
+                add(Severity::WillMisbehave, place,
                     QStringLiteral("variable name %1 is bound to %2 here, but later to %3, which wins: %2 is never "
                                    "used")
-                        .arg(text(v), quoted(idText(o)), describe(winner)));
+                        .arg(v, quoted(idText(e)), describe(winner)));
                 return;
             }
         }
-        if (!o.moduleRef && !o.functionRef)
+        if (!uses.moduleRef && !uses.functionRef)
             return;
-        const int final = m_final.value(v);
+        const int final = finalBinding(v);
         if (final < 0) {
-            if (o.place.area == Area::Rewards && o.place.column == 0 && !m_broughtIn.value(key))
+            if (e.role == Role::RewardQuestItem && !m_broughtIn.contains(e.key))
                 return; // said by the row
-            const int first = m_idBinding.value(key);
+            const int first = m_idBinding.value(e.key, -1);
             const QString why = first < 0
-                                    ? QStringLiteral("variable name %1 is never bound").arg(text(v))
+                                    ? QStringLiteral("variable name %1 is never bound").arg(v)
                                     : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(text(v), idText(o), text(m_bindings[size_t(first)].name),
-                                               label(placeOf(m_bindings[size_t(first)])));
-            add(o.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, o.place, why);
+                                          .arg(v, idText(e), bindings[first].name, label(placeOf(bindings[first])));
+            add(uses.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, place, why);
             return;
         }
-        const Binding& b = m_bindings[size_t(final)];
-        if (b.key != key)
-            add(Severity::WillMisbehave, o.place,
+        const Binding& b = bindings[final];
+        if (b.entry < 0 || entry(b.entry).key != e.key)
+            add(Severity::WillMisbehave, place,
                 QStringLiteral("variable name %1 stands for %2, not for the id %3")
-                    .arg(text(v), describe(b), quoted(idText(o))));
+                    .arg(v, describe(b), quoted(idText(e))));
     }
 
-    void checkId(const Occurrence& o)
+    void checkId(int i)
     {
-        if (refused(o.place))
+        const Entry& e = entry(i);
+        const ScriptPlan::Uses& uses = m_plan.uses(i);
+        const Place place = e.place();
+        if (refused(place))
             return;
-        const QStringView id = o.entry->id;
-        if (!isLookupEntry(*o.entry))
-            add(Severity::WillMisbehave, o.place,
-                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(entryText(o))));
-        if (o.idAsNumber) {
-            if (const auto problem = numberProblem(id, Context::Module, Range::Int32, o.idRangeStopsLoad)) {
-                add(problem->severity, o.place, QStringLiteral("id ") + problem->why);
+        if (!isLookupEntry(e))
+            add(Severity::WillMisbehave, place,
+                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(*e.text)));
+        if (uses.idAsNumber) {
+            if (const auto problem = numberProblem(e.id, Context::Module, Range::Int32, uses.idRangeStopsLoad)) {
+                add(problem->severity, place, QStringLiteral("id ") + problem->why);
                 return;
             }
         }
-        if (o.idInFunctionName && !std::all_of(id.begin(), id.end(), isWordChar))
-            add(Severity::WillNotLoad, o.place,
-                QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(idText(o)));
+        if (uses.idInFunctionName &&
+            !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return IsWordChar(c.unicode()); }))
+            add(Severity::WillNotLoad, place,
+                QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(idText(e)));
     }
 
     // Each addQuestDrop line names its item's chance variable; it must hold that chance.
     void checkDropChances()
     {
-        for (qsizetype r = 0; r < qsizetype(m_dropItem.size()); ++r) {
-            const int name = m_names.dropChanceName(m_names.dropItem(r).variable);
+        for (qsizetype r = 0; r < q.Drops.size(); ++r) {
+            const QString name = m_plan.dropChanceName(r);
             const Place place{Area::Drops, int(r) + 1, 2};
-            const int final = m_final.value(name);
+            const int final = finalBinding(name);
             if (final < 0) {
-                add(Severity::WillNotLoad, place,
-                    QStringLiteral("drop chance variable %1 is never bound").arg(text(name)));
-            } else if (m_bindings[size_t(final)].key >= 0) {
+                add(Severity::WillNotLoad, place, QStringLiteral("drop chance variable %1 is never bound").arg(name));
+            } else if (m_plan.bindings()[final].entry >= 0) {
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("drop chance variable %1 stands for %2")
-                        .arg(text(name), describe(m_bindings[size_t(final)])));
+                        .arg(name, describe(m_plan.bindings()[final])));
             }
         }
     }
@@ -554,15 +375,12 @@ private:
     // Only the first row of a quest item sets its rate; a chance outside 0 to 100 % is not one.
     void checkDropRates()
     {
-        ByName<int> first(-1); // folded item variable -> the row whose rate is written
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
             const TDropRow& row = q.Drops[r];
             const Place place{Area::Drops, int(r) + 1, 2};
-            const std::optional<int64_t>& chance = m_chances[size_t(r)];
-            int& earlier = first[m_names.foldedVariable(m_names.dropItem(r).variable)];
-            if (earlier < 0) {
-                earlier = int(r);
-            } else if (chance != m_chances[size_t(earlier)]) {
+            const std::optional<int64_t>& chance = m_plan.rate(r).chance;
+            const int earlier = m_plan.rateRow(r);
+            if (earlier != r && chance != m_plan.rate(earlier).chance) {
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("drop rate %1 never takes effect: %2 keeps the rate of Drop row %3 (%4)")
                         .arg(quoted(row.DropRate), quoted(row.QuestItem))
@@ -578,7 +396,10 @@ private:
 
     void addNotPositive(const Place& place, QStringView count, const QString& why)
     {
-        if (!refused(place) && notPositive(count))
+        if (refused(place))
+            return;
+        const std::optional<WholeNumber> number = ReadWholeNumber(count);
+        if (number && number->notPositive())
             add(Severity::WillMisbehave, place,
                 QStringLiteral("quantity %1 is not more than 0: %2").arg(count.toString(), why));
     }
@@ -591,7 +412,7 @@ private:
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
             const TRewardRow& row = q.Rewards[r];
             const int n = int(r) + 1;
-            if (!m_broughtIn.value(m_names.rewardQuestItem(r).key))
+            if (!m_broughtIn.contains(m_plan.names().rewardQuestItem(r).key))
                 add(Severity::WillMisbehave, {Area::Rewards, n, 0},
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")
@@ -624,22 +445,14 @@ private:
     }
 
     const TQuestDefinition& q;
-    const QChar m_separator;
-    const QuestNames& m_names;
+    const ScriptPlan m_plan;
     QList<QuestFinding> m_findings;
-    QSet<quint64> m_refused; // places the compile refuses; nothing else is said about them
-    ByName<char> m_definedKeys{false};
-    std::vector<Occurrence> m_occurrences;
-    std::vector<qsizetype> m_dropItem, m_dropMonster, m_rewardItem, m_rewardQuestItem, m_exchangeNpc, m_exchangeNeeded,
-        m_exchangeReward;
-    std::vector<std::optional<int64_t>> m_chances;
-    std::vector<Binding> m_bindings;
-    ByName<int> m_idBinding{-1};     // folded id -> its binding
-    ByName<int> m_final{-1};         // name -> the binding it holds after loading
-    ByName<int> m_overwrittenBy{-1}; // binding -> the later one that replaced its value
-    ByName<char> m_scriptName{false};
-    ByName<char> m_moduleRef{false}; // the script's own names also used on module-level lines
-    ByName<char> m_broughtIn{false}; // quest items a player can come by: dropped or given by an exchange
+    QSet<quint64> m_refused;         // places the compile refuses; nothing else is said about them
+    QHash<QString, int> m_idBinding; // folded id -> the binding of its first entry
+    QHash<QString, int> m_final;     // name -> the binding it holds after loading
+    QHash<int, int> m_overwrittenBy; // binding -> the later one that replaced its value
+    QSet<QString> m_moduleRefNames;  // the script's own names also used on module-level lines
+    QSet<QString> m_broughtIn;       // quest items a player can come by: dropped or given by an exchange
 };
 
 } // namespace
@@ -695,14 +508,9 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
     return QuestRefusals(quest, QuestNames(quest));
 }
 
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestNames& names)
-{
-    return Checker(quest, decimalSeparator, names).run();
-}
-
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    return QuestCheck(quest, decimalSeparator, QuestNames(quest));
+    return Checker(quest, decimalSeparator).run();
 }
 
 QString QuestFindingLine(const QuestFinding& finding)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definition.h"
+#include "questfields.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ struct QuestFinding {
         WillMisbehave, // it loads, but a handler fails or does something else than the quest says
     };
     // Where the value sits: a field of the window, or a cell of one of its tables.
-    enum class Area { Name, Id, MinLevel, Xp, Sp, Drops, Rewards, Starters, Exchanges };
+    using Area = QuestArea;
 
     Severity severity = Severity::WillNotLoad;
     Area area = Area::Name;
@@ -28,12 +29,10 @@ struct QuestFinding {
     bool operator==(const QuestFinding&) const = default;
 };
 
-// Checks exactly the lines the script writer would write for this quest. Pure, and linear in
+// Checks exactly the lines the script writer writes for this quest: both read its plan. Pure, and linear in
 // the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the drop,
 // reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
-// The same with the quest's entries cut already, for a caller that compiles the quest too.
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestNames& names);
 
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes

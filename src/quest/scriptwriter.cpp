@@ -2,14 +2,8 @@
 
 #include "errors.h"
 #include "numbers.h"
-#include "scriptnames.h"
+#include "scriptplan.h"
 #include "textfile.h"
-
-#include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <iterator>
-#include <string>
 
 QString QuestPackageRoot()
 {
@@ -18,16 +12,11 @@ QString QuestPackageRoot()
 
 namespace {
 
-// A variable of the quest's, written as its name.
-struct Name {
-    int number;
-};
-
+// Renders a script plan as the lines of __init__.py, gathered as UTF-8.
 class ScriptWriter {
 public:
-    ScriptWriter(const TQuestDefinition& quest, const QString& version, const QString& packageRoot, QChar separator,
-                 const QuestNames& names, QByteArray& out)
-        : q(quest), m_version(version), m_root(packageRoot), m_separator(separator), m_text(out), m_names(names)
+    ScriptWriter(const ScriptPlan& plan, const QString& version, const QString& packageRoot, QByteArray& out)
+        : m_plan(plan), q(plan.quest()), m_names(plan.names()), m_version(version), m_root(packageRoot), m_text(out)
     {
     }
 
@@ -35,109 +24,42 @@ public:
 
     void write()
     {
-        // About 250 bytes a drop row. The buffer is written through a pointer: appending to it
-        // part by part was a good share of the cost of a large quest.
-        m_text.resize(4096 + 256 * (q.Drops.size() + q.Rewards.size() + q.Exchanges.size() + q.StarterNpcs.size()));
-        m_data = m_text.data();
-        try {
-            writeHeading();
-            writeVariables();
-            writeCountFunctions();
-            writeCompletion();
-            writeCompletionCheck();
-            writeStartCheck();
-            writeQuestClass();
-            if (!q.Exchanges.isEmpty())
-                writeTalkHandler();
-            writeQuestObject();
-            writeRegistrations();
-            writeClosing();
-        } catch (...) {
-            m_text.truncate(m_size); // the lines so far
-            throw;
-        }
-        m_text.truncate(m_size);
+        writeHeading();
+        writeVariables();
+        writeCountFunctions();
+        writeCompletion();
+        writeCompletionCheck();
+        writeStartCheck();
+        writeQuestClass();
+        if (!q.Exchanges.isEmpty())
+            writeTalkHandler();
+        writeQuestObject();
+        writeRegistrations();
+        writeClosing();
     }
 
 private:
-    char* room(qsizetype n)
-    {
-        if (m_size + n > m_text.size()) {
-            m_text.resize(std::max(2 * m_text.size(), m_size + n));
-            m_data = m_text.data();
-        }
-        char* at = m_data + m_size;
-        m_size += n;
-        return at;
-    }
-
-    // Lines gather as UTF-8 in one buffer: a large quest writes a hundred thousand lines, and a
-    // text of them all would be twice the script's size before its conversion.
     template <typename... Parts> void line(const Parts&... parts)
     {
         (put(parts), ...);
         emptyLine();
     }
-    void emptyLine() { std::memcpy(room(2), "\r\n", 2); }
-    template <qsizetype N> void put(const char (&ascii)[N]) { std::memcpy(room(N - 1), ascii, N - 1); }
-    void put(char c) { *room(1) = c; }
+    void emptyLine() { m_text.append("\r\n", 2); }
+    template <qsizetype N> void put(const char (&ascii)[N]) { m_text.append(ascii, N - 1); }
+    void put(char c) { m_text.append(c); }
     void put(QStringView part)
     {
-        // Nearly every part is ASCII and is copied as it is; a converted copy of each would be
-        // an allocation per part.
-        const qsizetype at = m_size;
-        char* out = room(part.size());
         for (const QChar c : part) {
             if (c.unicode() > 0x7f) {
-                m_size = at;
-                const QByteArray utf8 = part.toUtf8();
-                std::memcpy(room(utf8.size()), utf8.constData(), size_t(utf8.size()));
+                m_text.append(part.toUtf8());
                 m_nonAscii = true;
                 return;
             }
-            *out++ = char(c.unicode());
         }
+        m_text.append(part.toLatin1());
     }
     void put(const QString& part) { put(QStringView(part)); }
-    // A name is spelt once; every later use copies its bytes.
-    void put(Name name)
-    {
-        Span& span = m_nameBytes[name.number];
-        if (span.at >= 0) {
-            std::memcpy(room(span.size), m_spelt.data() + span.at, size_t(span.size));
-            return;
-        }
-        const qsizetype start = m_size;
-        spell(name);
-        span = {qsizetype(m_spelt.size()), m_size - start};
-        m_spelt.append(m_data + start, size_t(span.size));
-    }
-    void spell(Name name)
-    {
-        const Spelling& s = m_names.names().spelling(name.number);
-        if (s.letters == Spelling::Letters::Upper && !s.dropSuffix) {
-            const qsizetype at = m_size;
-            char* out = room(s.head.size());
-            for (const QChar c : s.head) {
-                const char16_t u = c.unicode();
-                if (u > 0x7f) {
-                    m_size = at;
-                    put(s.text());
-                    return;
-                }
-                *out++ = char(RaisedLetter(u));
-            }
-            return;
-        }
-        put(s.text()); // a cleaned name: rare
-    }
-    void put(int64_t number)
-    {
-        char* at = room(24);
-        m_size -= 24 - (std::to_chars(at, at + 24, number).ptr - at);
-    }
-
-    static Name variable(const QuestNames::Entry& e) { return {e.variable}; }
+    void put(int64_t number) { m_text.append(QByteArray::number(qlonglong(number))); }
 
     void writeHeading()
     {
@@ -153,69 +75,30 @@ private:
         emptyLine();
     }
 
-    // Binds each id once, to the variable of the first entry that carries it.
-    void define(const QuestNames::Entry& e)
-    {
-        char& defined = m_definedKeys[e.key];
-        if (!defined) {
-            defined = true;
-            line(variable(e), " = ", e.id);
-        }
-    }
-
+    // Stops at the first drop chance whose rate does not convert; the lines before it stay.
     void writeVariables()
     {
         line("# variable definition part");
-        for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const QuestNames::Entry& item = m_names.dropItem(r);
-            define(item);
-            define(m_names.dropMonster(r));
-            // Only the first row of an item sets its rate; later rates are never read.
-            char& defined = m_definedKeys[m_names.foldedVariable(item.variable)];
-            if (!defined) {
-                const int64_t chance = DropNumber(q.Drops[r].DropRate, m_separator);
-                line(variable(item), "_DROP = ", chance);
-                defined = true;
+        for (const ScriptPlan::Binding& b : m_plan.bindings()) {
+            if (b.entry >= 0) {
+                line(b.name, " = ", m_plan.entry(b.entry).id);
+                continue;
             }
+            const ScriptPlan::Rate& rate = m_plan.rate(b.dropRow);
+            if (!rate.chance)
+                throw EConvertError(rate.error);
+            line(b.name, " = ", *rate.chance);
         }
-        for (qsizetype r = 0; r < q.Rewards.size(); ++r)
-            define(m_names.rewardItem(r));
-        for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
-            define(m_names.exchangeNpc(r));
-            if (m_names.exchangeNeeded(r).text)
-                define(m_names.exchangeNeeded(r));
-            define(m_names.exchangeReward(r));
-        }
-        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-            define(m_names.starter(i));
-        emptyLine();
-    }
-
-    void writeCountFunction(const QuestNames::Entry& item)
-    {
-        line("def getCount_", item.id, "(st) :");
-        line("  return st.getQuestItemsCount(", variable(item), ')');
         emptyLine();
     }
 
     void writeCountFunctions()
     {
         line("# Count Code part");
-        ByName<char> dropIds(false);
-        for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const QuestNames::Entry& item = m_names.dropItem(r);
-            writeCountFunction(item);
-            dropIds[item.key] = true;
-        }
-        // A reward may count an item that only an exchange brings in; the completion
-        // check calls its function, so it must exist.
-        for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-            const QuestNames::Entry& item = m_names.rewardQuestItem(r);
-            char& counted = dropIds[item.key];
-            if (!counted) {
-                counted = true;
-                writeCountFunction(item);
-            }
+        for (const int item : m_plan.countFunctions()) {
+            line("def getCount_", m_plan.entry(item).id, "(st) :");
+            line("  return st.getQuestItemsCount(", m_plan.entry(item).variable, ')');
+            emptyLine();
         }
     }
 
@@ -226,8 +109,8 @@ private:
         line("  st.setState(COMPLETED)");
         line("  st.clearQuestDrops()");
         for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-            line("  st.takeItems(", variable(m_names.rewardQuestItem(r)), ",-1)");
-            line("  st.giveItems(", variable(m_names.rewardItem(r)), ',', q.Rewards[r].RewardItemCount, ')');
+            line("  st.takeItems(", m_names.rewardQuestItem(r).variable, ",-1)");
+            line("  st.giveItems(", m_names.rewardItem(r).variable, ',', q.Rewards[r].RewardItemCount, ')');
         }
         if (q.GiveXp)
             line("  st.getPlayer().addExpAndSp(", q.Xp, ',', q.Sp, ')');
@@ -303,15 +186,15 @@ private:
         for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
             const TExchangeRow& row = q.Exchanges[r];
             if (r == 0)
-                line("    if npcid == ", variable(m_names.exchangeNpc(r)), " : ");
+                line("    if npcid == ", m_names.exchangeNpc(r).variable, " : ");
             else
-                line("    elif npcid == ", variable(m_names.exchangeNpc(r)), " : ");
+                line("    elif npcid == ", m_names.exchangeNpc(r).variable, " : ");
             if (!row.ItemNeeded.isEmpty()) {
-                const Name needed = variable(m_names.exchangeNeeded(r));
+                const QString& needed = m_names.exchangeNeeded(r).variable;
                 line("      if st.getQuestItemsCount(", needed, ") >= ", row.ItemNeededCount, " :");
                 line("        st.takeItems(", needed, ",-1)");
             }
-            line("        st.giveItems(", variable(m_names.exchangeReward(r)), ',', row.ItemRewardCount, ')');
+            line("        st.giveItems(", m_names.exchangeReward(r).variable, ',', row.ItemRewardCount, ')');
         }
         line("    return");
         emptyLine();
@@ -337,27 +220,18 @@ private:
         emptyLine();
         line("# Quest Item Drop initialization");
         for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-            const Name item = variable(m_names.dropItem(r));
-            line("STARTED.addQuestDrop(", variable(m_names.dropMonster(r)), ',', item, ',', item, "_DROP)");
+            const QString& item = m_names.dropItem(r).variable;
+            line("STARTED.addQuestDrop(", m_names.dropMonster(r).variable, ',', item, ',', m_plan.dropChanceName(r),
+                 ')');
         }
         emptyLine();
         line("# Quest mob initialization");
         for (qsizetype r = 0; r < q.Drops.size(); ++r)
-            line("STARTED.addKillId(", variable(m_names.dropMonster(r)), ')');
+            line("STARTED.addKillId(", m_names.dropMonster(r).variable, ')');
         emptyLine();
         line("# Quest NPC initialization");
-        ByName<char> talkIds(false);
-        const auto addTalkId = [&](const QuestNames::Entry& npc) {
-            char& talks = talkIds[npc.key];
-            if (!talks) {
-                talks = true;
-                line("STARTED.addTalkId(", npc.id, ')');
-            }
-        };
-        for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-            addTalkId(m_names.starter(i));
-        for (qsizetype r = 0; r < q.Exchanges.size(); ++r)
-            addTalkId(m_names.exchangeNpc(r));
+        for (const int npc : m_plan.talkIds())
+            line("STARTED.addTalkId(", m_plan.entry(npc).id, ')');
     }
 
     void writeClosing()
@@ -367,21 +241,12 @@ private:
         line("#");
     }
 
+    const ScriptPlan& m_plan;
     const TQuestDefinition& q;
+    const QuestNames& m_names;
     const QString m_version;
     const QString m_root;
-    const QChar m_separator;
     QByteArray& m_text;
-    char* m_data = nullptr;
-    qsizetype m_size = 0;
-    const QuestNames& m_names;
-    struct Span {
-        qsizetype at = -1;
-        qsizetype size = 0;
-    };
-    ByName<Span> m_nameBytes{Span{}}; // where in m_spelt
-    std::string m_spelt;
-    ByName<char> m_definedKeys{false}; // folded ids and folded drop item variables
     bool m_nonAscii = false;
 };
 
@@ -390,17 +255,16 @@ private:
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
                       QChar decimalSeparator, TextFile& out)
 {
-    QuestNames names(quest);
-    WriteQuestScript(quest, generatorVersion, packageRoot, decimalSeparator, out, names);
+    WriteQuestScript(ScriptPlan(quest, decimalSeparator), generatorVersion, packageRoot, out);
 }
 
-void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
-                      QChar decimalSeparator, TextFile& out, const QuestNames& names)
+void WriteQuestScript(const ScriptPlan& plan, const QString& generatorVersion, const QString& packageRoot,
+                      TextFile& out)
 {
     // Python 2 reads a script as ASCII unless its first or second line names the encoding; that
     // is known only once the script is written. Scripts that are ASCII keep their bytes.
     QByteArray script;
-    ScriptWriter writer(quest, generatorVersion, packageRoot, decimalSeparator, names, script);
+    ScriptWriter writer(plan, generatorVersion, packageRoot, script);
     const auto pass = [&] {
         if (writer.nonAscii())
             out.writeLine(QByteArrayLiteral("# -*- coding: utf-8 -*-"));

@@ -3,7 +3,7 @@
 #include "definition.h"
 #include "orvaneinfo.h"
 
-class QuestNames;
+class ScriptPlan;
 class TextFile;
 
 inline constexpr char GeneratorVersion[] = ORVANE_VERSION_TEXT;
@@ -14,9 +14,9 @@ QString QuestPackageRoot();
 // before it are written then. The compile writes into memory, so its files never see them.
 void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
                       QChar decimalSeparator, TextFile& out);
-// The same with the quest's entries cut already.
-void WriteQuestScript(const TQuestDefinition& quest, const QString& generatorVersion, const QString& packageRoot,
-                      QChar decimalSeparator, TextFile& out, const QuestNames& names);
+// The same from the quest's plan, made with the decimal separator to read its rates with.
+void WriteQuestScript(const ScriptPlan& plan, const QString& generatorVersion, const QString& packageRoot,
+                      TextFile& out);
 
 // The whole script as bytes; convenient where no file is wanted. Throws like WriteQuestScript.
 QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator);

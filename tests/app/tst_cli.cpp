@@ -303,7 +303,7 @@ private slots:
             bool entry;
             const char* where;
         } positions[] = {
-            {"minLevel", false, "Minimum level: "},
+            {"minLevel", false, "Player Level: "},
             {"xp", false, "XP amount: "},
             {"sp", false, "SP amount: "},
             {"drops/0/monster", true, "Drop row 1: monster id "},

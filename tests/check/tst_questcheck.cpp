@@ -187,7 +187,7 @@ QList<Case> cases()
           {"Name 0:-1 will not load: Quest name: Orb\"Hunt holds a character the compile refuses (\", \\, / or a "
            "control character)"});
     found("empty level", with([](TQuestDefinition& q) { q.MinLevel = ""; }),
-          {"MinLevel 0:-1 will not load: Minimum level: '' is not a whole number"});
+          {"MinLevel 0:-1 will not load: Player Level: '' is not a whole number"});
     found("octal quantity with 9", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "09"; }),
           {"Rewards 1:3 will not load: Reward row 1: quantity 09 has a leading zero: Python reads it as an octal "
            "number, and 8 and 9 are no octal digits"});
@@ -202,7 +202,7 @@ QList<Case> cases()
           {"Starters 1:0 will not load: Starter NPC 1: '30001 if __import__('os').system('id') else 30001' is not a "
            "whole number"});
     found("code in the level", with([](TQuestDefinition& q) { q.MinLevel = "__import__('os').getpid()"; }),
-          {"MinLevel 0:-1 will not load: Minimum level: '__import__('os').getpid()' is not a whole number"});
+          {"MinLevel 0:-1 will not load: Player Level: '__import__('os').getpid()' is not a whole number"});
     found("code in XP", with([](TQuestDefinition& q) { q.Xp = "1,__import__('os').getpid()"; }),
           {"Xp 0:-1 will not load: XP amount: '1,__import__('os').getpid()' is not a whole number"});
     found("code in an exchange quantity", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0 or 1"; }),
@@ -254,7 +254,7 @@ QList<Case> cases()
            "8193"},
           {}, [](const JythonScriptResult& r) { return started(r).killIds == QList<int>{8193}; });
     found("level typed as a name", with([](TQuestDefinition& q) { q.MinLevel = "x5"; }),
-          {"MinLevel 0:-1 will misbehave: Minimum level: x5 has the hex prefix x: Python reads it as a name"},
+          {"MinLevel 0:-1 will misbehave: Player Level: x5 has the hex prefix x: Python reads it as a name"},
           {start(5)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).error.contains("NameError"); });
     found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
           {"Sp 0:-1 will misbehave: SP amount: 3000000000 is beyond the Java int range"}, {complete({{8001, 5}})},

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "numbers.h"
 #include "scriptnames.h"
+#include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 #include "timelimit.h"
@@ -125,67 +126,56 @@ private slots:
         QCOMPARE(EntryId(entry), id);
     }
 
-    // The name table numbers texts however they are spelt; a wrong hash or comparison would
-    // merge two variables or split one.
-    void spellingsOfOneTextShareANumber_data()
+    // Entries spelt alike once raised share a variable; a to z are the only letters raised, and an
+    // entry named like a drop chance meets it. A wrong comparison would merge two variables or
+    // split one.
+    void variablesMeetBySpelling_data()
     {
-        using L = Spelling::Letters;
         QTest::addColumn<QString>("a");
-        QTest::addColumn<int>("aLetters");
-        QTest::addColumn<bool>("aDrop");
         QTest::addColumn<QString>("b");
-        QTest::addColumn<int>("bLetters");
-        QTest::addColumn<bool>("bDrop");
         QTest::addColumn<bool>("same");
-        const auto row = [](const char* name, const QString& a, L al, bool ad, const QString& b, L bl, bool bd,
-                            bool same) { QTest::newRow(name) << a << int(al) << ad << b << int(bl) << bd << same; };
-        row("raised equals capitals", "Bog_toad", L::Upper, false, "BOG_TOAD", L::AsTheyAre, false, true);
-        row("raised from two spellings", "bog_Toad", L::Upper, false, "BOG_toad", L::Upper, false, true);
-        row("lowered differs from raised", "toad", L::Lower, false, "toad", L::Upper, false, false);
-        row("drop suffix equals its text", "toad", L::Upper, true, "TOAD_DROP", L::AsTheyAre, false, true);
-        row("drop suffix is not the name", "toad", L::Upper, true, "TOAD", L::Upper, false, false);
-        // Texts are hashed a few units at a time: the suffix must meet the name wherever it ends.
-        row("drop suffix after one letter", "o", L::Upper, true, "O_DROP", L::AsTheyAre, false, true);
-        row("drop suffix after three", "orb", L::Upper, true, "ORB_DROP", L::AsTheyAre, false, true);
-        row("drop suffix after six", "bog_to", L::Upper, true, "BOG_TO_DROP", L::AsTheyAre, false, true);
-        row("drop suffix after seven", "bog_toa", L::Upper, true, "BOG_TOA_DROP", L::AsTheyAre, false, true);
-        row("only a to z are raised", "\u00e9", L::Upper, false, "\u00c9", L::AsTheyAre, false, false);
-        row("folding is ASCII only", "\u00c9", L::Lower, false, "\u00e9", L::AsTheyAre, false, false);
-        row("empty texts", "", L::Upper, false, "", L::AsTheyAre, false, true);
-        row("prefix", "TOA", L::AsTheyAre, false, "TOAD", L::AsTheyAre, false, false);
+        const auto row = [](const char* name, const QString& a, const QString& b, bool same) {
+            QTest::newRow(name) << a << b << same;
+        };
+        row("raised equals capitals", "Bog_toad ( 1 )", "BOG_TOAD ( 2 )", true);
+        row("raised from two spellings", "bog_Toad ( 1 )", "BOG_toad ( 2 )", true);
+        row("only a to z are raised", "\u00e9 ( 1 )", "\u00c9 ( 2 )", false);
+        row("prefix", "TOA ( 1 )", "TOAD ( 2 )", false);
+        row("name of a drop chance", "orb ( 1 )", "ORB_DROP ( 2 )", true);
+        row("drop chance of one letter", "o ( 1 )", "O_DROP ( 2 )", true);
+        row("longer than the drop chance", "orb ( 1 )", "ORB_DROP_ ( 2 )", false);
     }
 
-    void spellingsOfOneTextShareANumber()
+    void variablesMeetBySpelling()
     {
         QFETCH(QString, a);
-        QFETCH(int, aLetters);
-        QFETCH(bool, aDrop);
         QFETCH(QString, b);
-        QFETCH(int, bLetters);
-        QFETCH(bool, bDrop);
         QFETCH(bool, same);
-        NameTable table;
-        const int first = table.intern(Spelling(a, Spelling::Letters(aLetters), aDrop));
-        const int second = table.intern(Spelling(b, Spelling::Letters(bLetters), bDrop));
-        QCOMPARE(first == second, same);
-        QCOMPARE(table.text(first) == table.text(second), same);
+        TQuestDefinition quest;
+        quest.Drops = {{QStringLiteral("Bat ( 9 )"), a, QStringLiteral("1")}};
+        quest.StarterNpcs = {b};
+        const ScriptPlan plan(quest, QLatin1Char(','));
+        const QString variableOfA = plan.names().dropItem(0).variable;
+        const QString variableOfB = plan.names().starter(0).variable;
+        if (b.contains(QLatin1String("_DROP")))
+            QCOMPARE(plan.dropChanceName(0) == variableOfB, same);
+        else
+            QCOMPARE(variableOfA == variableOfB, same);
     }
 
-    // Growing the table must keep every number findable, and owned texts meet spelt ones.
-    void manyNamesStayFindable()
+    // Many names keep one variable each, in the order of their rows.
+    void manyNamesStayApart()
     {
-        NameTable table;
-        QStringList texts;
+        TQuestDefinition quest;
         for (int i = 0; i < 5000; ++i)
-            texts.append(QStringLiteral("item_%1").arg(i));
-        for (int i = 0; i < texts.size(); ++i)
-            QCOMPARE(table.intern(Spelling(texts[i], Spelling::Letters::Upper)), i);
-        for (int i = 0; i < texts.size(); ++i) {
-            QCOMPARE(table.find(Spelling(texts[i].toUpper())), i);
-            QCOMPARE(table.intern(texts[i].toUpper()), i);
+            quest.StarterNpcs.append(QStringLiteral("item_%1 ( %2 )").arg(i).arg(i + 1));
+        const QuestNames names(quest);
+        QSet<QString> seen;
+        for (int i = 0; i < 5000; ++i) {
+            QCOMPARE(names.starter(i).variable, QStringLiteral("ITEM_%1").arg(i));
+            seen.insert(names.starter(i).variable);
         }
-        QCOMPARE(table.size(), 5000);
-        QCOMPARE(table.find(Spelling(QStringLiteral("ITEM_5000"))), -1);
+        QCOMPARE(seen.size(), 5000);
     }
 
     // Ids meet without regard to letter case, by Unicode folding where they are not ASCII.
@@ -199,7 +189,7 @@ private slots:
         QCOMPARE(names.starter(2).key, names.starter(3).key);
         QVERIFY(names.starter(0).key != names.starter(4).key);
         QVERIFY(names.starter(0).key != names.starter(2).key);
-        QCOMPARE(names.names().text(names.starter(0).variable), QStringLiteral("A"));
+        QCOMPARE(names.starter(0).variable, QStringLiteral("A"));
     }
 
     void workedExampleIsByteExact()

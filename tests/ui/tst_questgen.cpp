@@ -626,7 +626,7 @@ private slots:
         QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
                                  << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code);
         QTest::newRow("level from a draft")
-            << "minLevel" << code << QStringLiteral("Minimum level: '%1' is not a whole number").arg(code);
+            << "minLevel" << code << QStringLiteral("Player Level: '%1' is not a whole number").arg(code);
         QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
                                          << QStringLiteral(
                                                 "XP amount: '5000,__import__('os').getpid()' is not a whole number");

@@ -1,0 +1,128 @@
+#include "scriptplan.h"
+
+#include "errors.h"
+#include "numbers.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+using Role = QuestNames::Role;
+using Uses = ScriptPlan::Uses;
+
+// Where the script writes each role's entry after the variable part, besides its binding:
+// drop rows in addQuestDrop and addKillId (module level) and the quest item in its getCount_
+// function; rewards and exchanges in the handlers; starters by their id in addStartNpc.
+Uses roleUses(Role role)
+{
+    Uses u;
+    switch (role) {
+    case Role::DropItem:
+        u.moduleRef = u.functionRef = u.idRangeStopsLoad = true;
+        break;
+    case Role::DropMonster:
+        u.moduleRef = u.idRangeStopsLoad = true;
+        break;
+    case Role::RewardItem:
+    case Role::RewardQuestItem:
+    case Role::ExchangeNeeded:
+    case Role::ExchangeReward:
+        u.functionRef = true;
+        break;
+    case Role::ExchangeNpc:
+        u.functionRef = u.idRangeStopsLoad = true; // if npcid == ...; addTalkId
+        break;
+    case Role::Starter:
+        u.idAsNumber = u.idRangeStopsLoad = true; // QUEST.addStartNpc(id)
+        break;
+    }
+    return u;
+}
+
+} // namespace
+
+ScriptPlan::ScriptPlan(const TQuestDefinition& quest, QChar decimalSeparator) : m_quest(quest), m_names(quest)
+{
+    const QList<Entry>& entries = m_names.entries();
+    m_uses.reserve(entries.size());
+    for (const Entry& e : entries)
+        m_uses.append(roleUses(e.role));
+    bindVariables(decimalSeparator);
+    planFunctions();
+}
+
+void ScriptPlan::bindVariables(QChar decimalSeparator)
+{
+    m_rates.reserve(m_quest.Drops.size());
+    for (const TDropRow& row : m_quest.Drops) {
+        Rate rate;
+        try {
+            rate.chance = DropNumber(row.DropRate, decimalSeparator);
+        } catch (const EConvertError& e) {
+            rate.error = e.text();
+        }
+        m_rates.append(rate);
+    }
+
+    // The ids bound and the (case-folded) names of the items that have their drop chance, in one
+    // set: the one list the variable part makes each variable appear once by.
+    QSet<QString> defined;
+    QHash<QString, int> firstRowOf; // folded quest item variable -> its first drop row
+    const QList<Entry>& entries = m_names.entries();
+    m_bindingOf.fill(-1, entries.size());
+    m_rateRows.reserve(m_quest.Drops.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        // A reward's own quest item is not bound here; a drop or an exchange brings it in.
+        if (e.role != Role::RewardQuestItem && !defined.contains(e.key)) {
+            defined.insert(e.key);
+            m_bindingOf[i] = int(m_bindings.size());
+            m_bindings.append({e.variable, i, -1});
+            m_uses[i].bound = m_uses[i].idAsNumber = true;
+        }
+        if (e.role == Role::DropMonster) { // the row's quest item and monster are bound: its chance
+            const QString item = m_names.dropItem(e.row).variable.toCaseFolded();
+            auto first = firstRowOf.constFind(item);
+            if (first == firstRowOf.constEnd())
+                first = firstRowOf.insert(item, e.row);
+            m_rateRows.append(*first);
+            if (!defined.contains(item)) {
+                defined.insert(item);
+                m_bindings.append({dropChanceName(e.row), -1, e.row});
+            }
+        }
+    }
+}
+
+void ScriptPlan::planFunctions()
+{
+    QSet<QString> counted;
+    for (int r = 0; r < m_quest.Drops.size(); ++r) {
+        const int item = m_names.indexOf(Role::DropItem, r);
+        m_countFunctions.append(item);
+        m_uses[item].idInFunctionName = true;
+        counted.insert(entry(item).key);
+    }
+    for (int r = 0; r < m_quest.Rewards.size(); ++r) {
+        const int item = m_names.indexOf(Role::RewardQuestItem, r);
+        if (!counted.contains(entry(item).key)) {
+            counted.insert(entry(item).key);
+            m_countFunctions.append(item);
+            m_uses[item].idInFunctionName = true;
+        }
+    }
+
+    QSet<QString> talking;
+    const auto talk = [&](int npc) {
+        if (talking.contains(entry(npc).key))
+            return;
+        talking.insert(entry(npc).key);
+        m_talkIds.append(npc);
+        m_uses[npc].idAsNumber = true;
+    };
+    for (int i = 0; i < m_quest.StarterNpcs.size(); ++i)
+        talk(m_names.indexOf(Role::Starter, i));
+    for (int r = 0; r < m_quest.Exchanges.size(); ++r)
+        talk(m_names.indexOf(Role::ExchangeNpc, r));
+}
