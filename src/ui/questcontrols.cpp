@@ -2,18 +2,37 @@
 
 #include "grideditor.h"
 #include "questcheck.h"
+#include "questfields.h"
 #include "questgen.h"
+#include "spinedit.h"
+
+QWidget* fieldControl(const TForm1& form, const QuestField& field)
+{
+    return form.findChild<QWidget*>(QLatin1String(field.control));
+}
+
+QLineEdit* fieldEdit(const TForm1& form, const QuestField& field)
+{
+    QWidget* control = fieldControl(form, field);
+    if (auto* spin = qobject_cast<TSpinEdit*>(control))
+        return spin->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+QCheckBox* fieldBox(const TForm1& form, const QuestField& field)
+{
+    return qobject_cast<QCheckBox*>(fieldControl(form, field));
+}
 
 TQuestDefinition readQuest(const TForm1& form)
 {
     TQuestDefinition quest;
-    quest.Name = form.LabeledEdit1->text();
-    quest.Id = form.LabeledEdit2->text();
-    quest.MinLevel = form.SpinEdit1->text();
-    quest.Repeatable = form.CheckBox1->isChecked();
-    quest.GiveXp = form.CheckBox2->isChecked();
-    quest.Xp = form.SpinEdit4->text();
-    quest.Sp = form.SpinEdit5->text();
+    for (const QuestField& field : kQuestFields) {
+        if (field.text)
+            quest.*field.text = fieldEdit(form, field)->text();
+        else
+            quest.*field.flag = fieldBox(form, field)->isChecked();
+    }
     const GridEditor& drops = *form.dropEditor();
     for (int r = 1; r <= drops.dataRowCount(); ++r) {
         const QStringList c = drops.cells(r);
@@ -35,13 +54,15 @@ TQuestDefinition readQuest(const TForm1& form)
 
 void showQuestFields(TForm1& form, const TQuestDefinition& quest)
 {
-    form.LabeledEdit1->setText(quest.Name);
-    form.LabeledEdit2->setText(quest.Id);
-    form.SpinEdit1->setText(quest.MinLevel);
-    form.CheckBox1->setChecked(quest.Repeatable);
-    form.CheckBox2->setChecked(quest.GiveXp);
-    form.SpinEdit4->setText(quest.Xp);
-    form.SpinEdit5->setText(quest.Sp);
+    for (const QuestField& field : kQuestFields) {
+        QWidget* control = fieldControl(form, field);
+        if (auto* spin = qobject_cast<TSpinEdit*>(control))
+            spin->setText(quest.*field.text); // also forgets that it was typed into
+        else if (field.text)
+            fieldEdit(form, field)->setText(quest.*field.text);
+        else
+            fieldBox(form, field)->setChecked(quest.*field.flag);
+    }
 }
 
 void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts)
@@ -88,19 +109,11 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
     QWidget* field = nullptr;
     switch (finding.area) {
     case Area::Name:
-        field = form.LabeledEdit1;
-        break;
     case Area::Id:
-        field = form.LabeledEdit2;
-        break;
     case Area::MinLevel:
-        field = form.SpinEdit1;
-        break;
     case Area::Xp:
-        field = form.SpinEdit4;
-        break;
     case Area::Sp:
-        field = form.SpinEdit5;
+        field = fieldControl(form, *questTextField(finding.area));
         break;
     case Area::Starters:
         if (finding.row >= 1 && finding.row <= form.ListBox1->count())

@@ -4,10 +4,20 @@
 
 #include <QFlags>
 
+class QCheckBox;
+class QLineEdit;
+class QWidget;
 class TForm1;
+struct QuestField;
 struct QuestFinding;
 
 // The bridge between the main window's controls and the quest they hold.
+
+// The control that holds one of the quest's own fields; the line edit where a text is typed
+// (a spin edit's own), or the check box of a flag.
+QWidget* fieldControl(const TForm1& form, const QuestField& field);
+QLineEdit* fieldEdit(const TForm1& form, const QuestField& field);
+QCheckBox* fieldBox(const TForm1& form, const QuestField& field);
 
 // The quest as the controls show it: data rows only, the grids' entry rows left out.
 TQuestDefinition readQuest(const TForm1& form);

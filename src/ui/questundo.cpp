@@ -2,6 +2,7 @@
 
 #include "grideditor.h"
 #include "questcontrols.h"
+#include "questfields.h"
 #include "questgen.h"
 #include "spinedit.h"
 
@@ -10,25 +11,6 @@
 #include <QScopedValueRollback>
 
 namespace {
-
-// The quest's own fields, named as their labels name them.
-struct QuestField {
-    const char* label;
-    QString TQuestDefinition::*text;
-    bool TQuestDefinition::*flag;
-};
-
-// clang-format off
-const QuestField QuestFields[] = {
-    {"Quest ID",     &TQuestDefinition::Id,       nullptr},
-    {"Quest name",   &TQuestDefinition::Name,     nullptr},
-    {"Player Level", &TQuestDefinition::MinLevel, nullptr},
-    {"Repetable",    nullptr,                     &TQuestDefinition::Repeatable},
-    {"Give XP",      nullptr,                     &TQuestDefinition::GiveXp},
-    {"XP amount",    &TQuestDefinition::Xp,       nullptr},
-    {"SP amount",    &TQuestDefinition::Sp,       nullptr},
-};
-// clang-format on
 
 bool sameField(const QuestField& field, const TQuestDefinition& a, const TQuestDefinition& b)
 {
@@ -45,7 +27,7 @@ void copyField(const QuestField& field, const TQuestDefinition& from, TQuestDefi
 
 bool sameFields(const TQuestDefinition& a, const TQuestDefinition& b)
 {
-    for (const QuestField& field : QuestFields) {
+    for (const QuestField& field : kQuestFields) {
         if (!sameField(field, a, b))
             return false;
     }
@@ -142,13 +124,14 @@ QuestUndo::QuestUndo(TForm1& form) : QObject(&form), m_form(form), m_stack(this)
 
 void QuestUndo::watchFields()
 {
-    for (QLineEdit* edit : {m_form.LabeledEdit1, m_form.LabeledEdit2, m_form.SpinEdit1->lineEdit(),
-                            m_form.SpinEdit4->lineEdit(), m_form.SpinEdit5->lineEdit()}) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { fieldChanged(edit); });
-        connect(edit, &QLineEdit::editingFinished, this, &QuestUndo::commitFieldEdits);
+    for (const QuestField& field : kQuestFields) {
+        if (QLineEdit* edit = field.text ? fieldEdit(m_form, field) : nullptr) {
+            connect(edit, &QLineEdit::textChanged, this, [this, edit] { fieldChanged(edit); });
+            connect(edit, &QLineEdit::editingFinished, this, &QuestUndo::commitFieldEdits);
+        } else {
+            connect(fieldBox(m_form, field), &QCheckBox::toggled, this, [this] { fieldChanged(nullptr); });
+        }
     }
-    for (QCheckBox* box : {m_form.CheckBox1, m_form.CheckBox2})
-        connect(box, &QCheckBox::toggled, this, [this] { fieldChanged(nullptr); });
 }
 
 void QuestUndo::fieldChanged(QWidget* field)
@@ -258,7 +241,7 @@ void QuestUndo::commitFieldEdits()
     QuestWindowState before = now;
     QStringList edited;
     QString text;
-    for (const QuestField& field : QuestFields) {
+    for (const QuestField& field : kQuestFields) {
         if (sameField(field, m_current.quest, now.quest))
             continue;
         copyField(field, m_current.quest, before.quest);
