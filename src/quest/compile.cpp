@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "numbers.h"
 #include "questcheck.h"
+#include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
@@ -209,8 +210,9 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         Messages::show(QStringLiteral("Quest ID incorrect"), kCompilationError);
         return false;
     }
+    const ScriptPlan plan(quest, decimalSeparator);
     // Code in a count or an id would run on the game server.
-    if (const QList<QuestFinding> refusals = QuestRefusals(quest); !refusals.isEmpty()) {
+    if (const QList<QuestFinding> refusals = QuestRefusals(quest, plan.names()); !refusals.isEmpty()) {
         Messages::show(refusals.front().text, kCompilationError);
         return false;
     }
@@ -223,7 +225,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
 
     // Everything that can fail to convert is done before the disk is touched.
     TextFile script;
-    WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, script);
+    WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), script);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
         {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QString wordCharsOnly(QStringView text)
@@ -118,16 +120,14 @@ void QuestNames::clean()
 {
     // Names that need no cleaning are the script's as they stand; they are claimed first so
     // that a cleaned name never takes one of them over.
+    // Most quests need no cleaning at all; they pay one look at each entry.
+    if (std::all_of(m_entries.cbegin(), m_entries.cend(), [](const Entry& e) { return !e.variable.isEmpty(); }))
+        return;
     QHash<QString, QString> holder; // name -> the folded id of the entry that holds it
-    bool cleaning = false;
     for (const Entry& e : std::as_const(m_entries)) {
-        if (e.variable.isEmpty())
-            cleaning = true;
-        else if (!holder.contains(e.variable))
+        if (!e.variable.isEmpty() && !holder.contains(e.variable))
             holder.insert(e.variable, e.key);
     }
-    if (!cleaning)
-        return;
     // Cleaned names that meet under the same id share their variable.
     QHash<QPair<QString, QString>, QString> cleaned; // raw name, folded id -> cleaned name
     const auto heldByOther = [&holder](const QString& name, const QString& key) {

@@ -49,14 +49,19 @@ private:
     void put(char c) { m_text.append(c); }
     void put(QStringView part)
     {
+        // Nearly every part is ASCII, copied as it is without a converted copy of its own.
+        const qsizetype at = m_text.size();
+        m_text.resize(at + part.size());
+        char* out = m_text.data() + at;
         for (const QChar c : part) {
             if (c.unicode() > 0x7f) {
+                m_text.resize(at);
                 m_text.append(part.toUtf8());
                 m_nonAscii = true;
                 return;
             }
+            *out++ = char(c.unicode());
         }
-        m_text.append(part.toLatin1());
     }
     void put(const QString& part) { put(QStringView(part)); }
     void put(int64_t number) { m_text.append(QByteArray::number(qlonglong(number))); }
