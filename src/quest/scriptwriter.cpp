@@ -148,8 +148,8 @@ private:
         }
         emptyLine();
         line("    completed(st)");
-        line("    return \"<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>\"");
-        line("  return \"<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>\"");
+        line("    return \"<HTML><BODY>You've got all items, here is your reward</BODY></HTML>\"");
+        line("  return \"<HTML><BODY>You don't have enough item, continue your quest</BODY></HTML>\"");
     }
 
     void writeStartCheck()

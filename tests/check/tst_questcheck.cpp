@@ -18,8 +18,8 @@ using Area = QuestFinding::Area;
 
 namespace {
 
-const QString ContinuePage = "<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>";
-const QString RewardPage = "<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>";
+const QString ContinuePage = "<HTML><BODY>You don't have enough item, continue your quest</BODY></HTML>";
+const QString RewardPage = "<HTML><BODY>You've got all items, here is your reward</BODY></HTML>";
 
 // A quest with one of everything that the check calls clean.
 TQuestDefinition orbHunt()

@@ -20,8 +20,8 @@ namespace {
 
 const QString TooLowPage = "<HTML><BODY>Sorry, your level is too low for this quest</BODY></HTML>";
 const QString InitializedPage = "<HTML><BODY>Quest initialized</BODY></HTML>";
-const QString RewardPage = "<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>";
-const QString ContinuePage = "<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>";
+const QString RewardPage = "<HTML><BODY>You've got all items, here is your reward</BODY></HTML>";
+const QString ContinuePage = "<HTML><BODY>You don't have enough item, continue your quest</BODY></HTML>";
 
 QString entry(const char* name, int id)
 {
