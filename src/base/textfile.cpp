@@ -57,23 +57,12 @@ void TextFile::writeRaw(const QByteArray& bytes)
 
 void TextFile::flush()
 {
-    const char* data = m_buffer.constData();
-    qsizetype left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            m_buffer.clear();
-            throw EInOutError::fromErrno(err, EInOutError::Operation::Write);
-        }
-        if (n == 0) {
-            m_buffer.clear();
-            throw EInOutError(101); // a write that stopped short
-        }
-        data += n;
-        left -= n;
+    // The buffer is emptied whether or not the write succeeds.
+    try {
+        writeAllBytes(m_fd, m_buffer);
+    } catch (...) {
+        m_buffer.clear();
+        throw;
     }
     m_buffer.clear();
 }
@@ -93,6 +82,24 @@ void TextFile::close()
     m_fd = -1;
     if (::close(fd) != 0)
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
+}
+
+void writeAllBytes(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+        }
+        if (n == 0)
+            throw EInOutError(101); // a write that stopped short
+        data += n;
+        left -= n;
+    }
 }
 
 QByteArray readWholeFile(const QString& path)

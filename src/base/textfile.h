@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -34,3 +35,7 @@ private:
 
 // Reads a whole file; missing file, folder and read failures throw EInOutError.
 QByteArray readWholeFile(const QString& path);
+
+// Writes every byte to a descriptor, going on after an interrupted call. A write that makes no
+// progress is a full disk (101); any other failure throws what its errno means.
+void writeAllBytes(int fd, QByteArrayView bytes);

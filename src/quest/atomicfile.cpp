@@ -1,6 +1,7 @@
 #include "atomicfile.h"
 
 #include "errors.h"
+#include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,19 +24,6 @@ int openTemporary(const QString& path, int mode, QByteArray& name)
             return fd;
     }
     return -1;
-}
-
-void writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw n < 0 ? EInOutError::fromErrno(errno, EInOutError::Operation::Write) : EInOutError(101);
-        done += n;
-    }
 }
 
 // The rename itself lasts only once the folder holding it reaches the disk.
@@ -63,7 +51,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, int mode)
     if (fd < 0)
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
     try {
-        writeAll(fd, bytes);
+        writeAllBytes(fd, bytes);
         if (::fsync(fd) != 0)
             throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
     } catch (...) {

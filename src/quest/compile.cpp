@@ -32,24 +32,6 @@ QByteArray pageText(const QString& line)
     return page.memory();
 }
 
-// Writes all bytes to a descriptor; a write that makes no progress is a full disk.
-void writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
-        if (n == 0)
-            throw EInOutError(101);
-        data += n;
-        left -= n;
-    }
-}
-
 // Puts the package into the folder all at once or not at all: each file goes to a temporary
 // name beside its final one and is flushed to the disk, and only when all are there are they
 // renamed into place. A rename replaces a symbolic link instead of writing where it points.
@@ -150,7 +132,7 @@ private:
             // The mode a file created anew gets, whatever the mask of the running process.
             if (::fchmod(fd, 0644) != 0)
                 throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-            writeAll(fd, file.bytes);
+            writeAllBytes(fd, file.bytes);
         } catch (...) {
             ::close(fd);
             throw;
