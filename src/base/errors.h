@@ -26,6 +26,8 @@ public:
 class EInOutError : public OrvaneError {
 public:
     explicit EInOutError(int code);
+    // A failure with a text of its own, for what no error number says.
+    EInOutError(int code, QString text) : OrvaneError(std::move(text)), m_code(code) {}
     int code() const { return m_code; }
 
     enum class Operation { Create, Open, Read, Write, Close };

@@ -102,34 +102,50 @@ void writeAllBytes(int fd, QByteArrayView bytes)
     }
 }
 
-QByteArray readWholeFile(const QString& path)
+QByteArray readWholeFile(const QString& path, qint64 maxBytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
-    // A regular file is read straight into a buffer of its size and one byte more, for the
-    // read that meets the end: one allocation, no copy. Anything else (a pipe, a file that
-    // grows meanwhile) doubles the buffer as it fills.
+    const auto fail = [fd](const EInOutError& error) {
+        ::close(fd);
+        throw error;
+    };
     struct stat info;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    QByteArray content(regular ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
+    if (::fstat(fd, &info) != 0)
+        fail(EInOutError::fromErrno(errno, EInOutError::Operation::Read));
+    if (S_ISDIR(info.st_mode))
+        fail(EInOutError::fromErrno(EISDIR, EInOutError::Operation::Open));
+    if (!S_ISREG(info.st_mode))
+        fail(EInOutError(ENODEV, QStringLiteral("Not a regular file")));
+    const auto tooLarge = [&] {
+        fail(EInOutError(EFBIG, QStringLiteral("File too large (over %1 bytes)").arg(maxBytes)));
+    };
+    if (info.st_size > maxBytes)
+        tooLarge();
+    // Read into a buffer of the file's size and one byte more, for the read that meets the end;
+    // a file that grows meanwhile is read on up to the limit.
+    QByteArray content(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
-        if (size == content.size())
-            content.resize(qMax<qsizetype>(2 * size, 65536));
+        if (size == content.size()) {
+            if (size > maxBytes)
+                tooLarge();
+            content.resize(qMin<qint64>(2 * size, maxBytes + 1));
+        }
         const ssize_t n = ::read(fd, content.data() + size, size_t(content.size() - size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            throw EInOutError::fromErrno(err, EInOutError::Operation::Read);
+            fail(EInOutError::fromErrno(errno, EInOutError::Operation::Read));
         }
         if (n == 0)
             break;
         size += n;
     }
+    if (size > maxBytes)
+        tooLarge();
     ::close(fd);
     content.resize(size);
     return content;

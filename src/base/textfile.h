@@ -33,8 +33,11 @@ private:
     QByteArray m_buffer;
 };
 
-// Reads a whole file; missing file, folder and read failures throw EInOutError.
-QByteArray readWholeFile(const QString& path);
+// Reads a whole regular file of at most maxBytes. It is opened without blocking and read only
+// when it is a regular file, so a FIFO, a device or a link to one planted where a file is
+// expected is refused instead of stalling the program or filling its memory. Missing file,
+// folder, other kinds of file, a file over the limit and read failures throw EInOutError.
+QByteArray readWholeFile(const QString& path, qint64 maxBytes);
 
 // Writes every byte to a descriptor, going on after an interrupted call. A write that makes no
 // progress is a full disk (101); any other failure throws what its errno means.

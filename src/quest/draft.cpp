@@ -168,7 +168,7 @@ TQuestDefinition loadDraftFile(const QString& path)
 {
     QByteArray content;
     try {
-        content = readWholeFile(path);
+        content = readWholeFile(path, MaxDraftBytes);
         return parseDraft(content);
     } catch (const OrvaneError& e) {
         throw DraftError(path + QStringLiteral(": ") + e.text());

@@ -19,6 +19,10 @@ public:
 TQuestDefinition parseDraft(const QByteArray& json);
 QByteArray serializeDraft(const TQuestDefinition& quest);
 
+// A draft larger than this is refused unread: a quest of a few hundred rows takes well under a
+// megabyte.
+inline constexpr qint64 MaxDraftBytes = 64 * 1024 * 1024;
+
 // File forms: the error text names the file as well. Saving throws EInOutError on a file failure.
 TQuestDefinition loadDraftFile(const QString& path);
 void saveDraftFile(const QString& path, const TQuestDefinition& quest);

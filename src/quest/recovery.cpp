@@ -19,6 +19,8 @@ namespace {
 const QString RecoveryName = QStringLiteral("recovery.json");
 const QString PreviousName = QStringLiteral("previous-quest.json");
 const QString StateName = QStringLiteral("state.json");
+// state.json holds one folder name.
+constexpr qint64 MaxStateBytes = 64 * 1024;
 
 std::optional<TQuestDefinition> readDraft(const QString& path)
 {
@@ -68,7 +70,7 @@ QString StateFolder::draftFolder() const
     if (!isEnabled())
         return {};
     try {
-        const QJsonDocument state = QJsonDocument::fromJson(readWholeFile(filePath(StateName)));
+        const QJsonDocument state = QJsonDocument::fromJson(readWholeFile(filePath(StateName), MaxStateBytes));
         return state.object().value(QLatin1String("draftFolder")).toString();
     } catch (const OrvaneError&) {
         return {};

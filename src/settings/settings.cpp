@@ -19,6 +19,8 @@ QString g_chosenPath;
 // The file holds the database password: it is created owner-only and never exists
 // for a moment with wider access.
 constexpr int kOwnerOnly = 0600;
+// Five short lines.
+constexpr qint64 MaxSettingsBytes = 64 * 1024;
 
 QString defaultSettingsPath()
 {
@@ -98,7 +100,7 @@ bool LoadSettings(TSettings& settings)
 {
     const QString path = SettingsFilePath();
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         ensureFolder(path);
         fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
@@ -111,7 +113,7 @@ bool LoadSettings(TSettings& settings)
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
     ::close(fd);
 
-    applyText(readWholeFile(path), settings);
+    applyText(readWholeFile(path, MaxSettingsBytes), settings);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -484,17 +483,13 @@ private slots:
     void filesAreReadWhole_data()
     {
         QTest::addColumn<int>("size");
-        QTest::addColumn<bool>("pipe");
-        QTest::newRow("small file") << 100 << false;
-        QTest::newRow("file over 64 KiB") << 200000 << false;
-        QTest::newRow("pipe over 64 KiB") << 200000 << true;
+        QTest::newRow("small file") << 100;
+        QTest::newRow("file over 64 KiB") << 200000;
     }
 
-    // A draft is read to its end whatever kind of file holds it; a pipe has no size to go by.
     void filesAreReadWhole()
     {
         QFETCH(int, size);
-        QFETCH(bool, pipe);
         TQuestDefinition quest = namedQuest("Whole");
         for (int i = 0; i < size / 24; ++i)
             quest.StarterNpcs.append(QStringLiteral("Elder ( %1 )").arg(i));
@@ -502,23 +497,49 @@ private slots:
         QVERIFY(json.size() >= size);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
-        std::thread writer;
-        if (pipe) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-            writer = std::thread([path, json] {
-                QFile f(path);
-                if (f.open(QIODevice::WriteOnly))
-                    f.write(json);
-            });
-        } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        f.close();
+        QCOMPARE(outcome([&] { return loadDraftFile(path); }), outcome([&] { return parseDraft(json); }));
+    }
+
+    // Only a regular file is read, and only up to the limit: a FIFO, a device or a link to one
+    // where a draft is expected would stall the program or fill its memory.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("FIFO") << "fifo"
+                              << "Not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "Not a regular file";
+        QTest::newRow("file over the limit") << "large"
+                                             << "File too large (over 67108864 bytes)";
+        QTest::newRow("folder") << "folder"
+                                << "File access denied";
+    }
+
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.json"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(json);
+            QVERIFY(f.resize(MaxDraftBytes + 1)); // sparse: nothing is written
         }
-        const QString read = outcome([&] { return loadDraftFile(path); });
-        if (writer.joinable())
-            writer.join();
-        QCOMPARE(read, outcome([&] { return parseDraft(json); }));
+        QCOMPARE(outcome([&] { return loadDraftFile(path); }),
+                 QStringLiteral("DraftError: ") + path + QStringLiteral(": ") + error);
     }
 
     void fileErrorsNameTheFile()
