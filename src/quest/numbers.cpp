@@ -202,6 +202,29 @@ bool IsWholeNumberText(QStringView text)
     return ReadWholeNumber(text).has_value();
 }
 
+bool IsScriptNumber(QStringView text, EngineRange range)
+{
+    QStringView digits = text;
+    if (!digits.isEmpty() && (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
+        digits = digits.sliced(1);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsAsciiDigit))
+        return false;
+    if (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        return false;
+    bool fits = false;
+    const qlonglong value = text.toLongLong(&fits);
+    return fits && (range == EngineRange::Long ||
+                    (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()));
+}
+
+QString ScriptNumberRule(EngineRange range)
+{
+    return range == EngineRange::Int
+               ? QStringLiteral("decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647")
+               : QStringLiteral("decimal digits, an optional sign, no leading zero, -9223372036854775808 to "
+                                "9223372036854775807");
+}
+
 int32_t StrToInt(const QString& text)
 {
     const std::optional<WholeNumber> number = ReadWholeNumber(text);

@@ -26,6 +26,15 @@ struct WholeNumber {
 };
 std::optional<WholeNumber> ReadWholeNumber(QStringView text);
 
-// True for a text StrToInt reads as a whole number, whatever its size: nothing in it can be
-// anything but a number where the script takes it as code.
+// True for a text StrToInt reads as a whole number, whatever its size.
 bool IsWholeNumberText(QStringView text);
+
+// Where the script hands a number to the game server's engine: a Java int or a Java long.
+enum class EngineRange { Int, Long };
+// A text the script can take as code in a number's place and read as the number the operator
+// meant: decimal digits with an optional sign, no leading zero (Python 2 reads 010 as 8), within
+// the engine's range. Hexadecimal forms are not: to Python "XCAFE" is a name and 0x1f and 0X1F
+// name two functions.
+bool IsScriptNumber(QStringView text, EngineRange range);
+// What IsScriptNumber takes, as a refusal says it.
+QString ScriptNumberRule(EngineRange range);

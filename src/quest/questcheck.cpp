@@ -16,15 +16,6 @@ namespace {
 using Severity = QuestFinding::Severity;
 using Area = QuestFinding::Area;
 
-// Where a number text lands in the script decides what a wrong one does.
-enum class Context {
-    Module,    // a module-level line: a wrong text stops the load
-    Condition, // "if ... >= N :" in a handler
-    CallFirst, // the first argument of a call in a handler: "(N,"
-    CallLast,  // the last argument of a call in a handler: ",N)"
-};
-enum class Range { None, Int32, Int64 };
-
 struct Problem {
     Severity severity;
     QString why;
@@ -35,14 +26,14 @@ QString quoted(const QString& s)
     return s.isEmpty() ? QStringLiteral("(empty)") : s;
 }
 
-// Only texts that IsWholeNumberText accepts come here: the compile refuses every other.
-std::optional<Problem> numberProblem(QStringView text, Context context, Range range, bool rangeStopsLoad)
+// The quest ID keeps the forms StrToInt reads ($1F, 0x1F, blanks before it); the script writes
+// it as typed into a module-level line, where Python reads some of them otherwise or not at all.
+std::optional<Problem> questIdProblem(const QString& text)
 {
     const std::optional<WholeNumber> number = ReadWholeNumber(text);
     if (!number)
         return std::nullopt;
-    const Severity runtime = context == Context::Module ? Severity::WillNotLoad : Severity::WillMisbehave;
-    const QString t = text.trimmed().toString();
+    const QString t = text.trimmed();
     const QStringView digits = number->digits;
     if (number->prefix.isEmpty()) {
         if (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
@@ -56,29 +47,33 @@ std::optional<Problem> numberProblem(QStringView text, Context context, Range ra
                 return Problem{Severity::WillMisbehave,
                                t + QStringLiteral(" has a leading zero: Python reads it as the octal number %1")
                                        .arg(ok ? QString::number(octal) : QStringLiteral("it is"))};
-            return std::nullopt;
-        }
-        // Nine digits fit any range.
-        if (range != Range::None && digits.size() > 9) {
-            bool ok = false;
-            const qlonglong value = t.toLongLong(&ok);
-            const qlonglong low =
-                range == Range::Int32 ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
-            const qlonglong high =
-                range == Range::Int32 ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
-            if (!ok || value < low || value > high)
-                return Problem{rangeStopsLoad ? Severity::WillNotLoad : Severity::WillMisbehave,
-                               t + (range == Range::Int32 ? QStringLiteral(" is beyond the Java int range")
-                                                          : QStringLiteral(" is beyond the Java long range"))};
         }
         return std::nullopt;
     }
     if (number->prefix == QLatin1String("$"))
         return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix $, which Python does not know")};
     if (number->prefix.size() == 1)
-        return Problem{runtime, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
+        return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
     return std::nullopt; // 0x1F: Python reads the same number
 }
+
+// What a Java method may hold: Jython compiles the script's top level, and each function, into
+// one method each, and refuses the script ("Module or method too large") beyond this.
+constexpr int MethodLimit = 65535;
+// Bytes of Java code a line of each kind costs, measured with Jython 2.7 by the largest count of
+// each that still loads, rounded up, so the estimate errs on the side of "will not load".
+struct ScriptCost {
+    static constexpr int Base = 1500;        // imports, the quest class, states and the like
+    static constexpr int Binding = 24;       // NAME = 123
+    static constexpr int CountFunction = 40; // def getCount_123(st) : ...
+    static constexpr int QuestDrop = 45;     // STARTED.addQuestDrop(A,B,C)
+    static constexpr int Registration = 31;  // addKillId, addStartNpc, addTalkId
+    static constexpr int FunctionBase = 300;
+    static constexpr int CheckTerm = 39; // getCount_123(st) >= 5 in check()
+    static constexpr int Reward = 67;    // takeItems and giveItems in completed()
+    static constexpr int ExchangeNeeding = 151;
+    static constexpr int Exchange = 70; // one that asks for nothing
+};
 
 // "Name ( ID )" with a name and an id, as a lookup writes it.
 bool isLookupEntry(const QuestNames::Entry& e)
@@ -143,6 +138,7 @@ public:
         checkDropChances();
         checkDropRates();
         checkRows();
+        checkSize();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const QuestFinding& a, const QuestFinding& b) {
             if (a.area != b.area)
                 return a.area < b.area;
@@ -171,15 +167,6 @@ private:
     const Entry& entry(int i) const { return m_plan.entry(i); }
     static QString idText(const Entry& e) { return e.id.toString(); }
 
-    void addNumber(const Place& place, const QString& what, QStringView value, Context context, Range range,
-                   bool rangeStopsLoad)
-    {
-        if (refused(place))
-            return;
-        if (const auto problem = numberProblem(value, context, range, rangeStopsLoad))
-            add(problem->severity, place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + problem->why);
-    }
-
     void checkFields()
     {
         const Place name{Area::Name, 0, -1};
@@ -194,6 +181,7 @@ private:
                     q.Name + QStringLiteral(" holds a blank: the start page's link \"bypass -h Quest ") + q.Name +
                         QStringLiteral(" agree\" names the quest ") +
                         q.Name.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
+            checkPackageName();
         }
 
         const Place id{Area::Id, 0, -1};
@@ -205,15 +193,25 @@ private:
         if (!idAccepted)
             addRefusal(id,
                        quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
-        else
-            addNumber(id, QString(), q.Id, Context::Module, Range::Int32, true);
+        else if (const auto problem = questIdProblem(q.Id))
+            add(problem->severity, id, problem->why);
+    }
 
-        addNumber({Area::MinLevel, 0, -1}, QString(), q.MinLevel, Context::Condition, Range::None, false);
-        if (q.GiveXp) {
-            // The engine takes the experience as a Java long and the skill points as an int.
-            addNumber({Area::Xp, 0, -1}, QString(), q.Xp, Context::CallFirst, Range::Int64, false);
-            addNumber({Area::Sp, 0, -1}, QString(), q.Sp, Context::CallLast, Range::Int32, false);
-        }
+    // The game server imports the quest's folder as a Python package by its name.
+    void checkPackageName()
+    {
+        const QString folder = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const bool ascii = std::all_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (folder.contains(QLatin1Char('.')))
+            add(Severity::WillNotLoad, {Area::Name, 0, -1},
+                QStringLiteral("%1 gives the quest folder %2, which the game server cannot import: to Python a \".\" "
+                               "separates packages")
+                    .arg(q.Name, folder));
+        else if (!ascii)
+            add(Severity::WillNotLoad, {Area::Name, 0, -1},
+                QStringLiteral("%1 gives the quest folder %2, which the game server cannot import: Jython 2.7 imports "
+                               "only package names in ASCII")
+                    .arg(q.Name, folder));
     }
 
     // A refused id is never written; what its line would bind says nothing more.
@@ -343,12 +341,6 @@ private:
         if (!isLookupEntry(e))
             add(Severity::WillMisbehave, place,
                 QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(*e.text)));
-        if (uses.idAsNumber) {
-            if (const auto problem = numberProblem(e.id, Context::Module, Range::Int32, uses.idRangeStopsLoad)) {
-                add(problem->severity, place, QStringLiteral("id ") + problem->why);
-                return;
-            }
-        }
         if (uses.idInFunctionName &&
             !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return IsWordChar(c.unicode()); }))
             add(Severity::WillNotLoad, place,
@@ -417,10 +409,6 @@ private:
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")
                         .arg(quoted(row.QuestItem)));
-            addNumber({Area::Rewards, n, 1}, QStringLiteral("quantity"), row.QuestItemCount, Context::Condition,
-                      Range::None, false);
-            addNumber({Area::Rewards, n, 3}, QStringLiteral("quantity"), row.RewardItemCount, Context::CallLast,
-                      Range::Int64, false);
             addNotPositive({Area::Rewards, n, 1}, row.QuestItemCount,
                            QStringLiteral("the quest completes without collecting anything"));
             addNotPositive({Area::Rewards, n, 3}, row.RewardItemCount, QStringLiteral("the reward gives nothing"));
@@ -433,15 +421,50 @@ private:
                     QStringLiteral("%1 asks for nothing, so it gives %2 on every talk")
                         .arg(quoted(row.Npc), quoted(row.ItemReward)));
             else {
-                addNumber({Area::Exchanges, n, 2}, QStringLiteral("quantity"), row.ItemNeededCount, Context::Condition,
-                          Range::None, false);
                 addNotPositive({Area::Exchanges, n, 2}, row.ItemNeededCount,
                                QStringLiteral("the NPC gives its reward without taking anything"));
             }
-            addNumber({Area::Exchanges, n, 4}, QStringLiteral("quantity"), row.ItemRewardCount, Context::CallLast,
-                      Range::Int64, false);
             addNotPositive({Area::Exchanges, n, 4}, row.ItemRewardCount, QStringLiteral("the NPC gives nothing"));
         }
+    }
+
+    void addTooLarge(QuestArea table, const QString& what, qint64 bytes)
+    {
+        if (bytes <= MethodLimit)
+            return;
+        add(Severity::WillNotLoad, {table, 0, -1},
+            QStringLiteral("the script is too large for Jython to load (\"Module or method too large\"): %1 comes to "
+                           "about %2 bytes of code, over the %3 of one Java method")
+                .arg(what)
+                .arg(bytes)
+                .arg(MethodLimit));
+    }
+
+    // Jython refuses a script whose top level or any function compiles to more code than a Java
+    // method holds; the estimate counts the lines of the plan by their kind.
+    void checkSize()
+    {
+        using C = ScriptCost;
+        const qint64 drops = q.Drops.size(), rewards = q.Rewards.size();
+        const qint64 registrations = drops + q.StarterNpcs.size() + m_plan.talkIds().size();
+        const qint64 module = C::Base + C::Binding * m_plan.bindings().size() +
+                              C::CountFunction * m_plan.countFunctions().size() + C::QuestDrop * drops +
+                              C::Registration * registrations;
+        addTooLarge(Area::Drops,
+                    QStringLiteral("with %1 drop rows, %2 starter NPCs and %3 variables, its top level")
+                        .arg(drops)
+                        .arg(q.StarterNpcs.size())
+                        .arg(m_plan.bindings().size()),
+                    module);
+        addTooLarge(Area::Rewards, QStringLiteral("with %1 reward rows, its completion check").arg(rewards),
+                    C::FunctionBase + C::CheckTerm * rewards);
+        addTooLarge(Area::Rewards, QStringLiteral("with %1 reward rows, its completion").arg(rewards),
+                    C::FunctionBase + C::Reward * rewards);
+        const qint64 needing = std::count_if(q.Exchanges.begin(), q.Exchanges.end(),
+                                             [](const TExchangeRow& row) { return !row.ItemNeeded.isEmpty(); });
+        addTooLarge(Area::Exchanges,
+                    QStringLiteral("with %1 exchange rows, its NPC talk handler").arg(q.Exchanges.size()),
+                    C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
     }
 
     const TQuestDefinition& q;
@@ -460,45 +483,59 @@ private:
 QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& names)
 {
     QList<QuestFinding> found;
-    const auto need = [&found](const Place& place, const char* what, QStringView text) {
-        if (IsWholeNumberText(text))
-            return;
-        QString why = label(place) + QStringLiteral(": ");
-        if (*what)
-            why += QLatin1String(what) + QLatin1Char(' ');
-        why += QLatin1Char('\'') + text.toString() + QStringLiteral("' is not a whole number");
-        found.append({Severity::WillNotLoad, place.area, place.row, place.column, why, true});
+    const auto refuse = [&found](const Place& place, const QString& why) {
+        found.append({Severity::WillNotLoad, place.area, place.row, place.column,
+                      label(place) + QStringLiteral(": ") + why, true});
     };
-    need({Area::MinLevel, 0, -1}, "", q.MinLevel);
+    // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
+    const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
+        if (IsScriptNumber(text, range))
+            return;
+        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + text.toString() +
+                          QStringLiteral("' is not a whole number (") + ScriptNumberRule(range) + QLatin1Char(')'));
+    };
+    // An entry typed without its id is told as that, not by what the cut of a missing id gives.
+    const auto entry = [&](const Place& place, const QString& what, const QuestNames::Entry& e, const QString& pick) {
+        if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
+            number(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Int);
+            return;
+        }
+        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + *e.text +
+                          QStringLiteral("' has no id: ") + pick + QStringLiteral(" or write it as 'Name ( id )'"));
+    };
+    const QString lookUp = QStringLiteral("pick it with \"L\"");
+    number({Area::MinLevel, 0, -1}, QString(), q.MinLevel, EngineRange::Int);
     if (q.GiveXp) {
-        need({Area::Xp, 0, -1}, "", q.Xp);
-        need({Area::Sp, 0, -1}, "", q.Sp);
+        // The engine takes the experience as a Java long and the skill points as an int.
+        number({Area::Xp, 0, -1}, QString(), q.Xp, EngineRange::Long);
+        number({Area::Sp, 0, -1}, QString(), q.Sp, EngineRange::Int);
     }
     for (qsizetype r = 0; r < q.Drops.size(); ++r) {
         const int n = int(r) + 1;
-        need({Area::Drops, n, 0}, "monster id", names.dropMonster(r).id);
-        need({Area::Drops, n, 1}, "quest item id", names.dropItem(r).id);
+        entry({Area::Drops, n, 0}, QStringLiteral("monster"), names.dropMonster(r), lookUp);
+        entry({Area::Drops, n, 1}, QStringLiteral("quest item"), names.dropItem(r), lookUp);
     }
     for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
         const TRewardRow& row = q.Rewards[r];
         const int n = int(r) + 1;
-        need({Area::Rewards, n, 0}, "quest item id", names.rewardQuestItem(r).id);
-        need({Area::Rewards, n, 1}, "quest item quantity", row.QuestItemCount);
-        need({Area::Rewards, n, 2}, "reward item id", names.rewardItem(r).id);
-        need({Area::Rewards, n, 3}, "reward quantity", row.RewardItemCount);
+        entry({Area::Rewards, n, 0}, QStringLiteral("quest item"), names.rewardQuestItem(r),
+              QStringLiteral("choose it in the list of quest items"));
+        number({Area::Rewards, n, 1}, QStringLiteral("quest item quantity"), row.QuestItemCount, EngineRange::Long);
+        entry({Area::Rewards, n, 2}, QStringLiteral("reward item"), names.rewardItem(r), lookUp);
+        number({Area::Rewards, n, 3}, QStringLiteral("reward quantity"), row.RewardItemCount, EngineRange::Long);
     }
     for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-        need({Area::Starters, int(i) + 1, 0}, "", names.starter(i).id);
+        entry({Area::Starters, int(i) + 1, 0}, QString(), names.starter(i), QStringLiteral("pick it with \"List\""));
     for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
         const TExchangeRow& row = q.Exchanges[r];
         const int n = int(r) + 1;
-        need({Area::Exchanges, n, 0}, "NPC id", names.exchangeNpc(r).id);
+        entry({Area::Exchanges, n, 0}, QStringLiteral("NPC"), names.exchangeNpc(r), lookUp);
         if (!row.ItemNeeded.isEmpty()) {
-            need({Area::Exchanges, n, 1}, "needed item id", names.exchangeNeeded(r).id);
-            need({Area::Exchanges, n, 2}, "needed quantity", row.ItemNeededCount);
+            entry({Area::Exchanges, n, 1}, QStringLiteral("needed item"), names.exchangeNeeded(r), lookUp);
+            number({Area::Exchanges, n, 2}, QStringLiteral("needed quantity"), row.ItemNeededCount, EngineRange::Long);
         }
-        need({Area::Exchanges, n, 3}, "reward item id", names.exchangeReward(r).id);
-        need({Area::Exchanges, n, 4}, "reward quantity", row.ItemRewardCount);
+        entry({Area::Exchanges, n, 3}, QStringLiteral("reward item"), names.exchangeReward(r), lookUp);
+        number({Area::Exchanges, n, 4}, QStringLiteral("reward quantity"), row.ItemRewardCount, EngineRange::Long);
     }
     return found;
 }

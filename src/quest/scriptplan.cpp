@@ -11,30 +11,27 @@ namespace {
 using Role = QuestNames::Role;
 using Uses = ScriptPlan::Uses;
 
-// Where the script writes each role's entry after the variable part, besides its binding:
-// drop rows in addQuestDrop and addKillId (module level) and the quest item in its getCount_
-// function; rewards and exchanges in the handlers; starters by their id in addStartNpc.
+// Where the script writes each role's variable after the variable part: drop rows in
+// addQuestDrop and addKillId (module level) and the quest item in its getCount_ function;
+// rewards and exchanges in the handlers. Starters are written by their id alone.
 Uses roleUses(Role role)
 {
     Uses u;
     switch (role) {
     case Role::DropItem:
-        u.moduleRef = u.functionRef = u.idRangeStopsLoad = true;
+        u.moduleRef = u.functionRef = true;
         break;
     case Role::DropMonster:
-        u.moduleRef = u.idRangeStopsLoad = true;
+        u.moduleRef = true;
         break;
     case Role::RewardItem:
     case Role::RewardQuestItem:
+    case Role::ExchangeNpc: // if npcid == ...
     case Role::ExchangeNeeded:
     case Role::ExchangeReward:
         u.functionRef = true;
         break;
-    case Role::ExchangeNpc:
-        u.functionRef = u.idRangeStopsLoad = true; // if npcid == ...; addTalkId
-        break;
-    case Role::Starter:
-        u.idAsNumber = u.idRangeStopsLoad = true; // QUEST.addStartNpc(id)
+    case Role::Starter: // QUEST.addStartNpc(id): by its id only
         break;
     }
     return u;
@@ -79,7 +76,7 @@ void ScriptPlan::bindVariables(QChar decimalSeparator)
             defined.insert(e.key);
             m_bindingOf[i] = int(m_bindings.size());
             m_bindings.append({e.variable, i, -1});
-            m_uses[i].bound = m_uses[i].idAsNumber = true;
+            m_uses[i].bound = true;
         }
         if (e.role == Role::DropMonster) { // the row's quest item and monster are bound: its chance
             const QString item = m_names.dropItem(e.row).variable.toCaseFolded();
@@ -119,7 +116,6 @@ void ScriptPlan::planFunctions()
             return;
         talking.insert(entry(npc).key);
         m_talkIds.append(npc);
-        m_uses[npc].idAsNumber = true;
     };
     for (int i = 0; i < m_quest.StarterNpcs.size(); ++i)
         talk(m_names.indexOf(Role::Starter, i));

@@ -35,8 +35,6 @@ public:
         bool bound = false;            // its line of the variable part binds its id (the first entry of its id)
         bool moduleRef = false;        // its variable is used on a module-level line
         bool functionRef = false;      // its variable is used inside a handler
-        bool idAsNumber = false;       // its id is written as a number
-        bool idRangeStopsLoad = false; // where it goes to the engine while the script loads
         bool idInFunctionName = false; // its id names a getCount_ function
     };
 

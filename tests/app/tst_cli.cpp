@@ -65,8 +65,7 @@ QString writeDraft(const QTemporaryDir& dir, const QByteArray& json)
     return path;
 }
 
-const QByteArray kBadName = "will not load: Drop row 1: id 09 has a leading zero: Python reads it as an octal number, "
-                            "and 8 and 9 are no octal digits\n";
+const QByteArray kBadName = "will not load: Drop row 1: variable name QUEST collides with the script's own QUEST\n";
 
 // An empty quest folder inside a test's folder.
 QString questFolder(const QTemporaryDir& dir)
@@ -188,7 +187,8 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("clean") << smallDraft("Bat ( 20001 )") << QStringList{} << 0 << QByteArray() << QByteArray();
-        QTest::newRow("will not load") << smallDraft("Bat ( 09 )") << QStringList{} << 1 << kBadName << QByteArray();
+        QTest::newRow("will not load") << smallDraft("Quest ( 20001 )") << QStringList{} << 1 << kBadName
+                                       << QByteArray();
         QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1
                                  << kExampleSecondRate + kExampleFinding << QByteArray();
         QTest::newRow("example, point separator")
@@ -227,8 +227,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QByteArray>("err");
-        QTest::newRow("will not load") << false << QByteArray("Bat ( 09 )") << 0 << true << kBadName;
-        QTest::newRow("will not load, strict") << true << QByteArray("Bat ( 09 )") << 1 << false << kBadName;
+        QTest::newRow("will not load") << false << QByteArray("Quest ( 20001 )") << 0 << true << kBadName;
+        QTest::newRow("will not load, strict") << true << QByteArray("Quest ( 20001 )") << 1 << false << kBadName;
         QTest::newRow("clean, strict") << true << QByteArray("Bat ( 20001 )") << 0 << true << QByteArray();
     }
     void compileWithFindings()
@@ -251,9 +251,43 @@ private slots:
         QCOMPARE(QDir(quests).isEmpty(), !written);
     }
 
-    // A draft large enough for the command line to set up its memory for it: the script and
-    // the findings are those the library gives in this process. Rows that meet (a second rate
-    // for a quest item, a name to clean, a leading zero) give findings all through the draft.
+    // One problem, one message: what the compile refused the quest for is not told again by the
+    // check's finding about it; the findings that add something still follow.
+    void refusalToldOnce_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("notAgain");
+        QTest::newRow("quest ID") << "id"
+                                  << "9x1" << QByteArray("'9x1' is not a valid integer value.\n")
+                                  << QByteArray("Quest ID");
+        QTest::newRow("empty name") << "name" << QString() << QByteArray("Quest name not specified\n")
+                                    << QByteArray("Quest name");
+        QTest::newRow("drop rate") << "drops/2/dropRate"
+                                   << "12.25" << QByteArray("'12.25' is not a valid floating point value.\n")
+                                   << QByteArray("Drop row 3");
+    }
+    void refusalToldOnce()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, notAgain);
+        QTemporaryDir dir;
+        const QString quests = questFolder(dir);
+        const Run run = orvane(
+            {"compile", writeDraft(dir, exampleWith(field, value)), "--path", quests, "--decimal-separator", ","});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(message), run.err.constData());
+        QVERIFY2(!run.err.mid(message.size()).contains(notAgain), run.err.constData());
+        QVERIFY2(run.err.endsWith(kExampleFinding), run.err.constData());
+        QVERIFY(QDir(quests).isEmpty());
+    }
+
+    // A large draft: the script and the findings of the command line are those the library gives
+    // in this process. Rows that meet (a second rate for a quest item, a name to clean) give
+    // findings all through the draft, and it is far too large for Jython.
     void largeDraftAsInTheLibrary()
     {
         QJsonArray drops;
@@ -265,7 +299,7 @@ private slots:
                             {"dropRate", i % 7 ? "35,5" : "12,25"}});
         }
         drops.append(
-            QJsonObject{{"monster", "Old Pell's Stall ( 30506 )"}, {"questItem", "Ore ( 09 )"}, {"dropRate", "50"}});
+            QJsonObject{{"monster", "Old Pell's Stall ( 30506 )"}, {"questItem", "Ore ( 9 )"}, {"dropRate", "50"}});
         QJsonArray starters;
         for (int i = 0; i < 500; ++i)
             starters.append(QStringLiteral("Elder_%1 ( %2 )").arg(i % 450).arg(30000 + i));
@@ -341,18 +375,25 @@ private slots:
         const QString quests = questFolder(dir);
         const QString draft = writeDraft(
             dir, exampleWith(field, entry ? QStringLiteral("Evil ( ") + hostile + QStringLiteral(" )") : hostile));
+        // An entry whose parentheses hold nothing has no id at all.
         const QByteArray refusal =
-            (where + QLatin1Char('\'') + hostile + QStringLiteral("' is not a whole number")).toUtf8();
+            (entry && hostile.isEmpty()
+                 ? (where.endsWith(QLatin1String("id ")) ? where.chopped(3) : where) +
+                       QStringLiteral("'Evil (  )' has no id")
+                 : where + QLatin1Char('\'') + hostile + QStringLiteral("' is not a whole number (decimal digits"))
+                .toUtf8();
 
         const Run compiled = orvane({"compile", draft, "--path", quests, "--decimal-separator", ","});
         QCOMPARE(compiled.exitCode, 1);
         QCOMPARE(compiled.out, QByteArray());
-        QVERIFY2(compiled.err.startsWith(refusal + '\n'), compiled.err.constData());
+        QVERIFY2(compiled.err.startsWith(refusal), compiled.err.constData());
+        // Said once: the check's finding about it does not follow the compile's message.
+        QCOMPARE(compiled.err.count(refusal), 1);
         QVERIFY(QDir(quests).isEmpty());
 
         const Run checked = orvane({"check", draft, "--decimal-separator", ","});
         QCOMPARE(checked.exitCode, 1);
-        QVERIFY2(checked.out.contains("will not load: " + refusal + '\n'), checked.out.constData());
+        QVERIFY2(checked.out.contains("will not load: " + refusal), checked.out.constData());
     }
 
     // --help and --version answer before any window system is asked for: no display here.

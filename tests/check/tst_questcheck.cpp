@@ -153,8 +153,6 @@ QList<Case> cases()
     clean("percent", monster("Bat%2 ( 20001 )"));
     clean("hyphen", monster("Red-Bat ( 20001 )"));
     clean("starts with a digit", monster("2Bat ( 20001 )"));
-    clean("name outside ASCII", with([](TQuestDefinition& q) { q.Name = QString::fromUtf8("Orbjagd_Süd"); }),
-          {start(5)});
     clean("cleaned names that meet keep apart", with([](TQuestDefinition& q) {
               q.Drops.append({"Bat ( 20001 )", "Orb's ( 8012 )", "10"});
               q.Drops.append({"Bat ( 20001 )", "Orb_s ( 8013 )", "20"});
@@ -164,8 +162,23 @@ QList<Case> cases()
           {complete({{8001, 5}, {8012, 1}, {8013, 2}})});
 
     // Will not load.
-    found("typed without the parentheses", monster("Bat"),
-          {"Drops 1:0 will not load: Drop row 1: monster id '' is not a whole number"});
+    found("typed without the parentheses", monster("Giant Toad"),
+          {"Drops 1:0 will not load: Drop row 1: monster 'Giant Toad' has no id: pick it with \"L\" or write it as "
+           "'Name ( id )'"});
+    found("empty parentheses", with([](TQuestDefinition& q) { q.StarterNpcs = {"Sage ( )"}; }),
+          {"Starters 1:0 will not load: Starter NPC 1: 'Sage ( )' has no id: pick it with \"List\" or write it as "
+           "'Name ( id )'"});
+    found("bare number for a starter", with([](TQuestDefinition& q) { q.StarterNpcs = {"30001"}; }),
+          {"Starters 1:0 will not load: Starter NPC 1: '30001' has no id: pick it with \"List\" or write it as "
+           "'Name ( id )'"});
+    found("name outside ASCII", with([](TQuestDefinition& q) { q.Name = QString::fromUtf8("Orbjagd Süd"); }),
+          {QString::fromUtf8("Name 0:-1 will misbehave: Quest name: Orbjagd Süd holds a blank: the start page's link "
+                             "\"bypass -h Quest Orbjagd Süd agree\" names the quest Orbjagd"),
+           QString::fromUtf8("Name 0:-1 will not load: Quest name: Orbjagd Süd gives the quest folder Orbjagd_Süd, "
+                             "which the game server cannot import: Jython 2.7 imports only package names in ASCII")});
+    found("dot in the name", with([](TQuestDefinition& q) { q.Name = "Orb.Hunt"; }),
+          {"Name 0:-1 will not load: Quest name: Orb.Hunt gives the quest folder Orb.Hunt, which the game server "
+           "cannot import: to Python a \".\" separates packages"});
     found("collides with the quest object", monster("Quest ( 20001 )"),
           {"Drops 1:0 will not load: Drop row 1: variable name QUEST collides with the script's own QUEST"});
     // The second row's id is bound already, so its own name is never bound.
@@ -187,29 +200,103 @@ QList<Case> cases()
           {"Name 0:-1 will not load: Quest name: Orb\"Hunt holds a character the compile refuses (\", \\, / or a "
            "control character)"});
     found("empty level", with([](TQuestDefinition& q) { q.MinLevel = ""; }),
-          {"MinLevel 0:-1 will not load: Player Level: '' is not a whole number"});
+          {"MinLevel 0:-1 will not load: Player Level: '' is not a whole number (decimal digits, an optional sign, no "
+           "leading zero, -2147483648 to 2147483647)"});
     found("octal quantity with 9", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "09"; }),
-          {"Rewards 1:3 will not load: Reward row 1: quantity 09 has a leading zero: Python reads it as an octal "
-           "number, and 8 and 9 are no octal digits"});
+          {"Rewards 1:3 will not load: Reward row 1: reward quantity '09' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
     found("decimal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "1,5"; }),
-          {"Rewards 1:1 will not load: Reward row 1: quest item quantity '1,5' is not a whole number"});
+          {"Rewards 1:1 will not load: Reward row 1: quest item quantity '1,5' is not a whole number (decimal digits, "
+           "an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
     found("empty reward quantity", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = ""; }),
-          {"Rewards 1:3 will not load: Reward row 1: reward quantity '' is not a whole number"});
+          {"Rewards 1:3 will not load: Reward row 1: reward quantity '' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
     // Code where a number belongs would run on the server: the compile refuses it.
     found("code in a starter id", with([](TQuestDefinition& q) {
               q.StarterNpcs = {"Sage ( 30001 if __import__('os').system('id') else 30001 )"};
           }),
           {"Starters 1:0 will not load: Starter NPC 1: '30001 if __import__('os').system('id') else 30001' is not a "
-           "whole number"});
+           "whole number (decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("code in the level", with([](TQuestDefinition& q) { q.MinLevel = "__import__('os').getpid()"; }),
-          {"MinLevel 0:-1 will not load: Player Level: '__import__('os').getpid()' is not a whole number"});
+          {"MinLevel 0:-1 will not load: Player Level: '__import__('os').getpid()' is not a whole number (decimal "
+           "digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("code in XP", with([](TQuestDefinition& q) { q.Xp = "1,__import__('os').getpid()"; }),
-          {"Xp 0:-1 will not load: XP amount: '1,__import__('os').getpid()' is not a whole number"});
+          {"Xp 0:-1 will not load: XP amount: '1,__import__('os').getpid()' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
     found("code in an exchange quantity", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0 or 1"; }),
-          {"Exchanges 1:2 will not load: Exchange row 1: needed quantity '0 or 1' is not a whole number"});
+          {"Exchanges 1:2 will not load: Exchange row 1: needed quantity '0 or 1' is not a whole number (decimal "
+           "digits, an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
     found("entry id with 9", with([](TQuestDefinition& q) { q.Exchanges[0].ItemReward = "Map ( 09 )"; }),
-          {"Exchanges 1:3 will not load: Exchange row 1: id 09 has a leading zero: Python reads it as an octal "
-           "number, and 8 and 9 are no octal digits"});
+          {"Exchanges 1:3 will not load: Exchange row 1: reward item id '09' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+    // Numbers Python reads otherwise than the operator meant, or not as numbers at all.
+    found("octal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "010"; }),
+          {"Rewards 1:1 will not load: Reward row 1: quest item quantity '010' is not a whole number (decimal digits, "
+           "an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+    found("octal entry id", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 020001 )"; }),
+          {"Drops 1:0 will not load: Drop row 1: monster id '020001' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+    found("level typed as a name", with([](TQuestDefinition& q) { q.MinLevel = "x5"; }),
+          {"MinLevel 0:-1 will not load: Player Level: 'x5' is not a whole number (decimal digits, an optional sign, "
+           "no leading zero, -2147483648 to 2147483647)"});
+    found("level named like an NPC", with([](TQuestDefinition& q) {
+              q.MinLevel = "XA";
+              q.StarterNpcs = {"XA ( 1 )"};
+          }),
+          {"MinLevel 0:-1 will not load: Player Level: 'XA' is not a whole number (decimal digits, an optional sign, "
+           "no leading zero, -2147483648 to 2147483647)"});
+    found("count that is a name", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "XCAFE"; }),
+          {"Rewards 1:3 will not load: Reward row 1: reward quantity 'XCAFE' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+    found("hex ids spelt two ways", with([](TQuestDefinition& q) {
+              q.Drops[0].QuestItem = "Orb ( 0x1f )";
+              q.Rewards[0].QuestItem = "Orb ( 0X1F )";
+          }),
+          {"Drops 1:1 will not load: Drop row 1: quest item id '0x1f' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -2147483648 to 2147483647)",
+           "Rewards 1:0 will not load: Reward row 1: quest item id '0X1F' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+    found("hex id beyond int", with([](TQuestDefinition& q) { q.Exchanges[0].Npc = "Sage ( 0x100000000 )"; }),
+          {"Exchanges 1:0 will not load: Exchange row 1: NPC id '0x100000000' is not a whole number (decimal digits, "
+           "an optional sign, no leading zero, -2147483648 to 2147483647)"});
+    found("id beyond int", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 2147483648 )"; }),
+          {"Drops 1:0 will not load: Drop row 1: monster id '2147483648' is not a whole number (decimal digits, an "
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+    found("id the game database keeps as text", with([](TQuestDefinition& q) { q.StarterNpcs = {"Sage ( 12abc )"}; }),
+          {"Starters 1:0 will not load: Starter NPC 1: '12abc' is not a whole number (decimal digits, an optional "
+           "sign, no leading zero, -2147483648 to 2147483647)"});
+    found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
+          {"Sp 0:-1 will not load: SP amount: '3000000000' is not a whole number (decimal digits, an optional sign, no "
+           "leading zero, -2147483648 to 2147483647)"});
+    // Jython compiles the top level and each function into one Java method each, and refuses a
+    // script where one comes to more code than a method holds.
+    const auto drops = [](int rows) {
+        return with([rows](TQuestDefinition& q) {
+            for (int i = 0; i < rows; ++i)
+                q.Drops.append({QStringLiteral("Bat%1 ( %2 )").arg(i).arg(21000 + i),
+                                QStringLiteral("Orb%1 ( %2 )").arg(i).arg(9000 + i), "1"});
+        });
+    };
+    clean("as many drop rows as load", drops(320));
+    found("too many drop rows", drops(360),
+          {"Drops 0:-1 will not load: Drops: the script is too large for Jython to load (\"Module or method too "
+           "large\"): with 361 drop rows, 1 starter NPCs and 1086 variables, its top level comes to about 69502 "
+           "bytes of code, over the 65535 of one Java method"});
+    found("too many reward rows", with([](TQuestDefinition& q) {
+              for (int i = 0; i < 1000; ++i)
+                  q.Rewards.append({"Orb ( 8001 )", "1", QStringLiteral("Ring%1 ( %2 )").arg(i).arg(41000 + i), "1"});
+          }),
+          {"Rewards 0:-1 will not load: Rewards: the script is too large for Jython to load (\"Module or method too "
+           "large\"): with 1001 reward rows, its completion comes to about 67367 bytes of code, over the 65535 of "
+           "one Java method"});
+    found("too many exchange rows", with([](TQuestDefinition& q) {
+              for (int i = 0; i < 450; ++i)
+                  q.Exchanges.append({QStringLiteral("Hermit%1 ( %2 )").arg(i).arg(31000 + i), "Orb ( 8001 )", "1",
+                                      "Map ( 8002 )", "1"});
+          }),
+          {"Exchanges 0:-1 will not load: Exchanges: the script is too large for Jython to load (\"Module or method "
+           "too large\"): with 451 exchange rows, its NPC talk handler comes to about 68401 bytes of code, over the "
+           "65535 of one Java method"});
     found("drop number beyond int", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3648"; }),
           {"Drops 1:2 will not load: Drop row 1: drop rate 214748,3648 gives the drop number 2147483648, beyond the "
            "Java int range",
@@ -244,21 +331,6 @@ QList<Case> cases()
     found("octal quest id", with([](TQuestDefinition& q) { q.Id = "0700"; }),
           {"Id 0:-1 will misbehave: Quest ID: 0700 has a leading zero: Python reads it as the octal number 448"}, {},
           [](const JythonScriptResult& r) { return r.quests.value(0).id == 448; });
-    found("octal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "010"; }),
-          {"Rewards 1:1 will misbehave: Reward row 1: quantity 010 has a leading zero: Python reads it as the octal "
-           "number 8"},
-          {complete({{8001, 8}})},
-          [](const JythonScriptResult& r) { return r.scenarios.value(0).returned == RewardPage; });
-    found("octal entry id", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 020001 )"; }),
-          {"Drops 1:0 will misbehave: Drop row 1: id 020001 has a leading zero: Python reads it as the octal number "
-           "8193"},
-          {}, [](const JythonScriptResult& r) { return started(r).killIds == QList<int>{8193}; });
-    found("level typed as a name", with([](TQuestDefinition& q) { q.MinLevel = "x5"; }),
-          {"MinLevel 0:-1 will misbehave: Player Level: x5 has the hex prefix x: Python reads it as a name"},
-          {start(5)}, [](const JythonScriptResult& r) { return r.scenarios.value(0).error.contains("NameError"); });
-    found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
-          {"Sp 0:-1 will misbehave: SP amount: 3000000000 is beyond the Java int range"}, {complete({{8001, 5}})},
-          [](const JythonScriptResult& r) { return !r.scenarios.value(0).error.isEmpty(); });
     found("second rate for an item", with([](TQuestDefinition& q) {
               q.Drops.append({"Rat ( 20002 )", "Orb ( 8001 )", "12,5"});
           }),
@@ -291,9 +363,6 @@ QList<Case> cases()
           {"Exchanges 1:4 will misbehave: Exchange row 1: quantity -1 is not more than 0: the NPC gives nothing"},
           {talk(30001, {{8001, 1}})},
           [](const JythonScriptResult& r) { return r.scenarios.value(0).calls.contains("giveItems(8002,-1)"); });
-    found("bare number for a starter", with([](TQuestDefinition& q) { q.StarterNpcs = {"30001"}; }),
-          {"Starters 1:0 will misbehave: Starter NPC 1: 30001 is not a lookup entry of the form Name ( ID )"}, {},
-          [](const JythonScriptResult& r) { return r.quests.value(0).startNpcs == QList<int>{0}; });
     found("no reward rows", with([](TQuestDefinition& q) { q.Rewards.clear(); }),
           {"Rewards 0:-1 will misbehave: Rewards: no rows, so the quest can never complete"},
           {complete({{8001, 1000}})},
@@ -350,7 +419,9 @@ private slots:
         timer.start();
         const QList<QuestFinding> found = QuestCheck(q, QLatin1Char(','));
         QVERIFY2(timer.elapsed() < 2000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(found.size(), 6); // GUARD bound to seven ids: the first six lose
+        // GUARD bound to seven ids: the first six lose; and far too large for Jython: its top level,
+        // completion check and completion.
+        QCOMPARE(found.size(), 9);
     }
 
     // Every row of the table in one Jython start: the check and the interpreter must agree.
@@ -369,7 +440,9 @@ private slots:
                 continue;
             }
             try {
-                jobs.append({QuestScriptText(c.quest, QLatin1Char(',')), c.scenarios});
+                // Imported by its folder's name, as the game server imports a quest.
+                jobs.append({QuestScriptText(c.quest, QLatin1Char(',')), c.scenarios,
+                             QString(c.quest.Name).replace(QLatin1Char(' '), QLatin1Char('_'))});
                 jobCase.append(i);
             } catch (const EConvertError&) {
                 // The compile stops before anything loads; the check must have said so.

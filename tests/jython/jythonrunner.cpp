@@ -165,7 +165,10 @@ QList<JythonScriptResult> JythonRunner::run(const QList<JythonJob>& jobs) const
     // Each script goes into a folder of its own, as a quest package of the server.
     QJsonArray jobsJson;
     for (qsizetype i = 0; i < jobs.size(); ++i) {
-        const QString package = QDir(dir).filePath(QStringLiteral("quest%1").arg(i));
+        const QString name = QStringLiteral("quest%1").arg(i);
+        const QString package = jobs[i].package.isEmpty()
+                                    ? QDir(dir).filePath(name)
+                                    : QDir(dir).filePath(name + QLatin1Char('/') + jobs[i].package);
         if (!QDir().mkpath(package))
             fail(QStringLiteral("cannot create %1").arg(package));
         const QString script = QDir(package).filePath(QStringLiteral("__init__.py"));
@@ -173,7 +176,10 @@ QList<JythonScriptResult> JythonRunner::run(const QList<JythonJob>& jobs) const
         QJsonArray scenarios;
         for (const JythonScenario& s : jobs[i].scenarios)
             scenarios.append(scenarioJson(s));
-        jobsJson.append(QJsonObject{{"path", script}, {"scenarios", scenarios}});
+        QJsonObject job{{"path", script}, {"scenarios", scenarios}};
+        if (!jobs[i].package.isEmpty())
+            job.insert(QStringLiteral("package"), jobs[i].package);
+        jobsJson.append(job);
     }
     const QString jobsFile = QDir(dir).filePath(QStringLiteral("jobs.json"));
     writeOrFail(jobsFile, QJsonDocument(jobsJson).toJson());

@@ -73,6 +73,9 @@ struct JythonScriptResult {
 struct JythonJob {
     QByteArray script;               // the bytes of __init__.py
     QList<JythonScenario> scenarios; // run against the first quest object the script creates
+    // When given, the folder holding __init__.py is named so and imported by that name, the way
+    // the game server imports a quest folder; otherwise the script is loaded from its file.
+    QString package;
 };
 
 class JythonRunner {

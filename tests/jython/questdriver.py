@@ -6,7 +6,9 @@
 #   jython questdriver.py --classes DIR [--root PACKAGE] SCRIPT...
 #
 # DIR holds the compiled engine stub classes, PACKAGE their package root (org.keldor). JOBS.json is a list of
-#   {"path": ".../__init__.py", "scenarios": [SCENARIO, ...]}
+#   {"path": ".../__init__.py", "package": "NAME", "scenarios": [SCENARIO, ...]}
+# where "package", when given, is the name of the folder holding __init__.py, imported by that name
+# from the folder above it the way the game server imports a quest folder.
 # with SCENARIO
 #   {"name": "...", "handler": "onEvent" | "onTalk", "event": "agree", "npc": 30501,
 #    "state": "Start" | "Started" | "Completed", "level": 12, "items": {"9001": 10}}
@@ -185,6 +187,17 @@ def _load(index, path):
     return imp.load_source(name, path)
 
 
+def _import(path, package):
+    # By its name from the folder above it, and forgotten again so the next job's quest of the
+    # same name is imported anew.
+    sys.path.insert(0, os.path.dirname(os.path.dirname(path)))
+    try:
+        __import__(package)
+    finally:
+        sys.path.pop(0)
+        sys.modules.pop(package, None)
+
+
 def run_job(index, job, registry, out):
     before = registry.size()
     result = {"index": index, "path": job["path"]}
@@ -192,7 +205,10 @@ def run_job(index, job, registry, out):
     sys.stdout = captured
     try:
         try:
-            _load(index, job["path"])
+            if job.get("package"):
+                _import(job["path"], job["package"])
+            else:
+                _load(index, job["path"])
             result["loaded"] = True
         except SyntaxError, e:
             result["loaded"] = False

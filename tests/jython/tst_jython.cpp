@@ -2,6 +2,7 @@
 // server calls their handlers, what the quest says. All scripts of this test share one Jython start.
 
 #include "definition.h"
+#include "draft.h"
 #include "errors.h"
 #include "jythonrunner.h"
 #include "scriptwriter.h"
@@ -388,6 +389,9 @@ void TestJython::initTestCase()
             continue;
         JythonJob job;
         job.script = f.readAll().replace("from org.keldor.", "from " + JythonRunner::packageRoot().toLatin1() + ".");
+        // Imported by its folder's name, as the game server imports it.
+        job.package = loadDraftFile(fixtures.filePath(name + QStringLiteral("/draft.json")))
+                          .Name.replace(QLatin1Char(' '), QLatin1Char('_'));
         jobs.append(job);
         names.append(QStringLiteral("fixture ") + name);
     }
