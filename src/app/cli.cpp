@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -151,7 +152,12 @@ int compileCommand(QCoreApplication& app)
     });
     Messages::setSink(previous);
     sink.print(written);
-    printFindings(findings, stderr);
+    // A quest the compile refused was refused for the first of these, and the compile said so.
+    QList<QuestFinding> left = findings;
+    const auto said = std::find_if(left.begin(), left.end(), [](const QuestFinding& f) { return f.refused; });
+    if (!written && said != left.end())
+        left.erase(said);
+    printFindings(left, stderr);
     return written ? Ok : Failed;
 }
 
