@@ -122,7 +122,10 @@ public:
     using Entry = ScriptPlan::Entry;
     using Role = ScriptPlan::Role;
 
-    Checker(const TQuestDefinition& quest, QChar separator) : q(quest), m_plan(quest, separator) {}
+    Checker(const TQuestDefinition& quest, QChar separator, const QuestCheckContext& context)
+        : q(quest), m_plan(quest, separator), m_context(context)
+    {
+    }
 
     QList<QuestFinding> run()
     {
@@ -139,6 +142,8 @@ public:
         checkDropRates();
         checkRows();
         checkSize();
+        checkGameIds();
+        checkQuestFolder();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const QuestFinding& a, const QuestFinding& b) {
             if (a.area != b.area)
                 return a.area < b.area;
@@ -467,8 +472,68 @@ private:
                     C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
     }
 
+    // An id the game database does not hold loads fine and then never meets anything in the game.
+    void checkGameIds()
+    {
+        if (!m_context.gameIds)
+            return;
+        using Kind = GameIds::Kind;
+        for (const Entry& e : m_plan.names().entries()) {
+            const Place place = e.place();
+            if (refused(place))
+                continue;
+            struct RoleIds {
+                Kind kind;
+                const char* what;
+            };
+            static constexpr RoleIds roles[] = {
+                {Kind::QuestItem, "quest item"},  {Kind::Monster, "monster"}, {Kind::RewardItem, "reward item"},
+                {Kind::QuestItem, "quest item"},  {Kind::Npc, "NPC"},         {Kind::QuestItem, "needed item"},
+                {Kind::QuestItem, "reward item"}, {Kind::Npc, "NPC"},
+            };
+            const RoleIds& role = roles[int(e.role)];
+            const QString id = idText(e);
+            if (!m_context.gameIds->holds(role.kind, id))
+                add(Severity::WillMisbehave, place,
+                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(role.what), id));
+        }
+    }
+
+    // The game server loads one quest of an ID; another package in the quest folder with this
+    // quest's ID is silently dropped, or drops this one. The quest's own folder is replaced.
+    void checkQuestFolder()
+    {
+        bool ok = false;
+        const int id = refused({Area::Id, 0, -1}) ? 0 : parsedQuestId(q.Id, &ok);
+        if (!ok)
+            return;
+        const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        for (const FolderQuest& other : m_context.folderQuests) {
+            bool otherOk = false;
+            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk)
+                add(Severity::WillMisbehave, {Area::Id, 0, -1},
+                    QStringLiteral("%1 is also used by the quest in %2; the game server loads only one of them")
+                        .arg(q.Id.trimmed(), other.folder));
+        }
+    }
+
+    // A quest ID as the server reads it from the script; the forms Python reads otherwise are
+    // told about elsewhere.
+    static int parsedQuestId(const QString& text, bool* ok)
+    {
+        try {
+            const int id = StrToInt(text);
+            *ok = true;
+            return id;
+        } catch (const EConvertError&) {
+            *ok = false;
+            return 0;
+        }
+    }
+
     const TQuestDefinition& q;
     const ScriptPlan m_plan;
+    const QuestCheckContext& m_context;
     QList<QuestFinding> m_findings;
     QSet<quint64> m_refused;         // places the compile refuses; nothing else is said about them
     QHash<QString, int> m_idBinding; // folded id -> the binding of its first entry
@@ -547,7 +612,12 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
 
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    return Checker(quest, decimalSeparator).run();
+    return QuestCheck(quest, decimalSeparator, {});
+}
+
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
+{
+    return Checker(quest, decimalSeparator, context).run();
 }
 
 QString QuestFindingLine(const QuestFinding& finding)

@@ -29,10 +29,36 @@ struct QuestFinding {
     bool operator==(const QuestFinding&) const = default;
 };
 
-// Checks exactly the lines the script writer writes for this quest: both read its plan. Pure, and linear in
-// the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the drop,
-// reward, starter and exchange rows, and for each row its columns left to right.
+// Which ids the game database holds, by the kind of entry the lookups find them for: monsters,
+// quest items (drops, exchanges, the rewards' quest items), reward items (the three item tables)
+// and NPCs that stand somewhere.
+class GameIds {
+public:
+    enum class Kind { Monster, QuestItem, RewardItem, Npc };
+    virtual ~GameIds() = default;
+    virtual bool holds(Kind kind, const QString& id) const = 0;
+};
+
+// A package in the quest folder, as far as the check needs it.
+struct FolderQuest {
+    QString folder; // the folder's name in the quest folder
+    QString id;     // the quest ID as its script writes it
+    QString name;
+};
+
+// What the check may know beyond the quest: the game database's ids (null: ids are not checked
+// against it) and the packages in the quest folder (with the folder's path; empty: not known).
+struct QuestCheckContext {
+    const GameIds* gameIds = nullptr;
+    QString questPath;
+    QList<FolderQuest> folderQuests;
+};
+
+// Checks exactly the lines the script writer writes for this quest: both read its plan. Pure, and
+// linear in the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the
+// drop, reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
+QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
 
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes

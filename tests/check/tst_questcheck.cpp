@@ -405,6 +405,40 @@ private slots:
         QCOMPARE(actual, c.findings);
     }
 
+    // Another package of the quest folder with this quest's ID: the server loads only one of them.
+    // The quest's own folder is the one it replaces, and IDs meet by the number the server reads.
+    void questFolderClash_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("findings");
+        const QString clash = QStringLiteral(
+            "Id 0:-1 will misbehave: Quest ID: 700 is also used by the quest in %1; the game server loads only one of "
+            "them");
+        QTest::newRow("another quest, same ID") << "BatHunt"
+                                                << "700" << QStringList{clash.arg("BatHunt")};
+        QTest::newRow("same ID spelt in hex") << "BatHunt"
+                                              << "0x2BC" << QStringList{clash.arg("BatHunt")};
+        QTest::newRow("its own folder") << "OrbHunt"
+                                        << "700" << QStringList{};
+        QTest::newRow("another ID") << "BatHunt"
+                                    << "701" << QStringList{};
+        QTest::newRow("a package without a readable ID") << "BatHunt"
+                                                         << "" << QStringList{};
+    }
+    void questFolderClash()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, id);
+        QFETCH(QStringList, findings);
+        QuestCheckContext context;
+        context.folderQuests = {{folder, id, QStringLiteral("Other")}, {QStringLiteral("Elsewhere"), "9", "Nine"}};
+        QStringList actual;
+        for (const QuestFinding& f : QuestCheck(orbHunt(), QLatin1Char(','), context))
+            actual.append(findingRow(f));
+        QCOMPARE(actual, findings);
+    }
+
     // A large quest stays fast: the check is linear in its rows.
     void largeQuest()
     {
