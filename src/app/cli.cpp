@@ -95,7 +95,7 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
 bool loadDraft(const Options& options, TQuestDefinition& quest)
 {
     try {
-        quest = loadDraftFile(options.draft);
+        quest = loadDraftFile(options.draft, options.separator);
         return true;
     } catch (const DraftError& e) {
         std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());

@@ -47,6 +47,14 @@ const QByteArray kExampleFinding = "will misbehave: Exchange row 1: Elder_Mira (
 const QByteArray kExampleSecondRate = "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) "
                                       "keeps the rate of Drop row 1 (35,5)\n";
 
+// The example as drafts were before they named their decimal separator.
+QByteArray exampleWithoutSeparator()
+{
+    QJsonObject draft = QJsonDocument::fromJson(readFile(kDraft)).object();
+    draft.remove(QStringLiteral("decimalSeparator"));
+    return QJsonDocument(draft).toJson();
+}
+
 // A draft of one quest item; the monster's name decides whether the script loads.
 QByteArray smallDraft(const QByteArray& monster)
 {
@@ -137,8 +145,8 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stderrText");
-        QTest::newRow("locale separator is the point")
-            << "example" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
+        QTest::newRow("draft without a separator, the locale's is the point")
+            << "@oldexample" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
         QTest::newRow("no settings file, no path")
             << "example" << QStringList{"--config", "@none"} << 1 << "Quest path not specified\n";
         QTest::newRow("draft missing") << "@missing" << QStringList{} << 2 << "File not found\n";
@@ -162,6 +170,7 @@ private slots:
         write("notjson", "{ name: ");
         write("wrongtype", "{\"name\": \"Q\", \"id\": \"1\", \"repeatable\": 1}");
         write("badname", "{\"name\": \"../Q\", \"id\": \"1\"}");
+        write("oldexample", exampleWithoutSeparator());
         QString draftPath = draft == QLatin1String("example") ? kDraft : dir.filePath(draft.mid(1));
         QStringList arguments{"compile", draftPath};
         for (QString argument : extra)
@@ -191,8 +200,12 @@ private slots:
         QTest::newRow("will not load") << smallDraft("Bat ( 09 )") << QStringList{} << 1 << kBadName << QByteArray();
         QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1
                                  << kExampleSecondRate + kExampleFinding << QByteArray();
+        // The draft says its rates are typed with a comma: read with a point, they mean the same.
         QTest::newRow("example, point separator")
             << QByteArray() << QStringList{"--decimal-separator", "."} << 1
+            << QByteArray(kExampleSecondRate).replace("35,5", "35.5") + kExampleFinding << QByteArray();
+        QTest::newRow("draft without a separator, point separator")
+            << exampleWithoutSeparator() << QStringList{"--decimal-separator", "."} << 1
             << "will not load: Drop row 1: drop rate: '35,5' is not a valid floating point value (the compile stops "
                "here)\n"
                "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) keeps the rate of "
@@ -274,7 +287,7 @@ private slots:
         const QString path = writeDraft(dir, QJsonDocument(draft).toJson());
         QVERIFY(QFileInfo(path).size() > 400 * 1024);
 
-        const TQuestDefinition quest = loadDraftFile(path);
+        const TQuestDefinition quest = loadDraftFile(path, QLatin1Char(','));
         QByteArray findings;
         for (const QuestFinding& finding : QuestCheck(quest, QLatin1Char(',')))
             findings += QuestFindingLine(finding).toUtf8() + '\n';
