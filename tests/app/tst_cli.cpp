@@ -147,6 +147,10 @@ private slots:
         QTest::addColumn<QString>("stderrText");
         QTest::newRow("draft without a separator, the locale's is the point")
             << "@oldexample" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
+        QTest::newRow("separator of two characters")
+            << "example" << QStringList{"--decimal-separator", ",,"} << 2 << "--decimal-separator takes one character";
+        QTest::newRow("separator a number is written with")
+            << "example" << QStringList{"--decimal-separator", "e"} << 2 << "--decimal-separator takes one character";
         QTest::newRow("no settings file, no path")
             << "example" << QStringList{"--config", "@none"} << 1 << "Quest path not specified\n";
         QTest::newRow("draft missing") << "@missing" << QStringList{} << 2 << "File not found\n";
