@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <locale.h>
+
 namespace {
 
 struct Run {
@@ -124,6 +126,44 @@ private slots:
         const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
         for (const QString& file : QDir(expected).entryList(QDir::Files))
             QVERIFY2(readFile(dir.filePath("ToadHunt/" + file)) == readFile(expected + file), qPrintable(file));
+    }
+
+    void exampleCompilesUnderEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QByteArray>("separator"); // the one in use
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QStringList{} << QByteArray(".");
+        QTest::newRow("de_DE.UTF-8") << "de_DE.UTF-8" << QStringList{} << QByteArray(",");
+        QTest::newRow("fr_FR.UTF-8") << "fr_FR.UTF-8" << QStringList{} << QByteArray(",");
+        QTest::newRow("de_DE.UTF-8, point asked for")
+            << "de_DE.UTF-8" << QStringList{"--decimal-separator", "."} << QByteArray(".");
+    }
+
+    // The bundled example (the fixture's draft links to it) names the comma it was typed with,
+    // so it compiles untold to the same package under any locale; the findings show its rates
+    // in the separator in use, which shows the locale took effect.
+    void exampleCompilesUnderEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, extra);
+        QFETCH(QByteArray, separator);
+        // A locale that is not there would leave the program in "C" and prove nothing.
+        const locale_t installed = ::newlocale(LC_ALL_MASK, qPrintable(locale), locale_t(nullptr));
+        if (!installed)
+            QFAIL(qPrintable(locale + QStringLiteral(" is not installed: tools/setup generates it")));
+        ::freelocale(installed);
+
+        QTemporaryDir dir;
+        const Run run = orvane(QStringList{"compile", kDraft, "--path", dir.path()} + extra, {{"LC_ALL", locale}});
+        QCOMPARE(run.err, QByteArray(kExampleSecondRate).replace("35,5", "35" + separator + "5") + kExampleFinding);
+        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        QCOMPARE(run.exitCode, 0);
+        const QDir expected(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/"));
+        const QDir written(dir.filePath(QStringLiteral("ToadHunt")));
+        QCOMPARE(written.entryList(QDir::Files), expected.entryList(QDir::Files));
+        for (const QString& file : expected.entryList(QDir::Files))
+            QVERIFY2(readFile(written.filePath(file)) == readFile(expected.filePath(file)), qPrintable(file));
     }
 
     void pathFromTheSettingsFile()
