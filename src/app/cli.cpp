@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "draft.h"
 #include "messages.h"
+#include "numbers.h"
 #include "questcheck.h"
 #include "scriptwriter.h"
 #include "settings.h"
@@ -77,8 +78,10 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     options.separator = LocaleDecimalSeparator();
     if (parser.isSet(separatorOption)) {
         const QString value = parser.value(separatorOption);
-        if (value.size() != 1) {
-            std::fprintf(stderr, "--decimal-separator takes one character\n");
+        // The draft's rates are converted to it, which a character of the numbers would confuse.
+        if (value.size() != 1 || !CanSeparateDecimals(value.front())) {
+            std::fprintf(stderr, "--decimal-separator takes one character other than a digit, a sign, e, E or a "
+                                 "blank\n");
             return false;
         }
         options.separator = value.front();
@@ -96,7 +99,7 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
 bool loadDraft(const Options& options, TQuestDefinition& quest)
 {
     try {
-        quest = loadDraftFile(options.draft);
+        quest = loadDraftFile(options.draft, options.separator);
         return true;
     } catch (const DraftError& e) {
         std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());

@@ -2,12 +2,14 @@
 
 #include "atomicfile.h"
 #include "errors.h"
+#include "numbers.h"
 #include "textfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -35,6 +37,8 @@ constexpr DraftField<TExchangeRow> kExchangeFields[] = {{"npc", &TExchangeRow::N
                                                         {"itemNeededCount", &TExchangeRow::ItemNeededCount},
                                                         {"itemReward", &TExchangeRow::ItemReward},
                                                         {"itemRewardCount", &TExchangeRow::ItemRewardCount}};
+
+constexpr std::string_view kSeparatorKey = "decimalSeparator";
 
 QLatin1String latin1(std::string_view text)
 {
@@ -97,6 +101,21 @@ void readRows(const QJsonObject& object, std::string_view key, QList<Row>& into,
     }
 }
 
+// The separator the draft's rates were typed with, when it names one.
+std::optional<QChar> readSeparator(const QJsonObject& object)
+{
+    const QJsonValue value = object.value(latin1(kSeparatorKey));
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString() || value.toString().size() != 1)
+        wrongType(latin1(kSeparatorKey), "one character");
+    const QChar separator = value.toString().front();
+    if (!CanSeparateDecimals(separator))
+        throw DraftError(
+            QStringLiteral("field \"%1\" must not be a digit, a sign, e, E or a blank").arg(latin1(kSeparatorKey)));
+    return separator;
+}
+
 template <typename Row, std::size_t N> QJsonArray writeRows(const QList<Row>& rows, const DraftField<Row> (&fields)[N])
 {
     QJsonArray array;
@@ -111,7 +130,7 @@ template <typename Row, std::size_t N> QJsonArray writeRows(const QList<Row>& ro
 
 } // namespace
 
-TQuestDefinition parseDraft(const QByteArray& json)
+TQuestDefinition parseDraft(const QByteArray& json, QChar decimalSeparator)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -143,12 +162,18 @@ TQuestDefinition parseDraft(const QByteArray& json)
             quest.StarterNpcs.append(list[i].toString());
         }
     }
+
+    if (const std::optional<QChar> typedWith = readSeparator(object); typedWith && *typedWith != decimalSeparator) {
+        for (TDropRow& row : quest.Drops)
+            row.DropRate = ConvertDropRate(row.DropRate, *typedWith, decimalSeparator);
+    }
     return quest;
 }
 
-QByteArray serializeDraft(const TQuestDefinition& quest)
+QByteArray serializeDraft(const TQuestDefinition& quest, QChar decimalSeparator)
 {
     QJsonObject object;
+    object.insert(latin1(kSeparatorKey), QString(decimalSeparator));
     for (const auto& [name, member] : kQuestTextFields)
         object.insert(latin1(name), quest.*member);
     object.insert(QLatin1String("repeatable"), quest.Repeatable);
@@ -164,19 +189,19 @@ QByteArray serializeDraft(const TQuestDefinition& quest)
     return json;
 }
 
-TQuestDefinition loadDraftFile(const QString& path)
+TQuestDefinition loadDraftFile(const QString& path, QChar decimalSeparator)
 {
     QByteArray content;
     try {
         content = readWholeFile(path, MaxDraftBytes);
-        return parseDraft(content);
+        return parseDraft(content, decimalSeparator);
     } catch (const OrvaneError& e) {
         throw DraftError(path + QStringLiteral(": ") + e.text());
     }
 }
 
-void saveDraftFile(const QString& path, const TQuestDefinition& quest)
+void saveDraftFile(const QString& path, const TQuestDefinition& quest, QChar decimalSeparator)
 {
     // A failed save never costs the old draft; a new draft gets what the umask allows.
-    writeFileAtomically(path, serializeDraft(quest), 0666);
+    writeFileAtomically(path, serializeDraft(quest, decimalSeparator), 0666);
 }

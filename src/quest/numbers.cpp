@@ -58,12 +58,22 @@ std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparat
     return value * kScale[std::max(fraction, 0)];
 }
 
-} // namespace
+// A rate as DropNumber reads it: blanks around it, one sign, digits with at most one separator
+// among them, an exponent.
+struct DecimalText {
+    bool negative = false;
+    // The significant digits as one decimal string, and how many of them stood after the
+    // separator. A short std::string needs no allocation, and a large quest reads many thousand
+    // rates.
+    std::string digits;
+    qsizetype fractionDigits = 0;
+    // Saturated: a huge one only ever means "does not fit" or "rounds to zero".
+    int64_t exponent = 0;
+};
 
-int64_t DropNumber(const QString& rate, QChar decimalSeparator)
+// Nothing when the text is not a number written with this separator.
+std::optional<DecimalText> readDecimal(QStringView rate, QChar decimalSeparator)
 {
-    if (const std::optional<int64_t> plain = plainDropNumber(rate, decimalSeparator))
-        return *plain;
     const QChar blank(QLatin1Char(' '));
     qsizetype i = 0, end = rate.size();
     while (i < end && rate[i] == blank)
@@ -71,24 +81,20 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     while (end > i && rate[end - 1] == blank)
         --end;
 
-    bool negative = false;
+    DecimalText text;
     if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
-        negative = rate[i++] == QLatin1Char('-');
+        text.negative = rate[i++] == QLatin1Char('-');
 
-    // The significant digits as one decimal string, and where the decimal point sits. A short
-    // std::string needs no allocation, and a large quest converts many thousand rates.
-    std::string digits;
-    qsizetype fractionDigits = 0;
     bool seenSeparator = false, seenDigit = false;
     for (; i < end; ++i) {
         const QChar c = rate[i];
         if (IsAsciiDigit(c)) {
             seenDigit = true;
             if (seenSeparator)
-                ++fractionDigits;
+                ++text.fractionDigits;
             // Leading zeros carry no value; after the point they are counted in the scale.
-            if (!digits.empty() || c != QLatin1Char('0'))
-                digits.push_back(char(c.unicode()));
+            if (!text.digits.empty() || c != QLatin1Char('0'))
+                text.digits.push_back(char(c.unicode()));
         } else if (c == decimalSeparator && !seenSeparator) {
             seenSeparator = true;
         } else {
@@ -96,31 +102,42 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
         }
     }
     if (!seenDigit)
-        notAFloat(rate);
+        return std::nullopt;
 
-    // Exponent: E or e, optional sign, at least one digit. Saturated: a huge one only
-    // ever means "does not fit" or "rounds to zero".
-    int64_t exponent = 0;
+    // Exponent: E or e, optional sign, at least one digit.
     if (i < end && (rate[i] == QLatin1Char('e') || rate[i] == QLatin1Char('E'))) {
         ++i;
         bool expNegative = false;
         if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
             expNegative = rate[i++] == QLatin1Char('-');
         if (i >= end || !IsAsciiDigit(rate[i]))
-            notAFloat(rate);
+            return std::nullopt;
         for (; i < end && IsAsciiDigit(rate[i]); ++i)
-            exponent = std::min<int64_t>(exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
+            text.exponent = std::min<int64_t>(text.exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
         if (expNegative)
-            exponent = -exponent;
+            text.exponent = -text.exponent;
     }
     if (i != end)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+int64_t DropNumber(const QString& rate, QChar decimalSeparator)
+{
+    if (const std::optional<int64_t> plain = plainDropNumber(rate, decimalSeparator))
+        return *plain;
+    const std::optional<DecimalText> text = readDecimal(rate, decimalSeparator);
+    if (!text)
         notAFloat(rate);
+    const std::string& digits = text->digits;
 
     if (digits.empty())
         return 0;
 
     // value = digits * 10^scale, in millionths of the whole (percent times 10000).
-    const int64_t scale = exponent - fractionDigits + 4;
+    const int64_t scale = text->exponent - text->fractionDigits + 4;
     const int64_t count = int64_t(digits.size());
     std::string whole, rest;
     if (scale >= 0) {
@@ -156,12 +173,42 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
             ++magnitude;
     }
 
+    const bool negative = text->negative;
     const unsigned __int128 limit = negative ? (unsigned __int128)1 << 63 : ((unsigned __int128)1 << 63) - 1;
     if (magnitude > limit)
         throw EConvertError(QStringLiteral("Invalid floating point operation"));
     if (negative)
         return magnitude == ((unsigned __int128)1 << 63) ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
     return int64_t(magnitude);
+}
+
+bool CanSeparateDecimals(QChar c)
+{
+    return !IsAsciiDigit(c) && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char('e') &&
+           c != QLatin1Char('E') && c != QLatin1Char(' ');
+}
+
+QString ConvertDropRate(const QString& rate, QChar from, QChar to)
+{
+    if (from == to || !CanSeparateDecimals(from) || !CanSeparateDecimals(to))
+        return rate;
+    // Neither separator can stand in a number of the other, so each swap below touches one
+    // character and leaves a number a number of the same value, and anything else no number.
+    QChar was, becomes;
+    if (readDecimal(rate, from)) {
+        was = from;
+        becomes = to;
+    } else if (readDecimal(rate, to)) {
+        // Wrong where it was typed ("1.000" under a comma), yet a number here: it must not turn
+        // into one, and swapping back on the way home gives the text as typed.
+        was = to;
+        becomes = from;
+    } else {
+        return rate;
+    }
+    QString converted = rate;
+    converted.replace(was, becomes);
+    return converted;
 }
 
 std::optional<WholeNumber> ReadWholeNumber(QStringView text)

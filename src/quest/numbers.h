@@ -10,6 +10,17 @@
 // and for a result outside the signed 64-bit range.
 int64_t DropNumber(const QString& rate, QChar decimalSeparator);
 
+// True for a character that can separate a drop rate's fraction: any but those its number is
+// written with otherwise (the digits, "+", "-", "e", "E" and the blank).
+bool CanSeparateDecimals(QChar c);
+
+// A drop rate typed with the separator `from`, as it is written with `to`. A number gets `to` in
+// the place of `from` and keeps its value; a text that is no number with `from` but would be one
+// with `to` ("1.000" typed under a comma, read under a point) gets `from` in the place of `to`, so
+// it stays no number; anything else stays as typed. Converting back gives the text as typed. Texts
+// are left alone unless both separators can separate decimals.
+QString ConvertDropRate(const QString& rate, QChar from, QChar to);
+
 // A signed 32-bit whole number: leading blanks, one sign, decimal digits or hexadecimal
 // ones after "$", "x", "X", "0x" or "0X", nothing after. Throws EConvertError.
 int32_t StrToInt(const QString& text);

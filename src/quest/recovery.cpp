@@ -1,6 +1,7 @@
 #include "recovery.h"
 
 #include "atomicfile.h"
+#include "compile.h"
 #include "draft.h"
 #include "errors.h"
 #include "textfile.h"
@@ -22,12 +23,12 @@ const QString StateName = QStringLiteral("state.json");
 // state.json holds one folder name.
 constexpr qint64 MaxStateBytes = 64 * 1024;
 
-std::optional<TQuestDefinition> readDraft(const QString& path)
+std::optional<TQuestDefinition> readDraft(const QString& path, QChar decimalSeparator)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     try {
-        return loadDraftFile(path);
+        return loadDraftFile(path, decimalSeparator);
     } catch (const DraftError&) {
         return std::nullopt;
     }
@@ -94,7 +95,8 @@ void StateFolder::setDraftFolder(const QString& folder) const
 
 RecoveryDraft::RecoveryDraft(StateFolder folder, TQuestDefinition empty, std::function<TQuestDefinition()> read,
                              QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_empty(std::move(empty)), m_read(std::move(read))
+    : QObject(parent), m_folder(std::move(folder)), m_empty(std::move(empty)), m_read(std::move(read)),
+      m_separator(LocaleDecimalSeparator())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(DelayMs);
@@ -120,7 +122,7 @@ void RecoveryDraft::keepPreviousRun()
         for (const QString& leftover : folder.entryList({atomicTemporaryPattern(name)}, QDir::Files | QDir::Hidden))
             folder.remove(leftover);
     }
-    const std::optional<TQuestDefinition> last = readDraft(path());
+    const std::optional<TQuestDefinition> last = readDraft(path(), m_separator);
     if (last && *last != m_empty)
         ::rename(QFile::encodeName(path()).constData(), QFile::encodeName(previousPath()).constData());
 }
@@ -129,7 +131,7 @@ std::optional<TQuestDefinition> RecoveryDraft::previousQuest() const
 {
     if (!m_folder.isEnabled())
         return std::nullopt;
-    std::optional<TQuestDefinition> previous = readDraft(previousPath());
+    std::optional<TQuestDefinition> previous = readDraft(previousPath(), m_separator);
     if (previous && *previous == m_empty)
         return std::nullopt;
     return previous;
@@ -147,7 +149,7 @@ void RecoveryDraft::writeNow()
     m_timer.stop();
     if (!m_folder.isEnabled())
         return;
-    const QByteArray json = serializeDraft(m_read());
+    const QByteArray json = serializeDraft(m_read(), m_separator);
     if (json == m_written)
         return;
     // A failed write is tried again at the next change; a message every half second would

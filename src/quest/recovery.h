@@ -61,10 +61,15 @@ public:
     QString path() const;
     QString previousPath() const;
 
+    // The separator the window's drop rates are written with: the drafts kept name it, and the
+    // previous run's are read in it. The locale's unless set.
+    void setDecimalSeparator(QChar separator) { m_separator = separator; }
+
 private:
     StateFolder m_folder;
     TQuestDefinition m_empty;
     std::function<TQuestDefinition()> m_read;
+    QChar m_separator;
     QTimer m_timer;
     QByteArray m_written;
 };

@@ -343,7 +343,7 @@ bool TForm1::loadDraft(const QString& path)
 {
     TQuestDefinition quest;
     try {
-        quest = loadDraftFile(path);
+        quest = loadDraftFile(path, m_decimalSeparator);
     } catch (const OrvaneError& e) { // DraftError and the errors of reading the file
         Messages::error(e.text());
         return false;
@@ -362,11 +362,18 @@ bool TForm1::loadDraft(const QString& path)
 bool TForm1::saveDraft(const QString& path)
 {
     const TQuestDefinition quest = questDefinition();
-    if (!Messages::guarded([&] { saveDraftFile(path, quest); }))
+    if (!Messages::guarded([&] { saveDraftFile(path, quest, m_decimalSeparator); }))
         return false;
     setDraftPath(path);
     m_state.setDraftFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+void TForm1::setDecimalSeparator(QChar separator)
+{
+    m_decimalSeparator = separator;
+    if (m_recovery)
+        m_recovery->setDecimalSeparator(separator);
 }
 
 void TForm1::setDraftPath(const QString& path)
@@ -413,6 +420,7 @@ void TForm1::setStateFolder(const QString& folder)
     delete m_recovery;
     m_recovery = new RecoveryDraft(
         m_state, m_emptyQuest, [this] { return questDefinition(); }, this);
+    m_recovery->setDecimalSeparator(m_decimalSeparator);
     m_recovery->keepPreviousRun();
     m_reopenAction->setVisible(m_recovery->previousQuest().has_value());
     connect(m_undo, &QuestUndo::questTouched, m_recovery, &RecoveryDraft::schedule);

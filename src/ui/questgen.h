@@ -39,9 +39,10 @@ public:
     TSettings& settings() { return m_settings; }
     void setSettings(const TSettings& settings) { m_settings = settings; }
 
-    // The separator "&Compile && save Quest" reads drop rates with; the locale's by default.
+    // The separator "&Compile && save Quest" reads drop rates with; the locale's by default. Drafts
+    // opened show their rates with it, and drafts saved say it is theirs.
     QChar decimalSeparator() const { return m_decimalSeparator; }
-    void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+    void setDecimalSeparator(QChar separator);
 
     // Drafts: the quest in the window to and from a JSON file. Errors are shown; false then.
     // Opening one is a step that can be undone; the window's title names the draft.

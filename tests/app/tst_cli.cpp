@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <locale.h>
+
 namespace {
 
 struct Run {
@@ -46,6 +48,14 @@ const QByteArray kExampleFinding = "will misbehave: Exchange row 1: Elder_Mira (
                                    "Mira_Token ( 9002 ) on every talk\n";
 const QByteArray kExampleSecondRate = "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) "
                                       "keeps the rate of Drop row 1 (35,5)\n";
+
+// The example as drafts were before they named their decimal separator.
+QByteArray exampleWithoutSeparator()
+{
+    QJsonObject draft = QJsonDocument::fromJson(readFile(kDraft)).object();
+    draft.remove(QStringLiteral("decimalSeparator"));
+    return QJsonDocument(draft).toJson();
+}
 
 // A draft of one quest item; the monster's name decides whether the script loads.
 QByteArray smallDraft(const QByteArray& monster)
@@ -117,6 +127,44 @@ private slots:
             QVERIFY2(readFile(dir.filePath("ToadHunt/" + file)) == readFile(expected + file), qPrintable(file));
     }
 
+    void exampleCompilesUnderEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QByteArray>("separator"); // the one in use
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QStringList{} << QByteArray(".");
+        QTest::newRow("de_DE.UTF-8") << "de_DE.UTF-8" << QStringList{} << QByteArray(",");
+        QTest::newRow("fr_FR.UTF-8") << "fr_FR.UTF-8" << QStringList{} << QByteArray(",");
+        QTest::newRow("de_DE.UTF-8, point asked for")
+            << "de_DE.UTF-8" << QStringList{"--decimal-separator", "."} << QByteArray(".");
+    }
+
+    // The bundled example (the fixture's draft links to it) names the comma it was typed with,
+    // so it compiles untold to the same package under any locale; the findings show its rates
+    // in the separator in use, which shows the locale took effect.
+    void exampleCompilesUnderEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, extra);
+        QFETCH(QByteArray, separator);
+        // A locale that is not there would leave the program in "C" and prove nothing.
+        const locale_t installed = ::newlocale(LC_ALL_MASK, qPrintable(locale), locale_t(nullptr));
+        if (!installed)
+            QFAIL(qPrintable(locale + QStringLiteral(" is not installed: tools/setup generates it")));
+        ::freelocale(installed);
+
+        QTemporaryDir dir;
+        const Run run = orvane(QStringList{"compile", kDraft, "--path", dir.path()} + extra, {{"LC_ALL", locale}});
+        QCOMPARE(run.err, QByteArray(kExampleSecondRate).replace("35,5", "35" + separator + "5") + kExampleFinding);
+        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        QCOMPARE(run.exitCode, 0);
+        const QDir expected(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/"));
+        const QDir written(dir.filePath(QStringLiteral("ToadHunt")));
+        QCOMPARE(written.entryList(QDir::Files), expected.entryList(QDir::Files));
+        for (const QString& file : expected.entryList(QDir::Files))
+            QVERIFY2(readFile(written.filePath(file)) == readFile(expected.filePath(file)), qPrintable(file));
+    }
+
     void pathFromTheSettingsFile()
     {
         QTemporaryDir dir;
@@ -136,8 +184,12 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stderrText");
-        QTest::newRow("locale separator is the point")
-            << "example" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
+        QTest::newRow("draft without a separator, the locale's is the point")
+            << "@oldexample" << QStringList{} << 1 << "'35,5' is not a valid floating point value.\n";
+        QTest::newRow("separator of two characters")
+            << "example" << QStringList{"--decimal-separator", ",,"} << 2 << "--decimal-separator takes one character";
+        QTest::newRow("separator a number is written with")
+            << "example" << QStringList{"--decimal-separator", "e"} << 2 << "--decimal-separator takes one character";
         QTest::newRow("no settings file, no path")
             << "example" << QStringList{"--config", "@none"} << 1 << "Quest path not specified\n";
         QTest::newRow("draft missing") << "@missing" << QStringList{} << 2 << "File not found\n";
@@ -161,6 +213,7 @@ private slots:
         write("notjson", "{ name: ");
         write("wrongtype", "{\"name\": \"Q\", \"id\": \"1\", \"repeatable\": 1}");
         write("badname", "{\"name\": \"../Q\", \"id\": \"1\"}");
+        write("oldexample", exampleWithoutSeparator());
         QString draftPath = draft == QLatin1String("example") ? kDraft : dir.filePath(draft.mid(1));
         QStringList arguments{"compile", draftPath};
         for (QString argument : extra)
@@ -191,8 +244,12 @@ private slots:
                                        << QByteArray();
         QTest::newRow("example") << QByteArray() << QStringList{"--decimal-separator", ","} << 1
                                  << kExampleSecondRate + kExampleFinding << QByteArray();
+        // The draft says its rates are typed with a comma: read with a point, they mean the same.
         QTest::newRow("example, point separator")
             << QByteArray() << QStringList{"--decimal-separator", "."} << 1
+            << QByteArray(kExampleSecondRate).replace("35,5", "35.5") + kExampleFinding << QByteArray();
+        QTest::newRow("draft without a separator, point separator")
+            << exampleWithoutSeparator() << QStringList{"--decimal-separator", "."} << 1
             << "will not load: Drop row 1: drop rate: '35,5' is not a valid floating point value (the compile stops "
                "here)\n"
                "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) keeps the rate of "
@@ -308,7 +365,7 @@ private slots:
         const QString path = writeDraft(dir, QJsonDocument(draft).toJson());
         QVERIFY(QFileInfo(path).size() > 400 * 1024);
 
-        const TQuestDefinition quest = loadDraftFile(path);
+        const TQuestDefinition quest = loadDraftFile(path, QLatin1Char(','));
         QByteArray findings;
         for (const QuestFinding& finding : QuestCheck(quest, QLatin1Char(',')))
             findings += QuestFindingLine(finding).toUtf8() + '\n';

@@ -57,7 +57,7 @@ private:
             return;
         QVERIFY(file.open(QIODevice::ReadOnly));
         try {
-            QCOMPARE(parseDraft(file.readAll()), m_quest);
+            QCOMPARE(parseDraft(file.readAll(), QLatin1Char(',')), m_quest);
         } catch (const DraftError& e) {
             QFAIL(qPrintable(path + QStringLiteral(": ") + e.text()));
         }
@@ -69,7 +69,7 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return false;
         try {
-            return parseDraft(file.readAll()) == m_quest;
+            return parseDraft(file.readAll(), QLatin1Char(',')) == m_quest;
         } catch (const DraftError&) {
             return false;
         }
@@ -95,7 +95,7 @@ private slots:
                                   QStringLiteral("35,5")});
         m_quest.StarterNpcs = {QStringLiteral("Elder_Mira ( 30501 )")};
         m_draft = m_dir.filePath(QStringLiteral("halfmade.json"));
-        saveDraftFile(m_draft, m_quest);
+        saveDraftFile(m_draft, m_quest, QLatin1Char(','));
     }
 
     void killAtAnyMomentLeavesAReadableDraft()

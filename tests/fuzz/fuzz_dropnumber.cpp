@@ -1,6 +1,7 @@
 // DropNumber against a slow exact reference: the rate's decimal digits as a list, the
 // scaling by 10000 and the rounding done digit by digit, the range checked by comparing
-// digit strings. Same number, or the same error text.
+// digit strings. Same number, or the same error text. And the rate converted to the other
+// separator means what it meant, and converts back to the text as typed.
 
 #include "errors.h"
 #include "fuzzcheck.h"
@@ -171,5 +172,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                "rate '%s' separator '%c': got %s %lld '%s', expected %s %lld '%s'", shown(rate).constData(),
                char(separator), actual.ok ? "value" : "error", (long long)actual.value, shown(actual.error).constData(),
                expected.ok ? "value" : "error", (long long)expected.value, shown(expected.error).constData());
+
+    const QChar other(separator == u'.' ? u',' : u'.');
+    const QString converted = ConvertDropRate(rate, QChar(separator), other);
+    Outcome there;
+    try {
+        there.value = DropNumber(converted, other);
+        there.ok = true;
+    } catch (const EConvertError& e) {
+        there.error = e.text();
+    }
+    // No number stays no number, though its text names the converted rate.
+    FUZZ_CHECK(there.ok == actual.ok && there.value == actual.value &&
+                   (there.error == kOverflow) == (actual.error == kOverflow),
+               "rate '%s' separator '%c' converted to '%s' reads otherwise", shown(rate).constData(), char(separator),
+               shown(converted).constData());
+    FUZZ_CHECK(ConvertDropRate(converted, other, QChar(separator)) == rate,
+               "rate '%s' separator '%c' converted to '%s' does not convert back", shown(rate).constData(),
+               char(separator), shown(converted).constData());
     return 0;
 }

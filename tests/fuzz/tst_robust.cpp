@@ -53,7 +53,7 @@ TSettings filled()
 
 TQuestDefinition toadHunt()
 {
-    return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+    return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")), QLatin1Char(','));
 }
 
 QByteArray QuestScriptFor(const TQuestDefinition& quest)

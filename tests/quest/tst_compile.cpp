@@ -17,7 +17,7 @@ namespace {
 
 TQuestDefinition toadHunt()
 {
-    return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+    return parseDraft(readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")), QLatin1Char(','));
 }
 
 QStringList entries(const QString& folder)

@@ -1,7 +1,11 @@
 #include "draft.h"
 #include "errors.h"
 #include "filemode.h"
+#include "numbers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The separator the tests' drafts are written and read with, unless a test is about separators.
+const QChar kSeparator(u',');
 
 QByteArray contentOf(const QString& path)
 {
@@ -99,6 +106,17 @@ TQuestDefinition nullsAsEmpty(TQuestDefinition quest)
     return quest;
 }
 
+// What DropNumber makes of a rate: its value, or which error.
+QString reading(const QString& rate, QChar separator)
+{
+    try {
+        return QString::number(DropNumber(rate, separator));
+    } catch (const EConvertError& e) {
+        return e.text().endsWith(QLatin1String("is not a valid floating point value")) ? QStringLiteral("no number")
+                                                                                       : e.text();
+    }
+}
+
 // What a way of reading gives for a draft: the definition described, or the error's text.
 template <typename Read> QString outcome(Read read)
 {
@@ -139,7 +157,7 @@ class TestDraft : public QObject {
 private slots:
     void missingFieldsTakeTheFreshWindowsValues()
     {
-        const TQuestDefinition quest = parseDraft("{}");
+        const TQuestDefinition quest = parseDraft("{}", kSeparator);
         QCOMPARE(quest, TQuestDefinition());
         QCOMPARE(quest.MinLevel, QStringLiteral("1"));
         QCOMPARE(quest.Xp, QStringLiteral("0"));
@@ -158,12 +176,12 @@ private slots:
         quest.StarterNpcs = {QStringLiteral("N ( 4 )"), QStringLiteral("N ( 4 )")};
         quest.Exchanges = {{QStringLiteral("N ( 4 )"), QString(), QStringLiteral("1"), QStringLiteral("T ( 5 )"),
                             QStringLiteral("1")}};
-        QCOMPARE(parseDraft(serializeDraft(quest)), quest);
+        QCOMPARE(parseDraft(serializeDraft(quest, kSeparator), kSeparator), quest);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
-        saveDraftFile(path, quest);
-        QCOMPARE(loadDraftFile(path), quest);
+        saveDraftFile(path, quest, kSeparator);
+        QCOMPARE(loadDraftFile(path, kSeparator), quest);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
     }
 
@@ -179,8 +197,8 @@ private slots:
         v.close();
         QVERIFY(QFile::link(victim, path + QStringLiteral(".tmp")));
 
-        saveDraftFile(path, namedQuest("Toad"));
-        QCOMPARE(loadDraftFile(path), namedQuest("Toad"));
+        saveDraftFile(path, namedQuest("Toad"), kSeparator);
+        QCOMPARE(loadDraftFile(path, kSeparator), namedQuest("Toad"));
         QCOMPARE(contentOf(victim), QByteArray("keep"));
         QCOMPARE(QFileInfo(path + QStringLiteral(".tmp")).symLinkTarget(), victim);
         QVERIFY(!QFileInfo(path).isSymLink());
@@ -203,10 +221,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
         const mode_t previous = ::umask(mode_t(umask));
-        saveDraftFile(path, namedQuest("first"));
+        saveDraftFile(path, namedQuest("first"), kSeparator);
         const int created = fileMode(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-        saveDraftFile(path, namedQuest("second"));
+        saveDraftFile(path, namedQuest("second"), kSeparator);
         ::umask(previous);
         QCOMPARE(created, expected);
         QCOMPARE(fileMode(path), expected);
@@ -217,17 +235,17 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
-        saveDraftFile(path, namedQuest("old"));
+        saveDraftFile(path, namedQuest("old"), kSeparator);
         // A folder in the target's place: the rename onto it fails after the temporary file
         // was written.
         const QString folder = dir.filePath(QStringLiteral("f.json"));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("f.json/inside")));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(folder, namedQuest("new")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(folder, namedQuest("new"), kSeparator));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
-        QCOMPARE(loadDraftFile(path), namedQuest("old"));
+        QCOMPARE(loadDraftFile(path, kSeparator), namedQuest("old"));
         const QString noFolder = dir.filePath(QStringLiteral("none/q.json"));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(noFolder, namedQuest("x")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, saveDraftFile(noFolder, namedQuest("x"), kSeparator));
     }
 
     void errorsNameTheField_data()
@@ -246,17 +264,87 @@ private slots:
                                    << "field \"exchanges[2].npc\" must be a text";
         QTest::newRow("starter") << QByteArray("{\"starterNpcs\": [\"a\", 3]}")
                                  << "field \"starterNpcs[2]\" must be a text";
+        const QString oneCharacter = QStringLiteral("field \"decimalSeparator\" must be one character");
+        QTest::newRow("separator of two characters") << QByteArray("{\"decimalSeparator\": \",.\"}") << oneCharacter;
+        QTest::newRow("empty separator") << QByteArray("{\"decimalSeparator\": \"\"}") << oneCharacter;
+        QTest::newRow("separator not a text") << QByteArray("{\"decimalSeparator\": 44}") << oneCharacter;
+        // A separator the numbers are written with could not tell where the fraction starts.
+        const QString numberCharacter =
+            QStringLiteral("field \"decimalSeparator\" must not be a digit, a sign, e, E or a blank");
+        for (const char* c : {"5", "-", "e", " "})
+            QTest::addRow("separator \"%s\"", c)
+                << "{\"decimalSeparator\": \"" + QByteArray(c) + "\"}" << numberCharacter;
     }
     void errorsNameTheField()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, error);
         try {
-            parseDraft(json);
+            parseDraft(json, kSeparator);
             QFAIL("accepted");
         } catch (const DraftError& e) {
             QVERIFY2(e.text().contains(error), qPrintable(e.text()));
         }
+    }
+
+    void ratesReadWithTheSeparatorInUse_data()
+    {
+        QTest::addColumn<QString>("typedWith"); // empty: the draft does not say
+        QTest::addColumn<QChar>("inUse");
+        QTest::addColumn<QString>("rate"); // null: the row has no rate
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* name, const QString& typedWith, QChar inUse, const QString& rate,
+                            const QString& shown) { QTest::newRow(name) << typedWith << inUse << rate << shown; };
+        row("comma draft under a point", ",", u'.', "35,5", "35.5");
+        row("point draft under a comma", ".", u',', "12.25", "12,25");
+        row("same separator", ",", u',', "35,5", "35,5");
+        row("draft that does not say", "", u'.', "35,5", "35,5");
+        row("whole number", ",", u'.', "50", "50");
+        row("sign, blanks, exponent", ",", u'.', " -1,5E+1 ", " -1.5E+1 ");
+        row("separator first", ",", u'.', ",5", ".5");
+        row("separator last", ",", u'.', "5,", "5.");
+        row("too large, still a number", ",", u'.', "99999999999999999999,5", "99999999999999999999.5");
+        row("no number", ",", u'.', "35,5%", "35,5%");
+        row("two separators", ",", u'.', "1,2,3", "1,2,3");
+        row("both separators", ",", u'.', "1.000,5", "1.000,5");
+        row("empty", ",", u'.', "", "");
+        row("missing", ",", u'.', QString(), QString());
+        // Grouped thousands: no number where typed, and the point or comma must not make one here.
+        row("thousands typed under a comma", ",", u'.', "1.000", "1,000");
+        row("thousands typed under a point", ".", u',', "1,000", "1.000");
+        row("from the Arabic separator", "\u066B", u'.', "35\u066B5", "35.5");
+        row("to the Arabic separator", ",", u'\u066B', "35,5", "35\u066B5");
+        row("any character", ";", u',', "0;5", "0,5");
+        row("in-use separator in a draft of another", ";", u',', "0,5", "0;5");
+    }
+
+    // A draft's rates come back in the separator in use, meaning what they meant where they
+    // were typed: a number the same number, anything else no number. Saved here and read where
+    // they were typed, they are as typed.
+    void ratesReadWithTheSeparatorInUse()
+    {
+        QFETCH(QString, typedWith);
+        QFETCH(QChar, inUse);
+        QFETCH(QString, rate);
+        QFETCH(QString, shown);
+        QJsonObject drop;
+        if (!rate.isNull())
+            drop.insert(QStringLiteral("dropRate"), rate);
+        QJsonObject draft{{"drops", QJsonArray{drop}}};
+        if (!typedWith.isEmpty())
+            draft.insert(QStringLiteral("decimalSeparator"), typedWith);
+
+        const TQuestDefinition quest = parseDraft(QJsonDocument(draft).toJson(), inUse);
+        QCOMPARE(quest.Drops.value(0).DropRate, shown);
+        QCOMPARE(quest.Drops.value(0).DropRate.isNull(), rate.isNull());
+        if (typedWith.isEmpty())
+            return;
+        QCOMPARE(reading(shown, inUse), reading(rate, typedWith.front()));
+
+        const QByteArray saved = serializeDraft(quest, inUse);
+        QCOMPARE(QJsonDocument::fromJson(saved).object().value(QLatin1String("decimalSeparator")).toString(),
+                 QString(inUse));
+        QCOMPARE(parseDraft(saved, typedWith.front()).Drops.value(0).DropRate, rate);
     }
 
     void draftsReadAsTheyAlwaysWere_data()
@@ -267,7 +355,7 @@ private slots:
         const auto row = [](const char* name, const QByteArray& json, const QString& expected) {
             QTest::newRow(name) << json << expected;
         };
-        const QByteArray indented = serializeDraft(largeQuest());
+        const QByteArray indented = serializeDraft(largeQuest(), kSeparator);
         row("saved draft, indented", indented, changedFromFresh(described(nullsAsEmpty(largeQuest()))));
         row("saved draft, compact", QJsonDocument::fromJson(indented).toJson(QJsonDocument::Compact),
             changedFromFresh(described(nullsAsEmpty(largeQuest()))));
@@ -476,7 +564,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, expected);
-        const QString read = outcome([&] { return parseDraft(json); });
+        const QString read = outcome([&] { return parseDraft(json, kSeparator); });
         QCOMPARE(read.startsWith(QLatin1String("DraftError")) ? read : changedFromFresh(read), expected);
     }
 
@@ -493,7 +581,7 @@ private slots:
         TQuestDefinition quest = namedQuest("Whole");
         for (int i = 0; i < size / 24; ++i)
             quest.StarterNpcs.append(QStringLiteral("Elder ( %1 )").arg(i));
-        const QByteArray json = serializeDraft(quest);
+        const QByteArray json = serializeDraft(quest, kSeparator);
         QVERIFY(json.size() >= size);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
@@ -501,7 +589,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(json);
         f.close();
-        QCOMPARE(outcome([&] { return loadDraftFile(path); }), outcome([&] { return parseDraft(json); }));
+        QCOMPARE(outcome([&] { return loadDraftFile(path, kSeparator); }),
+                 outcome([&] { return parseDraft(json, kSeparator); }));
     }
 
     // Only a regular file is read, and only up to the limit: a FIFO, a device or a link to one
@@ -538,7 +627,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.resize(MaxDraftBytes + 1)); // sparse: nothing is written
         }
-        QCOMPARE(outcome([&] { return loadDraftFile(path); }),
+        QCOMPARE(outcome([&] { return loadDraftFile(path, kSeparator); }),
                  QStringLiteral("DraftError: ") + path + QStringLiteral(": ") + error);
     }
 
@@ -547,7 +636,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing.json"));
         try {
-            loadDraftFile(path);
+            loadDraftFile(path, kSeparator);
             QFAIL("accepted");
         } catch (const DraftError& e) {
             QCOMPARE(e.text(), path + QStringLiteral(": File not found"));

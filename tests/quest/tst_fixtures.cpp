@@ -40,7 +40,7 @@ private slots:
     void fixtures()
     {
         QFETCH(QString, folder);
-        const TQuestDefinition quest = loadDraftFile(folder + QStringLiteral("draft.json"));
+        const TQuestDefinition quest = loadDraftFile(folder + QStringLiteral("draft.json"), QLatin1Char(','));
         const QList<QuestFinding> findings = QuestCheck(quest, QLatin1Char(','));
         QByteArray printed;
         for (const QuestFinding& f : findings)

@@ -194,7 +194,7 @@ private slots:
 
     void workedExampleIsByteExact()
     {
-        const TQuestDefinition quest = parseDraft(fixture(QStringLiteral("toadhunt/draft.json")));
+        const TQuestDefinition quest = parseDraft(fixture(QStringLiteral("toadhunt/draft.json")), QLatin1Char(','));
         const QByteArray expected = fixture(QStringLiteral("toadhunt/expected/__init__.py"));
         const QByteArray actual = QuestScriptText(quest, QLatin1Char(','));
         if (actual != expected) {

@@ -78,7 +78,7 @@ private slots:
         recovery.schedule();
         QTRY_VERIFY(QFile::exists(recovery.path()));
         QCOMPARE(reads, 1);
-        QCOMPARE(loadDraftFile(recovery.path()), namedQuest("Toad"));
+        QCOMPARE(loadDraftFile(recovery.path(), QLatin1Char(',')), namedQuest("Toad"));
         QCOMPARE(fileMode(recovery.path()), 0600);
     }
 
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(!QFile::exists(leftover));
         QCOMPARE(next.previousQuest().has_value(), offered);
         next.writeNow();
-        QCOMPARE(loadDraftFile(next.path()), now);
+        QCOMPARE(loadDraftFile(next.path(), QLatin1Char(',')), now);
         if (offered)
             QCOMPARE(*next.previousQuest(), last);
     }

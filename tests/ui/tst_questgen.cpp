@@ -1,3 +1,4 @@
+#include "draft.h"
 #include "grideditor.h"
 #include "guihelpers.h"
 #include "questabout.h"
@@ -767,12 +768,41 @@ private slots:
     void compileFixtureDraft()
     {
         TForm1& f = showForm();
+        f.setDecimalSeparator(u',');
         QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
         f.settings().path = m_dir->path() + u'/';
-        f.setDecimalSeparator(u',');
         f.Button3->click();
         QCOMPARE(m_sink->shown.size(), 1);
         compareWithFixture(m_dir->filePath(QStringLiteral("ToadHunt/")));
+    }
+
+    // The example, typed under a comma, opens under a point with its rates in the point and
+    // compiles to the same package; saved, it says the point is its separator, and opened under a
+    // comma again it is as typed.
+    void draftsFollowTheSeparatorInUse()
+    {
+        const QString typed = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
+        TForm1& f = showForm();
+        f.setDecimalSeparator(u'.');
+        QVERIFY(f.loadDraft(typed));
+        QCOMPARE(f.StringGrid1->cell(2, 1), QStringLiteral("35.5"));
+        QCOMPARE(f.StringGrid1->cell(2, 2), QStringLiteral("50"));
+        QCOMPARE(f.StringGrid1->cell(2, 3), QStringLiteral("12.25"));
+        f.settings().path = m_dir->path() + u'/';
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        compareWithFixture(m_dir->filePath(QStringLiteral("ToadHunt/")));
+
+        const QString saved = m_dir->filePath(QStringLiteral("point.json"));
+        QVERIFY(f.saveDraft(saved));
+        const QJsonObject json = QJsonDocument::fromJson(readFile(saved)).object();
+        QCOMPARE(json.value(QLatin1String("decimalSeparator")).toString(), QStringLiteral("."));
+        QCOMPARE(json.value(QLatin1String("drops"))[0][QLatin1String("dropRate")].toString(), QStringLiteral("35.5"));
+
+        TForm1 other;
+        other.setDecimalSeparator(u',');
+        QVERIFY(other.loadDraft(saved));
+        QCOMPARE(other.questDefinition(), loadDraftFile(typed, u','));
     }
 
     void badDraftChangesNothing()

@@ -563,6 +563,29 @@ private slots:
         QCOMPARE(f.questDefinition().StarterNpcs, QStringList());
     }
 
+    // The kept quest names the separator its rates were typed with: a run whose separator is
+    // another reopens them in its own.
+    void reopenedRatesShowInTheSeparatorInUse()
+    {
+        {
+            TForm1& f = showWindows();
+            f.setDecimalSeparator(u',');
+            f.setStateFolder(stateFolder());
+            QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+            f.close(); // writes at once
+        }
+        m_windows.reset();
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        // One no locale has, so the test holds whatever locale it runs under.
+        f.setDecimalSeparator(u';');
+        action(f, "reopenLastQuestAction")->trigger();
+        QStringList rates;
+        for (const TDropRow& row : f.questDefinition().Drops)
+            rates << row.DropRate;
+        QCOMPARE(rates, QStringList({"35;5", "50", "12;25"}));
+    }
+
     // A run that ends with the empty quest has nothing worth offering.
     void emptyQuestIsNotOffered()
     {
