@@ -1,10 +1,10 @@
 #include "mysqlclient.h"
 
+#include "clientoptions.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <poll.h>
@@ -29,7 +29,7 @@ QString clientError(MYSQL* mysql)
     return QString::fromUtf8(mysql_error(mysql)).left(kMaxErrorLength);
 }
 
-void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address)
+void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address, const ClientTlsOptions& tls)
 {
     const unsigned connectTimeout = unsigned(std::max(1, client.ConnectTimeout));
     const unsigned readTimeout = unsigned(std::max(1, client.ReadTimeout));
@@ -42,24 +42,28 @@ void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress&
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedLogins);
     // TLS whenever the server offers it, so that statements and results to a database on
-    // another host are not readable on the way; a server without TLS is still used.
+    // another host are not readable on the way; a server without TLS is still used unless the
+    // operator's client option file asks for the certificate to be checked.
     const my_bool useTls = 1;
-    const my_bool verify = 0;
+    const my_bool verify = tls.verifyServerCert ? 1 : 0;
     mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
     mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    const std::pair<mysql_option, const QByteArray*> texts[] = {
+        {MYSQL_OPT_SSL_CA, &tls.ca},         {MYSQL_OPT_SSL_CAPATH, &tls.caPath},
+        {MYSQL_OPT_SSL_CERT, &tls.cert},     {MYSQL_OPT_SSL_KEY, &tls.key},
+        {MYSQL_OPT_SSL_CRL, &tls.crl},       {MYSQL_OPT_SSL_CRLPATH, &tls.crlPath},
+        {MYSQL_OPT_SSL_CIPHER, &tls.cipher}, {MARIADB_OPT_TLS_VERSION, &tls.tlsVersion}};
+    for (const auto& [option, value] : texts) {
+        if (!value->isEmpty())
+            mysql_optionsv(mysql, option, value->constData());
+    }
     // A port written in the setting means TCP; "localhost" would otherwise take the local socket.
     if (address.portGiven) {
         const unsigned tcp = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
     }
-    // The operator's own option file, read when connecting, comes after these and so may switch
-    // on certificate checks. Only that file: the user's general ~/.my.cnf is not ours to follow.
-    const QString optionFile = clientOptionFile();
-    if (QFileInfo(optionFile).isFile()) {
-        const QByteArray path = QFile::encodeName(optionFile);
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, path.constData());
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "orvane");
-    }
+    // No option file goes to the library: it would read client.cnf's bare boolean as off, and
+    // the user's general ~/.my.cnf is not ours to follow.
 }
 
 } // namespace
@@ -254,13 +258,20 @@ void TmySQLClient::Connect()
             OnConnectError(this, badHostSettingMessage(Hostname));
         return;
     }
+    // So is a client option file whose TLS options would not take effect as written.
+    const ClientOptionsResult clientOptions = readClientOptions(clientOptionFile());
+    if (!clientOptions.error.isEmpty()) {
+        if (OnConnectError)
+            OnConnectError(this, clientOptions.error);
+        return;
+    }
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) {
         if (OnConnectError)
             OnConnectError(this, QStringLiteral("Out of memory"));
         return;
     }
-    setOptions(mysql, *this, *address);
+    setOptions(mysql, *this, *address, clientOptions.options);
     // Empty settings go to the library as empty texts, never as absent values.
     const QByteArray host = address->host.toUtf8();
     const QByteArray user = Username.toUtf8();
@@ -269,11 +280,19 @@ void TmySQLClient::Connect()
     MYSQL* opened = mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
                                        database.constData(), unsigned(address->port), nullptr, Capabilities);
     password.fill('\0');
+    QString failure;
     if (!opened) {
-        const QString msg = clientError(mysql);
+        failure = clientError(mysql);
+    } else if (clientOptions.options.verifyServerCert && !mysql_get_ssl_cipher(mysql)) {
+        // The library refuses that already; a checked certificate means nothing without TLS.
+        failure = QStringLiteral("The server on '%1' answered without TLS, and the client option file asks for "
+                                 "its certificate to be checked")
+                      .arg(address->host);
+    }
+    if (!failure.isEmpty()) {
         mysql_close(mysql);
         if (OnConnectError)
-            OnConnectError(this, msg);
+            OnConnectError(this, failure);
         return;
     }
     m_mysql = mysql;

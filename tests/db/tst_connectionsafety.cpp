@@ -1,8 +1,10 @@
 // What the connection does before and around a login, without a real server: the host setting
-// and its port, the time limit against a host that never answers, and a fake server that asks
-// for the password in clear text.
+// and its port, a client option file it refuses, the time limit against a host that never
+// answers, a fake server without TLS where certificate checks are asked for, and a fake server
+// that asks for the password in clear text.
 
 #include "mysqlclient.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +134,64 @@ while True:
     conn.close()
 )PY";
 
+// A python script run as a fake server on a port it chose and printed; killed with the object.
+class FakeServerProcess {
+public:
+    ~FakeServerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Empty on success, else why it did not start.
+    QString start(const char* script, const QStringList& arguments)
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            return QStringLiteral("python3 is needed for the fake server");
+        if (!m_dir.isValid())
+            return QStringLiteral("no scratch folder");
+        const QString path = m_dir.filePath(QStringLiteral("fakeserver.py"));
+        if (!writeFile(path, script))
+            return QStringLiteral("cannot write the script");
+        m_process.start(python, QStringList{path} + arguments);
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(10000))
+            return QStringLiteral("the fake server did not start");
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0 ? QString() : QStringLiteral("the fake server named no port");
+    }
+    int port() const { return m_port; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// XDG_CONFIG_HOME pointed at a scratch folder for as long as the object lives, so that the
+// client option file is the test's own (or none).
+class ScratchConfigHome {
+public:
+    ScratchConfigHome() : m_saved(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    }
+    ~ScratchConfigHome() { qputenv("XDG_CONFIG_HOME", m_saved); }
+    ScratchConfigHome(const ScratchConfigHome&) = delete;
+    ScratchConfigHome& operator=(const ScratchConfigHome&) = delete;
+    bool writeOptions(const QByteArray& text)
+    {
+        return m_dir.isValid() && QDir().mkpath(QFileInfo(clientOptionFile()).path()) &&
+               writeFile(clientOptionFile(), text);
+    }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+};
+
 } // namespace
 
 class TestConnectionSafety : public QObject {
@@ -142,8 +202,11 @@ private slots:
     void hostSetting();
     void unparsableHostTriesNothing_data();
     void unparsableHostTriesNothing();
+    void refusedOptionFileTriesNothing_data();
+    void refusedOptionFileTriesNothing();
     void silentServerGivesUpInTime_data();
     void silentServerGivesUpInTime();
+    void checkedCertificateSendsNothingInClear();
     void clearTextLoginGetsNothing();
 };
 
@@ -222,6 +285,46 @@ void TestConnectionSafety::unparsableHostTriesNothing()
     QVERIFY(!client.Connected());
 }
 
+// A client option file whose TLS options would not take effect is told through the usual
+// connection failure, and nothing reaches the network.
+void TestConnectionSafety::refusedOptionFileTriesNothing_data()
+{
+    QTest::addColumn<QByteArray>("options"); // CONFIG stands for the scratch configuration folder
+    QTest::addColumn<QString>("error");      // FILE stands for client.cnf
+    QTest::newRow("unknown option") << QByteArray("[orvane]\nssl-mode=VERIFY_IDENTITY\n")
+                                    << "Client option file FILE, line 2: \"ssl-mode\" is not an option Orvane reads "
+                                       "(ssl-ca, ssl-capath, ssl-cert, ssl-key, ssl-crl, ssl-crlpath, ssl-cipher, "
+                                       "tls-version, ssl-verify-server-cert)";
+    QTest::newRow("checks without a CA") << QByteArray("[orvane]\nssl-verify-server-cert\n")
+                                         << "Client option file FILE: ssl-verify-server-cert is on, but no ssl-ca or "
+                                            "ssl-capath names the CA to check the server's certificate against";
+    QTest::newRow("CA cannot be read") << QByteArray("[orvane]\nssl-ca=CONFIG/gone.pem\nssl-verify-server-cert\n")
+                                       << "Client option file FILE: ssl-ca \"CONFIG/gone.pem\" cannot be read: File "
+                                          "not found";
+}
+
+void TestConnectionSafety::refusedOptionFileTriesNothing()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QString, error);
+    ScratchConfigHome config;
+    QVERIFY(config.writeOptions(options.replace("CONFIG", QFile::encodeName(config.path()))));
+    SilentListener listener;
+    QVERIFY(listener.port() > 0);
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(listener.port());
+    client.ConnectTimeout = 1;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{QString(error)
+                                     .replace(QLatin1String("FILE"), clientOptionFile())
+                                     .replace(QLatin1String("CONFIG"), config.path())});
+    QCOMPARE(listener.arrived(), 0);
+    QVERIFY(!client.Connected());
+}
+
 void TestConnectionSafety::silentServerGivesUpInTime_data()
 {
     QTest::addColumn<bool>("ipv6");
@@ -253,6 +356,38 @@ void TestConnectionSafety::silentServerGivesUpInTime()
     // It reached the socket named by the setting, not Port.
     QCOMPARE(listener.arrived(), 1);
     QVERIFY(!client.Connected());
+}
+
+// With certificate checks asked for, a server without TLS is refused before the login: not even
+// the user name reaches it in clear.
+void TestConnectionSafety::checkedCertificateSendsNothingInClear()
+{
+    ScratchConfigHome config;
+    const QString ca = config.filePath(QStringLiteral("ca.pem"));
+    QVERIFY(writeFile(ca, "-----BEGIN CERTIFICATE-----\n"));
+    QVERIFY(config.writeOptions("[orvane]\nssl-ca=" + QFile::encodeName(ca) + "\nssl-verify-server-cert\n"));
+    FakeServerProcess server;
+    const QString why = server.start(FakeServer, {server.filePath(QString())});
+    if (why.startsWith(QLatin1String("python3")))
+        QSKIP(qPrintable(why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    client.Username = QStringLiteral("orvane-user-in-clear");
+    client.Password = QStringLiteral("Sw4mp-never-in-clear");
+    client.ConnectTimeout = 5;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it")});
+    QVERIFY(!client.Connected());
+    // The fake keeps every byte it got, once the client has gone: none.
+    const QString received = server.filePath(QStringLiteral("connection-1"));
+    QTRY_VERIFY(QFileInfo::exists(received));
+    QTest::qWait(200);
+    QCOMPARE(readFile(received), QByteArray());
 }
 
 void TestConnectionSafety::clearTextLoginGetsNothing()
