@@ -1,12 +1,14 @@
 #include "mysqlclient.h"
 
+#include "clientoptions.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <poll.h>
 
 #include <algorithm>
@@ -29,8 +31,83 @@ QString clientError(MYSQL* mysql)
     return QString::fromUtf8(mysql_error(mysql)).left(kMaxErrorLength);
 }
 
-void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address)
+// A failure of the client's own side (lost, timed out, TLS broken), not a refusal by the server.
+bool clientSideError(unsigned code)
 {
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code >= CER_MIN_ERROR;
+}
+
+QString secondsText(int seconds)
+{
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+// The library's non-blocking calls run on a stack of their own; the TLS handshake runs there
+// too and needs more than the library's default.
+constexpr size_t kNonBlockingStack = 256 * 1024;
+
+QDeadlineTimer secondsFromNow(int seconds)
+{
+    return QDeadlineTimer(qint64(std::max(1, seconds)) * 1000);
+}
+
+// Waits for what the library asks (its socket, or its own timer for one read or write), but never
+// past the deadline of the whole connect or statement. Once that has passed, the library is told
+// its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
+// for any more.
+int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, bool* timedOut)
+{
+    pollfd p{mysql_get_socket(mysql), 0, 0};
+    if (status & MYSQL_WAIT_READ)
+        p.events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE)
+        p.events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT)
+        p.events |= POLLPRI;
+    for (;;) {
+        qint64 wait = deadline.remainingTime();
+        if (status & MYSQL_WAIT_TIMEOUT)
+            wait = std::min<qint64>(wait, mysql_get_timeout_value_ms(mysql));
+        const int ready = wait > 0 ? ::poll(&p, 1, int(wait)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            if (timedOut)
+                *timedOut = true;
+            return MYSQL_WAIT_TIMEOUT;
+        }
+        int happened = 0;
+        // A hang-up or an error is for the library's own read or write to find.
+        const short failed = POLLHUP | POLLERR | POLLNVAL;
+        if (p.revents & (POLLIN | failed))
+            happened |= status & MYSQL_WAIT_READ;
+        if (p.revents & (POLLOUT | failed))
+            happened |= status & MYSQL_WAIT_WRITE;
+        if (p.revents & POLLPRI)
+            happened |= MYSQL_WAIT_EXCEPT;
+        return happened ? happened : (status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE));
+    }
+}
+
+// Runs one non-blocking call to its end: start(&ret) begins it, cont(&ret, status) goes on
+// after each wait. timedOut, when given, is set once a wait ran out.
+template <typename Ret, typename Start, typename Cont>
+Ret runUntil(MYSQL* mysql, const QDeadlineTimer& deadline, bool* timedOut, Start start, Cont cont)
+{
+    Ret ret{};
+    int status = start(&ret);
+    while (status)
+        status = cont(&ret, waitForLibrary(mysql, status, deadline, timedOut));
+    return ret;
+}
+
+// False when the connection cannot work without blocking (no memory for its stack).
+bool setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address, const ClientTlsOptions& tls)
+{
+    if (mysql_optionsv(mysql, MYSQL_OPT_NONBLOCK, &kNonBlockingStack) != 0)
+        return false;
+    // The library's limits hold for each read or write; Connect and Execute hold the same
+    // numbers for the whole connect and the whole statement.
     const unsigned connectTimeout = unsigned(std::max(1, client.ConnectTimeout));
     const unsigned readTimeout = unsigned(std::max(1, client.ReadTimeout));
     const unsigned writeTimeout = unsigned(std::max(1, client.WriteTimeout));
@@ -42,24 +119,29 @@ void setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress&
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedLogins);
     // TLS whenever the server offers it, so that statements and results to a database on
-    // another host are not readable on the way; a server without TLS is still used.
+    // another host are not readable on the way; a server without TLS is still used unless the
+    // operator's client option file asks for the certificate to be checked.
     const my_bool useTls = 1;
-    const my_bool verify = 0;
+    const my_bool verify = tls.verifyServerCert ? 1 : 0;
     mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
     mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    const std::pair<mysql_option, const QByteArray*> texts[] = {
+        {MYSQL_OPT_SSL_CA, &tls.ca},         {MYSQL_OPT_SSL_CAPATH, &tls.caPath},
+        {MYSQL_OPT_SSL_CERT, &tls.cert},     {MYSQL_OPT_SSL_KEY, &tls.key},
+        {MYSQL_OPT_SSL_CRL, &tls.crl},       {MYSQL_OPT_SSL_CRLPATH, &tls.crlPath},
+        {MYSQL_OPT_SSL_CIPHER, &tls.cipher}, {MARIADB_OPT_TLS_VERSION, &tls.tlsVersion}};
+    for (const auto& [option, value] : texts) {
+        if (!value->isEmpty())
+            mysql_optionsv(mysql, option, value->constData());
+    }
     // A port written in the setting means TCP; "localhost" would otherwise take the local socket.
     if (address.portGiven) {
         const unsigned tcp = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
     }
-    // The operator's own option file, read when connecting, comes after these and so may switch
-    // on certificate checks. Only that file: the user's general ~/.my.cnf is not ours to follow.
-    const QString optionFile = clientOptionFile();
-    if (QFileInfo(optionFile).isFile()) {
-        const QByteArray path = QFile::encodeName(optionFile);
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, path.constData());
-        mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, "orvane");
-    }
+    // No option file goes to the library: it would read client.cnf's bare boolean as off, and
+    // the user's general ~/.my.cnf is not ours to follow.
+    return true;
 }
 
 } // namespace
@@ -254,26 +336,56 @@ void TmySQLClient::Connect()
             OnConnectError(this, badHostSettingMessage(Hostname));
         return;
     }
+    // So is a client option file whose TLS options would not take effect as written.
+    const ClientOptionsResult clientOptions = readClientOptions(clientOptionFile());
+    if (!clientOptions.error.isEmpty()) {
+        if (OnConnectError)
+            OnConnectError(this, clientOptions.error);
+        return;
+    }
     MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql) {
+    if (!mysql || !setOptions(mysql, *this, *address, clientOptions.options)) {
+        if (mysql)
+            mysql_close(mysql);
         if (OnConnectError)
             OnConnectError(this, QStringLiteral("Out of memory"));
         return;
     }
-    setOptions(mysql, *this, *address);
     // Empty settings go to the library as empty texts, never as absent values.
     const QByteArray host = address->host.toUtf8();
     const QByteArray user = Username.toUtf8();
     QByteArray password = Password.toUtf8();
     const QByteArray database = Database.toUtf8();
-    MYSQL* opened = mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                                       database.constData(), unsigned(address->port), nullptr, Capabilities);
+    // The whole connect, the TLS handshake and the login included, is held to ConnectTimeout:
+    // a server that sends its greeting a byte at a time cannot keep the window waiting longer.
+    const int limit = std::max(1, ConnectTimeout);
+    const QDeadlineTimer deadline = secondsFromNow(limit);
+    bool timedOut = false;
+    MYSQL* opened = runUntil<MYSQL*>(
+        mysql, deadline, &timedOut,
+        [&](MYSQL** ret) {
+            return mysql_real_connect_start(ret, mysql, host.constData(), user.constData(), password.constData(),
+                                            database.constData(), unsigned(address->port), nullptr, Capabilities);
+        },
+        [&](MYSQL** ret, int status) { return mysql_real_connect_cont(ret, mysql, status); });
     password.fill('\0');
+    QString failure;
     if (!opened) {
-        const QString msg = clientError(mysql);
+        // The library's own text for a time limit names a meaningless system error.
+        failure = timedOut && clientSideError(mysql_errno(mysql))
+                      ? QStringLiteral("Connecting to server on '%1' timed out after %2")
+                            .arg(address->host, secondsText(limit))
+                      : clientError(mysql);
+    } else if (clientOptions.options.verifyServerCert && !mysql_get_ssl_cipher(mysql)) {
+        // The library refuses that already; a checked certificate means nothing without TLS.
+        failure = QStringLiteral("The server on '%1' answered without TLS, and the client option file asks for "
+                                 "its certificate to be checked")
+                      .arg(address->host);
+    }
+    if (!failure.isEmpty()) {
         mysql_close(mysql);
         if (OnConnectError)
-            OnConnectError(this, msg);
+            OnConnectError(this, failure);
         return;
     }
     m_mysql = mysql;
@@ -326,18 +438,51 @@ void TmySQLClient::Execute()
 void TmySQLClient::runRequest(const Request& request)
 {
     const QByteArray sql = request.sql.toUtf8();
-    MYSQL_RES* res = nullptr;
-    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) == 0)
-        res = mysql_store_result(m_mysql);
+    MYSQL* const mysql = m_mysql;
+    // The whole statement is held to the limits, not each read or write: sending it to
+    // WriteTimeout, and its answer, every row of every result set, to ReadTimeout from the moment
+    // it was sent. Past a limit the library fails the statement as it fails a lost connection,
+    // with its own text, which the user guide shows.
+    const QDeadlineTimer sending = secondsFromNow(WriteTimeout);
+    bool ok =
+        runUntil<int>(
+            mysql, sending, nullptr,
+            [&](int* ret) { return mysql_send_query_start(ret, mysql, sql.constData(), (unsigned long)sql.size()); },
+            [&](int* ret, int status) { return mysql_send_query_cont(ret, mysql, status); }) == 0;
+    const QDeadlineTimer answer = secondsFromNow(ReadTimeout);
+    if (ok)
+        ok = !runUntil<my_bool>(
+            mysql, answer, nullptr, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
+            [&](my_bool* ret, int status) { return mysql_read_query_result_cont(ret, mysql, status); });
+    const auto store = [&] {
+        return runUntil<MYSQL_RES*>(
+            mysql, answer, nullptr, [&](MYSQL_RES** ret) { return mysql_store_result_start(ret, mysql); },
+            [&](MYSQL_RES** ret, int status) { return mysql_store_result_cont(ret, mysql, status); });
+    };
+    MYSQL_RES* res = ok ? store() : nullptr;
+    if (res) {
+        // Statements here yield one result set; any further ones are read and dropped so that the
+        // connection stays in step. One lost on the way fails the statement.
+        int more = 0;
+        while ((more = runUntil<int>(
+                    mysql, answer, nullptr, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
+                    [&](int* ret, int status) { return mysql_next_result_cont(ret, mysql, status); })) == 0) {
+            if (MYSQL_RES* extra = store())
+                mysql_free_result(extra);
+        }
+        if (more > 0 && clientSideError(mysql_errno(mysql))) {
+            mysql_free_result(res);
+            res = nullptr;
+        }
+    }
     if (!res) {
-        const unsigned code = mysql_errno(m_mysql);
-        QString msg = clientError(m_mysql);
+        const unsigned code = mysql_errno(mysql);
+        QString msg = clientError(mysql);
         if (msg.isEmpty())
             msg = QStringLiteral("The statement returned no result set");
-        // A failure of the client's own side (lost, timed out, TLS broken) leaves the
-        // connection out of step with the server; the server's refusals leave it usable.
-        const bool clientSide = (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code >= CER_MIN_ERROR;
-        if (clientSide || serverClosed()) {
+        // A failure of the client's own side leaves the connection out of step with the server;
+        // the server's refusals leave it usable.
+        if (clientSideError(code) || serverClosed()) {
             // Counts as closed from now on; the next Connect opens it anew.
             m_lostMessage = msg;
             drop();
@@ -356,11 +501,6 @@ void TmySQLClient::runRequest(const Request& request)
     for (int i = 0; i < result->columns; ++i)
         result->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
     result->rows = int(mysql_num_rows(res));
-    // Statements here yield one result set; drain any further ones so the connection stays usable.
-    while (mysql_next_result(m_mysql) == 0) {
-        if (MYSQL_RES* more = mysql_store_result(m_mysql))
-            mysql_free_result(more);
-    }
 
     if (!m_query)
         return;

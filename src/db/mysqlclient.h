@@ -33,9 +33,10 @@ std::optional<DatabaseAddress> parseDatabaseAddress(const QString& hostSetting, 
 // What a host setting that does not parse is told with, naming the setting.
 QString badHostSettingMessage(const QString& hostSetting);
 
-// The client option file an operator may write to configure what the settings file cannot hold,
-// such as certificate checks ("ssl-ca=…", "ssl-verify-server-cert" in its [orvane] group):
-// $XDG_CONFIG_HOME/orvane/client.cnf. Read only when it exists.
+// The client option file an operator may write for what the settings file cannot hold: the TLS
+// options, such as certificate checks ("ssl-ca=…", "ssl-verify-server-cert" in its [orvane]
+// group): $XDG_CONFIG_HOME/orvane/client.cnf. Read by Orvane (clientoptions.h) at each Connect
+// when it exists; one whose options would not take effect fails the Connect.
 QString clientOptionFile();
 
 // The connection's query list and its current result. Exists only while the connection is open.
@@ -78,8 +79,9 @@ public:
     unsigned long Capabilities = 1 /* CLIENT_MYSQL */ | 8 /* CLIENT_CONNECT_WITH_DB */;
     bool Threaded = false;
     QString DLLPath; // kept for callers that set it; the library is linked in
-    // Limits in seconds, so that a host that drops packets or a server that never answers
-    // cannot freeze the window: opening (up to the server's greeting), and each read or write.
+    // Limits in seconds, so that a host that drops packets or a server that never answers, or
+    // answers a byte at a time, cannot freeze the window for long: the whole connect (TLS and
+    // login included); sending a whole statement; its whole answer, from the moment it was sent.
     int ConnectTimeout = 10;
     int ReadTimeout = 60;
     int WriteTimeout = 60;
@@ -93,8 +95,9 @@ public:
     // Closes an open connection and releases Query. Safe inside OnConnect.
     void Close();
     // Runs every queued request in order, also those queued by the routines it calls. A statement
-    // that loses the connection fails (it is never sent again), the connection counts as closed,
-    // and the requests still queued behind it get their error routine with the same text.
+    // that loses the connection, or outlasts a time limit, fails (it is never sent again), the
+    // connection counts as closed, and the requests still queued behind it get their error routine
+    // with the same text.
     void Execute();
     // The query list while open, nullptr while closed.
     TmySQLClientQuery* Query() const;

@@ -5,7 +5,7 @@
 #include "settings.h"
 #include "windowplace.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 
@@ -46,9 +46,12 @@ void TForm2::showWindow()
 
 void TForm2::Button1Click()
 {
-    // A wrong quest folder is told, and the database is tried all the same.
+    // A wrong quest folder is told, and the database is tried all the same. The folder is only
+    // looked at: the working directory stays, so a relative path means the same at the next
+    // "Test" and at the next compile.
     const QString path = LabeledEdit4->text();
-    if (path.isEmpty() || !QDir::setCurrent(path))
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || !folder.isExecutable())
         Messages::show(QStringLiteral("Keldor server Path incorrect"), QStringLiteral("Path error"));
 
     mySQLClient1->Hostname = LabeledEdit5->text();

@@ -1,10 +1,14 @@
 // What the connection does before and around a login, without a real server: the host setting
-// and its port, the time limit against a host that never answers, and a fake server that asks
+// and its port, a client option file it refuses, the time limits against a host that never
+// answers and against fake servers that answer a byte at a time, and a fake server that asks
 // for the password in clear text.
 
 #include "mysqlclient.h"
+#include "testfiles.h"
+#include "timelimit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -132,6 +136,130 @@ while True:
     conn.close()
 )PY";
 
+// A fake MariaDB server that answers a byte at a time, one byte every STEP seconds, so that no
+// single read waits long: "greeting" drips its greeting; "result" greets, accepts any login
+// and drips the result set of each COM_QUERY. The first byte of every packet the client sends
+// is kept in OUT/commands, one line each.
+const char* const DrippingServer = R"PY(
+import os, socket, struct, sys, time
+mode, step, out = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+srv.bind(("127.0.0.1", 0))
+srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+
+def packet(seq, body):
+    return struct.pack("<I", len(body))[:3] + bytes([seq]) + body
+
+def text(b):
+    return bytes([len(b)]) + b
+
+def read_packet(conn):
+    data = b""
+    while len(data) < 4 or len(data) < 4 + (data[0] | data[1] << 8 | data[2] << 16):
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    with open(os.path.join(out, "commands"), "a") as log:
+        log.write("%d\n" % data[4] if len(data) > 4 else "empty\n")
+    return data[3], data[4:]
+
+def drip(conn, data):
+    for i in range(len(data)):
+        conn.sendall(data[i:i + 1])
+        time.sleep(step)
+
+# CONNECT_WITH_DB, PROTOCOL_41, SECURE_CONNECTION, PLUGIN_AUTH, as a MariaDB server; no SSL.
+caps = 0x8 | 0x200 | 0x8000 | 0x80000
+scramble = b"abcdefghijklmnopqrst"
+greeting = packet(0, bytes([10]) + b"5.5.5-10.11.0-MariaDB\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
+                  + struct.pack("<H", caps & 0xFFFF) + bytes([33]) + struct.pack("<H", 2)
+                  + struct.pack("<H", caps >> 16) + bytes([21]) + b"\0" * 10 + scramble[8:] + b"\0"
+                  + b"mysql_native_password\0")
+ok = b"\0\0\0\2\0\0\0"
+eof = b"\xfe\0\0\2\0"
+column = (text(b"def") + text(b"") + text(b"") + text(b"") + text(b"name") + text(b"") + bytes([0x0c])
+          + struct.pack("<H", 33) + struct.pack("<I", 80) + bytes([0xfd]) + struct.pack("<H", 0) + b"\0\0\0")
+result = (packet(1, b"\x01") + packet(2, column) + packet(3, eof) + packet(4, text(b"Marsh_Toad ( 70001 )"))
+          + packet(5, eof))
+while True:
+    conn, _ = srv.accept()
+    try:
+        if mode == "greeting":
+            drip(conn, greeting)
+        else:
+            conn.sendall(greeting)
+            login = read_packet(conn)
+            conn.sendall(packet(login[0] + 1, ok))
+            while True:
+                got = read_packet(conn)
+                if not got or got[1][:1] != b"\x03":
+                    break
+                drip(conn, result)
+    except (OSError, TypeError):
+        pass
+    conn.close()
+)PY";
+
+// A python script run as a fake server on a port it chose and printed; killed with the object.
+class FakeServerProcess {
+public:
+    ~FakeServerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Empty on success, else why it did not start.
+    QString start(const char* script, const QStringList& arguments)
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            return QStringLiteral("python3 is needed for the fake server");
+        if (!m_dir.isValid())
+            return QStringLiteral("no scratch folder");
+        const QString path = m_dir.filePath(QStringLiteral("fakeserver.py"));
+        if (!writeFile(path, script))
+            return QStringLiteral("cannot write the script");
+        m_process.start(python, QStringList{path} + arguments);
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(10000))
+            return QStringLiteral("the fake server did not start");
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0 ? QString() : QStringLiteral("the fake server named no port");
+    }
+    int port() const { return m_port; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// XDG_CONFIG_HOME pointed at a scratch folder for as long as the object lives, so that the
+// client option file is the test's own (or none).
+class ScratchConfigHome {
+public:
+    ScratchConfigHome() : m_saved(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    }
+    ~ScratchConfigHome() { qputenv("XDG_CONFIG_HOME", m_saved); }
+    ScratchConfigHome(const ScratchConfigHome&) = delete;
+    ScratchConfigHome& operator=(const ScratchConfigHome&) = delete;
+    bool writeOptions(const QByteArray& text)
+    {
+        return m_dir.isValid() && QDir().mkpath(QFileInfo(clientOptionFile()).path()) &&
+               writeFile(clientOptionFile(), text);
+    }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+};
+
 } // namespace
 
 class TestConnectionSafety : public QObject {
@@ -142,8 +270,14 @@ private slots:
     void hostSetting();
     void unparsableHostTriesNothing_data();
     void unparsableHostTriesNothing();
+    void refusedOptionFileTriesNothing_data();
+    void refusedOptionFileTriesNothing();
+    void refusedPortIsTold();
     void silentServerGivesUpInTime_data();
     void silentServerGivesUpInTime();
+    void drippingServerGivesUpInTime_data();
+    void drippingServerGivesUpInTime();
+    void checkedCertificateSendsNothingInClear();
     void clearTextLoginGetsNothing();
 };
 
@@ -222,6 +356,70 @@ void TestConnectionSafety::unparsableHostTriesNothing()
     QVERIFY(!client.Connected());
 }
 
+// A client option file whose TLS options would not take effect is told through the usual
+// connection failure, and nothing reaches the network.
+void TestConnectionSafety::refusedOptionFileTriesNothing_data()
+{
+    QTest::addColumn<QByteArray>("options"); // CONFIG stands for the scratch configuration folder
+    QTest::addColumn<QString>("error");      // FILE stands for client.cnf
+    QTest::newRow("unknown option") << QByteArray("[orvane]\nssl-mode=VERIFY_IDENTITY\n")
+                                    << "Client option file FILE, line 2: \"ssl-mode\" is not an option Orvane reads "
+                                       "(ssl-ca, ssl-capath, ssl-cert, ssl-key, ssl-crl, ssl-crlpath, ssl-cipher, "
+                                       "tls-version, ssl-verify-server-cert)";
+    QTest::newRow("checks without a CA") << QByteArray("[orvane]\nssl-verify-server-cert\n")
+                                         << "Client option file FILE: ssl-verify-server-cert is on, but no ssl-ca or "
+                                            "ssl-capath names the CA to check the server's certificate against";
+    QTest::newRow("CA cannot be read") << QByteArray("[orvane]\nssl-ca=CONFIG/gone.pem\nssl-verify-server-cert\n")
+                                       << "Client option file FILE: ssl-ca \"CONFIG/gone.pem\" cannot be read: File "
+                                          "not found";
+}
+
+void TestConnectionSafety::refusedOptionFileTriesNothing()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QString, error);
+    ScratchConfigHome config;
+    QVERIFY(config.writeOptions(options.replace("CONFIG", QFile::encodeName(config.path()))));
+    SilentListener listener;
+    QVERIFY(listener.port() > 0);
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(listener.port());
+    client.ConnectTimeout = 1;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{QString(error)
+                                     .replace(QLatin1String("FILE"), clientOptionFile())
+                                     .replace(QLatin1String("CONFIG"), config.path())});
+    QCOMPARE(listener.arrived(), 0);
+    QVERIFY(!client.Connected());
+}
+
+// A port where nothing listens is told with the reason the system gave, as the user guide shows
+// it: 111, connection refused.
+void TestConnectionSafety::refusedPortIsTold()
+{
+    // Bound but not listening: the port stays this test's, and every connection to it is refused.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), size), 0);
+    QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+    ScratchConfigHome config; // no client option file
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port));
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{QStringLiteral("Can't connect to server on '127.0.0.1' (111)")});
+}
+
 void TestConnectionSafety::silentServerGivesUpInTime_data()
 {
     QTest::addColumn<bool>("ipv6");
@@ -253,6 +451,105 @@ void TestConnectionSafety::silentServerGivesUpInTime()
     // It reached the socket named by the setting, not Port.
     QCOMPARE(listener.arrived(), 1);
     QVERIFY(!client.Connected());
+}
+
+// The limits hold for the whole connect and the whole statement, not for each read: a server that
+// sends a byte every half second, well within any single read's limit, is given up when the
+// limit of the whole has passed, and the statement is never sent again.
+void TestConnectionSafety::drippingServerGivesUpInTime_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("greeting dripped") << "greeting" << 2
+                                      << "Connecting to server on '127.0.0.1' timed out after 2 seconds";
+    QTest::newRow("result dripped") << "result" << 3 << "Lost connection to server during query";
+}
+
+void TestConnectionSafety::drippingServerGivesUpInTime()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    QFETCH(QString, error);
+    ScratchConfigHome config; // no client option file
+    FakeServerProcess server;
+    const QString why = server.start(DrippingServer, {mode, QStringLiteral("0.5"), server.filePath(QString())});
+    if (why.startsWith(QLatin1String("python3")))
+        QSKIP(qPrintable(why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    client.Username = QStringLiteral("orvane");
+    client.Database = QStringLiteral("gamedb");
+    QStringList events;
+    client.OnConnect = [&](QObject*) { events << QStringLiteral("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { events << QStringLiteral("connect error: ") + msg; };
+    // A generous limit where the test does not drip, the small one where it does.
+    client.ConnectTimeout = mode == QLatin1String("greeting") ? limit : 10;
+    client.ReadTimeout = limit;
+    const qint64 allowed = (limit + 1) * 1000 * TimeLimitScale;
+    QElapsedTimer clock;
+    clock.start();
+    client.Connect();
+    if (mode == QLatin1String("greeting")) {
+        const qint64 took = clock.elapsed();
+        QCOMPARE(events, QStringList{QStringLiteral("connect error: ") + error});
+        QVERIFY2(took >= limit * 1000 - 100 && took <= allowed, qPrintable(QString::number(took)));
+        QVERIFY(!client.Connected());
+        return;
+    }
+    QCOMPARE(events, QStringList{QStringLiteral("connected")});
+
+    TmySQLClientQuery* query = client.Query();
+    query->Add(
+        QStringLiteral("Select * From npc"), QStringLiteral("Search 1"), [&](QObject*) { events << "complete 1"; },
+        [&](QObject*, const QString& msg) { events << QStringLiteral("error 1: ") + msg; });
+    query->Add(
+        QStringLiteral("Select 1"), QStringLiteral("Search 1"), [&](QObject*) { events << "complete 2"; },
+        [&](QObject*, const QString& msg) { events << QStringLiteral("error 2: ") + msg; });
+    clock.restart();
+    client.Execute();
+    const qint64 took = clock.elapsed();
+    QCOMPARE(events, QStringList({QStringLiteral("connected"), QStringLiteral("error 1: ") + error,
+                                  QStringLiteral("error 2: ") + error}));
+    QVERIFY2(took >= limit * 1000 - 100 && took <= allowed, qPrintable(QString::number(took)));
+    QVERIFY(!client.Connected());
+    QVERIFY(client.Query() == nullptr);
+    // The login, then the one COM_QUERY (3); never a second one.
+    QTRY_COMPARE(readFile(server.filePath(QStringLiteral("commands"))).split('\n').mid(1).join(' '), QByteArray("3 "));
+}
+
+// With certificate checks asked for, a server without TLS is refused before the login: not even
+// the user name reaches it in clear.
+void TestConnectionSafety::checkedCertificateSendsNothingInClear()
+{
+    ScratchConfigHome config;
+    const QString ca = config.filePath(QStringLiteral("ca.pem"));
+    QVERIFY(writeFile(ca, "-----BEGIN CERTIFICATE-----\n"));
+    QVERIFY(config.writeOptions("[orvane]\nssl-ca=" + QFile::encodeName(ca) + "\nssl-verify-server-cert\n"));
+    FakeServerProcess server;
+    const QString why = server.start(FakeServer, {server.filePath(QString())});
+    if (why.startsWith(QLatin1String("python3")))
+        QSKIP(qPrintable(why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    client.Username = QStringLiteral("orvane-user-in-clear");
+    client.Password = QStringLiteral("Sw4mp-never-in-clear");
+    client.ConnectTimeout = 5;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors, QStringList{QStringLiteral("TLS/SSL error: SSL is required, but the server does not support it")});
+    QVERIFY(!client.Connected());
+    // The fake keeps every byte it got, once the client has gone: none.
+    const QString received = server.filePath(QStringLiteral("connection-1"));
+    QTRY_VERIFY(QFileInfo::exists(received));
+    QTest::qWait(200);
+    QCOMPARE(readFile(received), QByteArray());
 }
 
 void TestConnectionSafety::clearTextLoginGetsNothing()

@@ -5,6 +5,7 @@
 // because it stops it (and starts it again with TLS); the shared test server is never touched.
 
 #include "mysqlclient.h"
+#include "ownserver.h"
 #include "questgen.h"
 #include "questselection.h"
 #include "recordingsink.h"
@@ -23,105 +24,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A port nobody listens on now, chosen by the system, so that parallel runs never meet.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// tools/test-db on a port of this test's own.
-class OwnServer {
-public:
-    explicit OwnServer(int port) : m_port(port) {}
-
-    // Runs the script; its output goes to error() when it fails.
-    bool run(const QString& command, QByteArray* out = nullptr)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVANE_TEST_DB_PORT"), QString::number(m_port));
-        env.remove(QStringLiteral("ORVANE_TEST_DB_SQL"));
-        env.remove(QStringLiteral("ORVANE_TEST_DB_NAME"));
-        env.insert(QStringLiteral("ORVANE_TEST_DB_TLS"), m_tls ? QStringLiteral("1") : QString());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVANE_TEST_DB_TOOL), {command});
-        const bool ok = p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (out)
-            *out = p.readAllStandardOutput();
-        if (!ok)
-            m_error = command + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return ok;
-    }
-
-    bool start(bool tls = false)
-    {
-        m_tls = tls;
-        if (!run(QStringLiteral("start")))
-            return false;
-        m_running = true;
-        QByteArray out;
-        if (!run(QStringLiteral("env"), &out))
-            return false;
-        m_env.clear();
-        for (const QByteArray& line : out.split('\n')) {
-            const QByteArray assignment = line.startsWith("export ") ? line.mid(7) : line;
-            const qsizetype eq = assignment.indexOf('=');
-            if (eq > 0)
-                m_env.insert(QString::fromLatin1(assignment.left(eq)), QString::fromLatin1(assignment.mid(eq + 1)));
-        }
-        return true;
-    }
-
-    bool stop()
-    {
-        m_running = false;
-        return run(QStringLiteral("stop"));
-    }
-
-    bool running() const { return m_running; }
-    QString error() const { return m_error; }
-    int port() const { return m_port; }
-    QString value(const char* name) const { return m_env.value(QLatin1String(name)); }
-
-    testdb::Login login(const char* user, const char* password) const
-    {
-        return {QStringLiteral("127.0.0.1"), m_port, value(user), value(password), value("ORVANE_TEST_DB_NAME")};
-    }
-
-private:
-    int m_port;
-    bool m_tls = false;
-    bool m_running = false;
-    QString m_error;
-    QHash<QString, QString> m_env;
-};
 
 void type(QLineEdit* edit, const QString& text)
 {
@@ -181,7 +90,6 @@ class TestServerLoss : public QObject {
 
 private:
     std::unique_ptr<OwnServer> m_server;
-    qint64 m_guardPid = 0;
     std::unique_ptr<QTemporaryDir> m_dir;
     Journal m_journal;
     std::unique_ptr<RecordingSink> m_sink;
@@ -246,28 +154,12 @@ private:
 private slots:
     void initTestCase()
     {
-        const QStringList sbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")};
-        if (QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty() &&
-            QStandardPaths::findExecutable(QStringLiteral("mariadbd"), sbin).isEmpty())
+        if (!serverInstalled())
             QSKIP("No MariaDB server installed to start and stop: run tools/setup");
         const int port = freePort();
         QVERIFY(port > 0);
-        m_server = std::make_unique<OwnServer>(port);
-
-        // Should this process die before cleanupTestCase, a guard stops the server by its pid file.
-        QProcess guard;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVANE_TEST_DB_PORT"), QString::number(port));
-        guard.setProcessEnvironment(env);
-        guard.setProgram(QStringLiteral("/bin/sh"));
-        guard.setArguments({QStringLiteral("-c"),
-                            QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; exec \"$2\" stop"),
-                            QStringLiteral("guard"), QString::number(QCoreApplication::applicationPid()),
-                            QStringLiteral(ORVANE_TEST_DB_TOOL)});
-        guard.setStandardInputFile(QProcess::nullDevice());
-        guard.setStandardOutputFile(QProcess::nullDevice());
-        guard.setStandardErrorFile(QProcess::nullDevice());
-        QVERIFY(guard.startDetached(&m_guardPid));
+        m_server = std::make_unique<OwnServer>(QStringLiteral(ORVANE_TEST_DB_TOOL), port);
+        QVERIFY(m_server->guard());
 
         QVERIFY2(m_server->start(), qPrintable(m_server->error()));
         m_reader = m_server->login("ORVANE_TEST_DB_USER", "ORVANE_TEST_DB_PASSWORD");
@@ -294,8 +186,7 @@ private slots:
         SetSettingsFilePath(QString());
         if (m_server && m_server->running())
             QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
-        if (m_guardPid > 0)
-            ::kill(pid_t(m_guardPid), SIGTERM);
+        m_server.reset();
     }
 
     // With the server up, the lookups fill the windows; the quest is put together from them.

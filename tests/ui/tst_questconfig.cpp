@@ -129,7 +129,7 @@ private slots:
         QVERIFY(m_sink->shown[0].text.endsWith(QStringLiteral(", check parameters")));
         QVERIFY(!m_sink->shown[0].text.contains(wrong));
         QCOMPARE(m_sink->shown[0].caption, caption);
-        QCOMPARE(QDir::currentPath(), QDir(quests).canonicalPath());
+        QCOMPARE(QDir::currentPath(), m_startDir);
 
         // Corrected: success, twice, each time a fresh connection closed again.
         m_setup->LabeledEdit3->setText(login->password);
@@ -159,6 +159,35 @@ private slots:
         QVERIFY(!QFile::exists(m_config));
         QCOMPARE(m_main->settings(), TSettings());
         QVERIFY(!m_main->mySQLClient1->Connected());
+    }
+
+    // "Test" only looks at the quest folder: the working directory stays, so a relative path is
+    // found again by the second "Test" (and by the compile after it). The host does not parse, so
+    // nothing is tried on the network.
+    void relativeQuestPathTestedTwice()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        const QString workingDir = QDir::currentPath();
+        m_setup->show();
+        m_setup->LabeledEdit5->setText(QStringLiteral("127.0.0.1:x"));
+        m_setup->LabeledEdit4->setText(QStringLiteral("quests"));
+        for (int i = 0; i < 2; ++i) {
+            m_sink->shown.clear();
+            m_setup->Button1->click();
+            QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("Connection Failure : ") +
+                                                  badHostSettingMessage(QStringLiteral("127.0.0.1:x")) +
+                                                  QStringLiteral(", check parameters")});
+            QCOMPARE(QDir::currentPath(), workingDir);
+        }
+        // A relative path that does not lead to a folder from here is still told.
+        m_sink->shown.clear();
+        m_setup->LabeledEdit4->setText(QStringLiteral("quests/quests"));
+        m_setup->Button1->click();
+        QCOMPARE(m_sink->shown.size(), 2);
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Keldor server Path incorrect"));
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Path error"));
+        QCOMPARE(QDir::currentPath(), workingDir);
     }
 
     void saveAndClose()
