@@ -35,7 +35,8 @@ QString badHostSettingMessage(const QString& hostSetting);
 
 // The client option file an operator may write to configure what the settings file cannot hold,
 // such as certificate checks ("ssl-ca=…", "ssl-verify-server-cert" in its [orvane] group):
-// $XDG_CONFIG_HOME/orvane/client.cnf. Read only when it exists.
+// $XDG_CONFIG_HOME/orvane/client.cnf. Read only when it exists; when its folder belongs to
+// another user or others can write in it, Connect refuses with a message instead.
 QString clientOptionFile();
 
 // The connection's query list and its current result. Exists only while the connection is open.
