@@ -1,3 +1,4 @@
+#include "draft.h"
 #include "filedialogs.h"
 #include "filemode.h"
 #include "grideditor.h"
@@ -32,6 +33,9 @@
 #include <QToolTip>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -561,6 +565,40 @@ private slots:
         f.undoHistory().undo();
         QCOMPARE(f.questDefinition().Id, QStringLiteral("7"));
         QCOMPARE(f.questDefinition().StarterNpcs, QStringList());
+    }
+
+    // Links to a device or a FIFO where the state files should be are read as nothing: the
+    // window starts at once, offers nothing to reopen, and keeps the quest as usual.
+    void specialStateFilesOfferNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");
+        for (const char* name : {"recovery.json", "previous-quest.json", "state.json"})
+            for (const char* target : {"/dev/zero", "FIFO"})
+                QTest::addRow("%s to %s", name, target) << name << target;
+    }
+    void specialStateFilesOfferNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QVERIFY(QDir().mkpath(stateFolder()));
+        QByteArray pointee = target.toUtf8();
+        if (target == QLatin1String("FIFO")) {
+            pointee = QFile::encodeName(m_dir->filePath(QStringLiteral("pipe")));
+            QCOMPARE(::mkfifo(pointee.constData(), 0600), 0);
+        }
+        QCOMPARE(::symlink(pointee.constData(), QFile::encodeName(stateFolder() + '/' + name).constData()), 0);
+
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
+        QCOMPARE(f.draftFolder(), QDir::homePath());
+        type(f.LabeledEdit1, QStringLiteral("Toad"));
+        f.Button3->setFocus();
+        // The link is replaced, never written through; only then is it read here.
+        const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
+        QTRY_VERIFY(!QFileInfo(recovery).isSymLink() && QFileInfo(recovery).isFile());
+        QCOMPARE(loadDraftFile(recovery).Name, QStringLiteral("Toad"));
     }
 
     // A run that ends with the empty quest has nothing worth offering.
