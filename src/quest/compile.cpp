@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -68,6 +70,7 @@ public:
     void write(const QList<PackageFile>& files)
     {
         lockFolder();
+        removeLeftovers(files);
         for (const PackageFile& file : files)
             writeTemporary(file);
         for (File& f : m_files)
@@ -135,6 +138,34 @@ private:
         for (int i = 0; i < 6; ++i)
             temporary += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
         return temporary;
+    }
+
+    // A killed compile leaves its temporary files and the earlier files it had set aside; they
+    // are removed here, under the lock, so that no compile running now can still need them.
+    // Only names of this program's own patterns go (and the ".old" names with an "x" or more
+    // appended that an earlier version made); anything else in the folder stays.
+    void removeLeftovers(const QList<PackageFile>& files)
+    {
+        QStringList names;
+        for (const PackageFile& file : files)
+            names << QRegularExpression::escape(file.name);
+        const QRegularExpression leftover(
+            QStringLiteral("^\\.(%1)\\.[A-Za-z0-9]{6}(\\.oldx*)?$").arg(names.join(QLatin1Char('|'))));
+        const int fd = ::dup(m_dir);
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
+            return; // nothing removed is no reason to stop the compile
+        }
+        QList<QByteArray> found;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (leftover.match(QFile::decodeName(entry->d_name)).hasMatch())
+                found.append(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : std::as_const(found))
+            ::unlinkat(m_dir, name.constData(), 0);
     }
 
     void writeTemporary(const PackageFile& file)
