@@ -1,5 +1,5 @@
-// Real `orvane compile` processes writing into one quest folder: two at once, and one among
-// earlier files that belong to another user.
+// Real `orvane compile` processes writing into one quest folder: two at once, one under a file
+// size limit, and one among earlier files that belong to another user.
 #include "compile.h"
 #include "draft.h"
 #include "recordingsink.h"
@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,10 @@ const QString kDraft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
 const QStringList kPackage{"Completed.htm", "Start.htm", "Started.htm", "__init__.py"};
 constexpr uid_t kOtherUser = 65534;
 
-// How the child runs: under a tracer, as another user.
+// How the child runs: under a tracer, with a file size limit, as another user.
 struct Child {
     QStringList tracer;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
     bool otherUser = false;
 };
 
@@ -37,6 +39,10 @@ void startOrvane(QProcess& process, const QStringList& arguments, const Child& c
     env.remove(QStringLiteral("ORVANE_CONFIG"));
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([child] {
+        if (child.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (child.otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
             ::_exit(120);
     });
@@ -159,6 +165,26 @@ private slots:
             }
             QVERIFY(contents(folder) == packages[1 - first]);
         }
+    }
+
+    // Past the file size limit a write fails with "File too large" instead of the signal ending
+    // the program half way, and the compile is undone: the folder it made is gone.
+    void fileSizeLimitIsToldAndUndone()
+    {
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        QVERIFY(QDir().mkpath(quests));
+        QProcess compile;
+        Child child;
+        child.fileSizeLimit = 1024; // the script is three times as large
+        startOrvane(compile, {kDraft, "--path", quests, "--decimal-separator", ","}, child);
+        QVERIFY(compile.waitForFinished(30000));
+        QCOMPARE(compile.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = compile.readAllStandardError();
+        QVERIFY2(err.startsWith("File too large.\n"), err.constData());
+        QCOMPARE(compile.exitCode(), 1);
+        QCOMPARE(compile.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QDir(quests).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // Earlier files may belong to another user, in a folder the compiling user may write in.
