@@ -10,7 +10,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -109,9 +111,8 @@ void printFindings(const QList<QuestFinding>& findings, FILE* to)
         std::fprintf(to, "%s\n", QuestFindingLine(finding).toLocal8Bit().constData());
 }
 
-int checkCommand(QCoreApplication& app)
+int checkCommand(QCoreApplication& app, Options& options)
 {
-    Options options;
     TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest))
         return BadDraft;
@@ -120,9 +121,8 @@ int checkCommand(QCoreApplication& app)
     return findings.isEmpty() ? Ok : Failed;
 }
 
-int compileCommand(QCoreApplication& app)
+int compileCommand(QCoreApplication& app, Options& options)
 {
-    Options options;
     TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
@@ -137,6 +137,8 @@ int compileCommand(QCoreApplication& app)
 
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
+    // Put back however the command ends, running out of memory included.
+    const auto restoreSink = qScopeGuard([previous] { Messages::setSink(previous); });
     bool written = false;
     Messages::guarded([&] {
         QString path = options.path;
@@ -149,7 +151,6 @@ int compileCommand(QCoreApplication& app)
         }
         written = CompileQuest(quest, path, options.separator);
     });
-    Messages::setSink(previous);
     sink.print(written);
     printFindings(findings, stderr);
     return written ? Ok : Failed;
@@ -211,5 +212,13 @@ int runCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     if (!subcommand)
         answerHelpOrVersion(app);
-    return command == QLatin1String("check") ? checkCommand(app) : compileCommand(app);
+    Options options;
+    try {
+        return command == QLatin1String("check") ? checkCommand(app, options) : compileCommand(app, options);
+    } catch (const std::bad_alloc&) {
+        // A draft that needs more memory than there is counts as one that cannot be read; what a
+        // compile had begun to write was undone as the error passed.
+        std::fprintf(stderr, "%s: too large for the memory available\n", options.draft.toLocal8Bit().constData());
+        return BadDraft;
+    }
 }

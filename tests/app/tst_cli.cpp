@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct Run {
@@ -22,7 +24,9 @@ struct Run {
     QByteArray err;
 };
 
-Run orvane(const QStringList& arguments, const QMap<QString, QString>& environment = {})
+// inChild runs in the child before the program starts (a resource limit, for instance).
+Run orvane(const QStringList& arguments, const QMap<QString, QString>& environment = {},
+           const std::function<void()>& inChild = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,6 +40,8 @@ Run orvane(const QStringList& arguments, const QMap<QString, QString>& environme
             env.insert(it.key(), it.value());
     }
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
     process.waitForFinished(30000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -178,6 +184,46 @@ private slots:
         if (draft.startsWith('@'))
             QVERIFY2(run.err.contains(draftPath.toUtf8()) || exitCode != 2, run.err.constData());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+    }
+
+    // A draft within the size limit whose quest needs more memory than the process may take is
+    // told as too large, exit 2, and nothing is written, instead of the program aborting.
+    void draftTooLargeForTheMemory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("compile") << "compile";
+        QTest::newRow("check") << "check";
+    }
+    void draftTooLargeForTheMemory()
+    {
+#ifdef ORVANE_SANITIZED
+        QSKIP("the sanitizers take more address space than the limit leaves");
+#endif
+        QFETCH(QString, command);
+        const auto limitMemory = [] {
+            const rlimit limit{512 << 20, 512 << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        };
+        // The limit leaves room for an ordinary draft.
+        const Run example = orvane({"check", kDraft, "--decimal-separator", ","}, {}, limitMemory);
+        QCOMPARE(example.out, kExampleSecondRate + kExampleFinding);
+
+        // 1.5 million starter NPCs: 40 MB, within the draft's size limit.
+        QByteArray json = "{\"name\": \"Huge\", \"id\": \"1\", \"starterNpcs\": [\"Elder ( 30000 )\"";
+        for (int i = 1; i < 1500000; ++i)
+            json += ", \"Elder_" + QByteArray::number(i) + " ( " + QByteArray::number(30000 + i) + " )\"";
+        json += "]}";
+        QTemporaryDir dir;
+        const QString draft = writeDraft(dir, json);
+        const QString quests = questFolder(dir);
+        QStringList arguments{command, draft};
+        if (command == QLatin1String("compile"))
+            arguments << "--path" << quests;
+        const Run run = orvane(arguments, {}, limitMemory);
+        QCOMPARE(run.err, QFile::encodeName(draft) + ": too large for the memory available\n");
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QDir(quests).isEmpty());
     }
 
     void check_data()
