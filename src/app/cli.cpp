@@ -2,6 +2,7 @@
 
 #include "compile.h"
 #include "draft.h"
+#include "errors.h"
 #include "messages.h"
 #include "questcheck.h"
 #include "scriptwriter.h"
@@ -9,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <cstdio>
@@ -100,7 +102,10 @@ bool loadDraft(const Options& options, TQuestDefinition& quest)
         quest = loadDraftFile(options.draft);
         return true;
     } catch (const DraftError& e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+        // The window's box says "File access denied" for a folder; here it can say what it is.
+        const QString text =
+            QFileInfo(options.draft).isDir() ? options.draft + QStringLiteral(" is a folder") : e.text();
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return false;
     }
 }
@@ -140,6 +145,9 @@ int compileCommand(QCoreApplication& app, Options& options)
     // Put back however the command ends, running out of memory included.
     const auto restoreSink = qScopeGuard([previous] { Messages::setSink(previous); });
     bool written = false;
+    // What a box cannot say: where the package went, or where it could not be made.
+    QString packageFolder;
+    QString triedFolder;
     Messages::guarded([&] {
         QString path = options.path;
         if (!options.hasPath) {
@@ -149,9 +157,21 @@ int compileCommand(QCoreApplication& app, Options& options)
                 LoadSettings(settings);
             path = settings.path;
         }
-        written = CompileQuest(quest, path, options.separator);
+        try {
+            written = CompileQuest(quest, path, options.separator);
+        } catch (const EInOutError& e) {
+            if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
+                triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+            throw;
+        }
+        if (written)
+            packageFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
     });
     sink.print(written);
+    if (written)
+        std::fprintf(stdout, "%s\n", packageFolder.toLocal8Bit().constData());
+    if (!triedFolder.isEmpty())
+        std::fprintf(stderr, "Quest package folder tried: %s\n", triedFolder.toLocal8Bit().constData());
     printFindings(findings, stderr);
     return written ? Ok : Failed;
 }
