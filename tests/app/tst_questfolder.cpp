@@ -37,6 +37,12 @@ void startOrvane(QProcess& process, const QStringList& arguments, const Child& c
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.remove(QStringLiteral("ORVANE_CONFIG"));
+    // LeakSanitizer cannot work under a tracer and would fail the traced program at its end.
+    if (!child.tracer.isEmpty()) {
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    }
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([child] {
         if (child.fileSizeLimit != RLIM_INFINITY) {
