@@ -2,6 +2,7 @@
 
 #include "compile.h"
 #include "draft.h"
+#include "errors.h"
 #include "messages.h"
 #include "numbers.h"
 #include "questcheck.h"
@@ -10,9 +11,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -102,7 +106,10 @@ bool loadDraft(const Options& options, TQuestDefinition& quest)
         quest = loadDraftFile(options.draft, options.separator);
         return true;
     } catch (const DraftError& e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+        // The window's box says "File access denied" for a folder; here it can say what it is.
+        const QString text =
+            QFileInfo(options.draft).isDir() ? options.draft + QStringLiteral(" is a folder") : e.text();
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return false;
     }
 }
@@ -113,9 +120,8 @@ void printFindings(const QList<QuestFinding>& findings, FILE* to)
         std::fprintf(to, "%s\n", QuestFindingLine(finding).toLocal8Bit().constData());
 }
 
-int checkCommand(QCoreApplication& app)
+int checkCommand(QCoreApplication& app, Options& options)
 {
-    Options options;
     TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest))
         return BadDraft;
@@ -124,9 +130,8 @@ int checkCommand(QCoreApplication& app)
     return findings.isEmpty() ? Ok : Failed;
 }
 
-int compileCommand(QCoreApplication& app)
+int compileCommand(QCoreApplication& app, Options& options)
 {
-    Options options;
     TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
@@ -141,7 +146,12 @@ int compileCommand(QCoreApplication& app)
 
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
+    // Put back however the command ends, running out of memory included.
+    const auto restoreSink = qScopeGuard([previous] { Messages::setSink(previous); });
     bool written = false;
+    // What a box cannot say: where the package went, or where it could not be made.
+    QString packageFolder;
+    QString triedFolder;
     Messages::guarded([&] {
         QString path = options.path;
         if (!options.hasPath) {
@@ -151,10 +161,21 @@ int compileCommand(QCoreApplication& app)
                 LoadSettings(settings);
             path = settings.path;
         }
-        written = CompileQuest(quest, path, options.separator);
+        try {
+            written = CompileQuest(quest, path, options.separator);
+        } catch (const EInOutError& e) {
+            if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
+                triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+            throw;
+        }
+        if (written)
+            packageFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
     });
-    Messages::setSink(previous);
     sink.print(written);
+    if (written)
+        std::fprintf(stdout, "%s\n", packageFolder.toLocal8Bit().constData());
+    if (!triedFolder.isEmpty())
+        std::fprintf(stderr, "Quest package folder tried: %s\n", triedFolder.toLocal8Bit().constData());
     // A quest the compile refused was refused for the first of these, and the compile said so.
     QList<QuestFinding> left = findings;
     const auto said = std::find_if(left.begin(), left.end(), [](const QuestFinding& f) { return f.refused; });
@@ -220,5 +241,13 @@ int runCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     if (!subcommand)
         answerHelpOrVersion(app);
-    return command == QLatin1String("check") ? checkCommand(app) : compileCommand(app);
+    Options options;
+    try {
+        return command == QLatin1String("check") ? checkCommand(app, options) : compileCommand(app, options);
+    } catch (const std::bad_alloc&) {
+        // A draft that needs more memory than there is counts as one that cannot be read; what a
+        // compile had begun to write was undone as the error passed.
+        std::fprintf(stderr, "%s: too large for the memory available\n", options.draft.toLocal8Bit().constData());
+        return BadDraft;
+    }
 }

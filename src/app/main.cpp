@@ -13,8 +13,14 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A write past the file size limit (ulimit -f) then fails with EFBIG and is told and undone
+    // as any failed write, instead of the signal ending the program half way through it.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The compile and check subcommands, --help and --version run without a window.
     const int cliResult = runCommandLine(argc, argv);
     if (cliResult >= 0)

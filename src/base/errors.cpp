@@ -50,6 +50,8 @@ EInOutError EInOutError::fromErrno(int err, Operation op)
     case ENOSPC:
     case EDQUOT:
         return EInOutError(101);
+    case EFBIG: // past the file size limit (ulimit -f), or the file system's largest file
+        return EInOutError(EFBIG, QStringLiteral("File too large"));
     default:
         return EInOutError(err);
     }

@@ -1,6 +1,7 @@
 #include "mysqlclient.h"
 
 #include "clientoptions.h"
+#include "privatefolder.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -335,6 +336,18 @@ void TmySQLClient::Connect()
         if (OnConnectError)
             OnConnectError(this, badHostSettingMessage(Hostname));
         return;
+    }
+    // Client options that others could have planted would choose the certificate, the login and
+    // where the library loads plugins from; going on without them would drop the checks the
+    // operator switched on. So such a file is not read, and nothing is connected.
+    if (const QString optionFile = clientOptionFile(); QFileInfo::exists(optionFile)) {
+        const QString folder = QFileInfo(optionFile).absolutePath();
+        if (const QString why = whyFolderNotPrivate(folder); !why.isEmpty()) {
+            if (OnConnectError)
+                OnConnectError(
+                    this, QStringLiteral("%1 not read: the folder %2 %3 (chmod 700 %2)").arg(optionFile, folder, why));
+            return;
+        }
     }
     // So is a client option file whose TLS options would not take effect as written.
     const ClientOptionsResult clientOptions = readClientOptions(clientOptionFile());

@@ -36,7 +36,8 @@ QString badHostSettingMessage(const QString& hostSetting);
 // The client option file an operator may write for what the settings file cannot hold: the TLS
 // options, such as certificate checks ("ssl-ca=…", "ssl-verify-server-cert" in its [orvane]
 // group): $XDG_CONFIG_HOME/orvane/client.cnf. Read by Orvane (clientoptions.h) at each Connect
-// when it exists; one whose options would not take effect fails the Connect.
+// when it exists; one whose options would not take effect, or that lies in a folder of another
+// user or one others can write in, fails the Connect.
 QString clientOptionFile();
 
 // The connection's query list and its current result. Exists only while the connection is open.

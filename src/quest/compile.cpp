@@ -10,9 +10,12 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,135 +35,183 @@ QByteArray pageText(const QString& line)
     return page.memory();
 }
 
-// Puts the package into the folder all at once or not at all: each file goes to a temporary
-// name beside its final one and is flushed to the disk, and only when all are there are they
-// renamed into place. A rename replaces a symbolic link instead of writing where it points.
-// What stood at a final name is kept under another name until every rename has succeeded, so
-// a rename that fails half way through puts the earlier package back.
+// Puts the package into its folder all at once or not at all. Each file goes to a temporary
+// name beside its final one and reaches the disk; only when all are there are they renamed
+// into place. A file that stood at a final name is first renamed aside, which needs nothing
+// but the folder's write permission whoever owns the file, and is put back when anything
+// fails. A rename replaces a symbolic link instead of writing where it points. Compiles into
+// one folder take turns: the folder itself is locked from the first temporary file to the
+// last rename, so two quests that share a folder never mix their files.
 class PackageWriter {
 public:
     explicit PackageWriter(const QString& folder) : m_folder(folder) {}
     ~PackageWriter()
     {
-        // Reached with work left only when something failed: undo all of it.
-        for (const int fd : std::as_const(m_open))
-            ::close(fd);
-        for (qsizetype i = 0; i < m_renamed; ++i) {
-            const Target& t = m_targets[i];
-            if (t.earlier == Earlier::Kept) {
-                if (::rename(t.kept.constData(), t.path.constData()) == 0)
-                    continue;
-            } else if (t.earlier == Earlier::None) {
-                ::unlink(t.path.constData());
-            }
+        // Reached with work left only when something failed: undo all of it, last file first.
+        for (qsizetype i = m_files.size() - 1; i >= 0; --i) {
+            File& f = m_files[i];
+            if (f.fd >= 0)
+                ::close(f.fd);
+            if (f.placed && f.kept.isEmpty())
+                ::unlinkat(m_dir, f.name.constData(), 0);
+            if (!f.kept.isEmpty())
+                ::renameat(m_dir, f.kept.constData(), m_dir, f.name.constData());
+            if (!f.temporary.isEmpty())
+                ::unlinkat(m_dir, f.temporary.constData(), 0);
         }
-        for (const Target& t : std::as_const(m_targets)) {
-            if (t.earlier == Earlier::Kept)
-                ::unlink(t.kept.constData()); // fails for one put back
-        }
-        for (const QByteArray& temporary : std::as_const(m_temporaries))
-            ::unlink(temporary.constData());
         if (m_createdFolder)
             ::rmdir(QFile::encodeName(m_folder).constData());
+        if (m_dir >= 0)
+            ::close(m_dir); // and with it the lock
     }
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 
     void write(const QList<PackageFile>& files)
     {
-        // One level only; a folder that is there already, or cannot be made, shows up when
-        // the first file is created in it.
-        m_createdFolder = ::mkdir(QFile::encodeName(m_folder).constData(), 0777) == 0;
-        for (const PackageFile& file : files) {
+        lockFolder();
+        removeLeftovers(files);
+        for (const PackageFile& file : files)
             writeTemporary(file);
-            m_targets.append(keep(QFile::encodeName(m_folder + file.name), m_temporaries.back()));
+        for (File& f : m_files)
+            putInPlace(f);
+        for (File& f : m_files) {
+            if (!f.kept.isEmpty())
+                ::unlinkat(m_dir, f.kept.constData(), 0);
         }
-        flushTemporaries();
-        for (const Target& t : std::as_const(m_targets)) {
-            if (::rename(m_temporaries[m_renamed].constData(), t.path.constData()) != 0)
-                throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-            m_temporaries[m_renamed++].clear();
-        }
-        for (const Target& t : std::as_const(m_targets)) {
-            if (t.earlier == Earlier::Kept)
-                ::unlink(t.kept.constData());
-        }
-        m_targets.clear();
-        m_temporaries.clear();
-        m_renamed = 0;
+        // The renames last only once the folder reaches the disk.
+        ::fsync(m_dir);
+        m_files.clear();
         m_createdFolder = false;
     }
 
 private:
-    enum class Earlier {
-        None,   // nothing stood at the name
-        Kept,   // it stands at kept too, a hard link (never to what a link points at)
-        Unkept, // a file system without hard links: it cannot be put back
-    };
-    struct Target {
-        QByteArray path;
-        Earlier earlier = Earlier::None;
-        QByteArray kept;
+    struct File {
+        QByteArray name;      // the final name
+        QByteArray temporary; // while the new file stands there
+        QByteArray kept;      // while the earlier file stands there
+        int fd = -1;
+        bool placed = false; // the new file stands at the final name
     };
 
-    static Target keep(const QByteArray& path, const QByteArray& temporary)
+    // Makes the folder (one level only) unless it is there, and locks it. A folder that another
+    // compile removed while this one waited for it is made and locked anew.
+    void lockFolder()
     {
-        Target t{path, Earlier::None, {}};
-        struct stat info;
-        if (::lstat(path.constData(), &info) != 0)
-            return t;
-        t.kept = temporary + ".old";
-        while (::linkat(AT_FDCWD, path.constData(), AT_FDCWD, t.kept.constData(), 0) != 0) {
-            if (errno != EEXIST) {
-                t.earlier = Earlier::Unkept; // a folder, or no hard links here
-                return t;
+        const QByteArray path = QFile::encodeName(m_folder);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const bool created = ::mkdir(path.constData(), 0777) == 0;
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                const int err = errno;
+                if (created)
+                    ::rmdir(path.constData());
+                throw EInOutError::fromErrno(err, EInOutError::Operation::Create);
             }
-            t.kept += 'x';
+            int locked;
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            // A file system without locks is written to as before, unlocked.
+            if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+                const int err = errno;
+                ::close(fd);
+                throw EInOutError::fromErrno(err, EInOutError::Operation::Create);
+            }
+            struct stat held, named;
+            if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                m_dir = fd;
+                m_createdFolder = created;
+                return;
+            }
+            ::close(fd);
         }
-        t.earlier = Earlier::Kept;
-        return t;
+        throw EInOutError::fromErrno(ENOENT, EInOutError::Operation::Create);
+    }
+
+    // The temporary name of a file: ".NAME." and six letters or digits. Its earlier file is
+    // kept aside under the same name plus ".old".
+    static QByteArray temporaryName(const QByteArray& name)
+    {
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        QByteArray temporary = '.' + name + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        return temporary;
+    }
+
+    // A killed compile leaves its temporary files and the earlier files it had set aside; they
+    // are removed here, under the lock, so that no compile running now can still need them.
+    // Only names of this program's own patterns go (and the ".old" names with an "x" or more
+    // appended that an earlier version made); anything else in the folder stays.
+    void removeLeftovers(const QList<PackageFile>& files)
+    {
+        QStringList names;
+        for (const PackageFile& file : files)
+            names << QRegularExpression::escape(file.name);
+        const QRegularExpression leftover(
+            QStringLiteral("^\\.(%1)\\.[A-Za-z0-9]{6}(\\.oldx*)?$").arg(names.join(QLatin1Char('|'))));
+        const int fd = ::dup(m_dir);
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
+            return; // nothing removed is no reason to stop the compile
+        }
+        QList<QByteArray> found;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (leftover.match(QFile::decodeName(entry->d_name)).hasMatch())
+                found.append(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : std::as_const(found))
+            ::unlinkat(m_dir, name.constData(), 0);
     }
 
     void writeTemporary(const PackageFile& file)
     {
-        QByteArray name = QFile::encodeName(m_folder + QLatin1Char('.') + file.name) + ".XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
+        File f;
+        f.name = QFile::encodeName(file.name);
+        do {
+            f.temporary = temporaryName(f.name);
+            f.fd = ::openat(m_dir, f.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        } while (f.fd < 0 && errno == EEXIST);
+        if (f.fd < 0)
             throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-        m_temporaries.append(name);
-        try {
-            // The mode a file created anew gets, whatever the mask of the running process.
-            if (::fchmod(fd, 0644) != 0)
-                throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-            writeAllBytes(fd, file.bytes);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        m_open.append(fd);
-        // The disk starts on it now, while the next files are written: flushing them one by
-        // one would wait for each in turn.
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_files.append(f);
+        File& added = m_files.back();
+        // The mode a file created anew gets, whatever the mask of the running process.
+        if (::fchmod(added.fd, 0644) != 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        writeAllBytes(added.fd, file.bytes);
+        if (::fsync(added.fd) != 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
+        const int fd = added.fd;
+        added.fd = -1;
+        if (::close(fd) != 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
     }
 
-    void flushTemporaries()
+    void putInPlace(File& f)
     {
-        while (!m_open.isEmpty()) {
-            const int fd = m_open.front();
-            if (::fsync(fd) != 0)
-                throw EInOutError::fromErrno(errno, EInOutError::Operation::Write);
-            m_open.removeFirst();
-            if (::close(fd) != 0)
-                throw EInOutError::fromErrno(errno, EInOutError::Operation::Close);
+        // A folder at the final name is not set aside: the rename onto it fails below.
+        struct stat info;
+        if (::fstatat(m_dir, f.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)) {
+            const QByteArray kept = f.temporary + ".old";
+            if (::renameat(m_dir, f.name.constData(), m_dir, kept.constData()) != 0)
+                throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+            f.kept = kept;
         }
+        if (::renameat(m_dir, f.temporary.constData(), m_dir, f.name.constData()) != 0)
+            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        f.temporary.clear();
+        f.placed = true;
     }
 
     const QString m_folder;
-    QList<QByteArray> m_temporaries; // emptied entries are renamed already
-    QList<int> m_open;               // temporaries written but not yet flushed
-    QList<Target> m_targets;
-    qsizetype m_renamed = 0;
+    int m_dir = -1; // the folder, locked
     bool m_createdFolder = false;
+    QList<File> m_files;
 };
 
 } // namespace

@@ -7,7 +7,9 @@
 // Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
 // messages go through the message seam; a conversion or file error is thrown (see
 // Messages::guarded). Whatever stops it, the quest folder is left as it was: the four files
-// are replaced all together or not at all, and a folder it made is removed again.
+// are replaced all together or not at all, and a folder it made is removed again. Compiles
+// into one folder, in this process or another, take turns; each removes what killed ones left
+// there (hidden temporary files of the four names, and earlier files set aside).
 // A path without a final "/" gets one, in the caller's variable too.
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
 

@@ -4,6 +4,8 @@
 #include "compile.h"
 #include "draft.h"
 #include "errors.h"
+#include "messages.h"
+#include "privatefolder.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@ namespace {
 const QString RecoveryName = QStringLiteral("recovery.json");
 const QString PreviousName = QStringLiteral("previous-quest.json");
 const QString StateName = QStringLiteral("state.json");
+const QString RecoveryCaption = QStringLiteral("Recovery");
 // state.json holds one folder name.
 constexpr qint64 MaxStateBytes = 64 * 1024;
 
@@ -45,6 +48,19 @@ QString StateFolder::defaultPath()
     if (!QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(base + QStringLiteral("/orvane"));
+}
+
+StateFolder StateFolder::usable(const QString& path)
+{
+    const QString why = whyFolderNotPrivate(path);
+    if (why.isEmpty())
+        return StateFolder(path);
+    Messages::show(QStringLiteral("The folder %1 %2, so the quest in the window is not kept there for recovery and "
+                                  "nothing is reopened from it. Make it yours and private (chmod 700 %1) and start "
+                                  "Orvane again.")
+                       .arg(path, why),
+                   RecoveryCaption);
+    return StateFolder();
 }
 
 QString StateFolder::filePath(const QString& name) const
@@ -152,12 +168,20 @@ void RecoveryDraft::writeNow()
     const QByteArray json = serializeDraft(m_read(), m_separator);
     if (json == m_written)
         return;
-    // A failed write is tried again at the next change; a message every half second would
-    // only stand in the user's way.
+    // A failed write is tried again at the next change. It is told once: a message every half
+    // second would only stand in the user's way.
     try {
         m_folder.create();
         writeFileAtomically(path(), json, 0600);
         m_written = json;
-    } catch (const OrvaneError&) {
+        m_failureTold = false;
+    } catch (const OrvaneError& e) {
+        if (m_failureTold)
+            return;
+        m_failureTold = true; // before the box, whose event loop may bring the next try
+        Messages::show(QStringLiteral("The quest in the window is not being kept for recovery: %1 cannot be written "
+                                      "(%2). Orvane tries again at each change.")
+                           .arg(path(), e.text()),
+                       RecoveryCaption);
     }
 }

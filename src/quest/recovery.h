@@ -18,6 +18,10 @@ public:
 
     StateFolder() = default;
     explicit StateFolder(QString path) : m_path(std::move(path)) {}
+    // The folder at path when it can be trusted with what the program reads back from it: it
+    // belongs to the user and no one else can write in it. Otherwise a folder that keeps
+    // nothing, and one message through the seam names the folder and what to do.
+    static StateFolder usable(const QString& path);
     // An empty path keeps nothing: nothing is read or written.
     bool isEnabled() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
@@ -55,7 +59,8 @@ public:
 
     // Writes the quest within DelayMs; more changes meanwhile are written by the same write.
     void schedule();
-    // Writes the quest now when it differs from what was last written.
+    // Writes the quest now when it differs from what was last written. A failure is told once
+    // through the seam, and again only after a write has succeeded since.
     void writeNow();
 
     QString path() const;
@@ -72,4 +77,5 @@ private:
     QChar m_separator;
     QTimer m_timer;
     QByteArray m_written;
+    bool m_failureTold = false;
 };

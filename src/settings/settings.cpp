@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "errors.h"
+#include "privatefolder.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -99,20 +100,26 @@ void SetSettingsFilePath(const QString& path)
 bool LoadSettings(TSettings& settings)
 {
     const QString path = SettingsFilePath();
+    // The settings say where the password goes and where quests are written: a file that
+    // others could have planted is not read. A file chosen with --config or ORVANE_CONFIG is
+    // the user's own choice.
+    if (path == defaultSettingsPath()) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (const QString why = whyFolderNotPrivate(folder); !why.isEmpty())
+            throw EInOutError(EACCES, QStringLiteral("The folder %1 %2, so the settings are not read from it. Make it "
+                                                     "yours and private (chmod 700 %1).")
+                                          .arg(folder, why));
+    }
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 && errno == ENOENT) {
         ensureFolder(path);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
         if (fd < 0)
             throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
         ::close(fd);
         return false;
     }
-    if (fd < 0)
-        throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
-    ::close(fd);
-
     applyText(readWholeFile(path, MaxSettingsBytes), settings);
     return true;
 }

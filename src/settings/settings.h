@@ -20,7 +20,8 @@ QString SettingsFilePath();
 void SetSettingsFilePath(const QString& path);
 
 // Reads the file into settings and returns true; with no file, creates it empty (owner-only)
-// and returns false. Input/output failures throw EInOutError.
+// and returns false. Input/output failures throw EInOutError, as does the default file when
+// its folder belongs to another user or others can write in it (nothing is read then).
 bool LoadSettings(TSettings& settings);
 // Writes the five settings, replacing the file's content; owner-only. Throws EInOutError.
 void SaveSettings(const TSettings& settings);

@@ -416,7 +416,7 @@ void TForm1::saveDraftClick()
 
 void TForm1::setStateFolder(const QString& folder)
 {
-    m_state = StateFolder(folder);
+    m_state = StateFolder::usable(folder);
     delete m_recovery;
     m_recovery = new RecoveryDraft(
         m_state, m_emptyQuest, [this] { return questDefinition(); }, this);

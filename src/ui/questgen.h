@@ -52,7 +52,8 @@ public:
     void setDraftPath(const QString& path);
 
     // Where the window keeps the recovery draft and the last draft folder between runs; until it
-    // is set (tests), nothing is kept. The previous run's quest is set aside to be reopened.
+    // is set (tests), nothing is kept. The previous run's quest is set aside to be reopened. A
+    // folder of another user's, or one that others can write in, is not used (a message says so).
     void setStateFolder(const QString& folder);
     // The folder "Open draft…" and "Save draft…" start in.
     QString draftFolder() const;

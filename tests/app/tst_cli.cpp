@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <locale.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,7 +26,9 @@ struct Run {
     QByteArray err;
 };
 
-Run orvane(const QStringList& arguments, const QMap<QString, QString>& environment = {})
+// inChild runs in the child before the program starts (a resource limit, for instance).
+Run orvane(const QStringList& arguments, const QMap<QString, QString>& environment = {},
+           const std::function<void()>& inChild = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,6 +42,8 @@ Run orvane(const QStringList& arguments, const QMap<QString, QString>& environme
             env.insert(it.key(), it.value());
     }
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);
     process.waitForFinished(30000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -120,7 +126,8 @@ private slots:
         // The example's second rate for Toad_Skin never takes effect and its first exchange asks
         // for nothing: told, but the compile goes on.
         QCOMPARE(run.err, kExampleSecondRate + kExampleFinding);
-        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        // The box's text, then the package's folder, which the box does not name.
+        QCOMPARE(run.out, "Quest generation complete\n" + QFile::encodeName(dir.filePath("ToadHunt")) + '\n');
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");
         for (const QString& file : QDir(expected).entryList(QDir::Files))
@@ -196,6 +203,10 @@ private slots:
         QTest::newRow("draft not JSON") << "@notjson" << QStringList{} << 2 << "not valid JSON";
         QTest::newRow("wrong field type") << "@wrongtype" << QStringList{} << 2 << "field \"repeatable\"";
         QTest::newRow("refused name") << "@badname" << QStringList{} << 1 << "Quest name incorrect\n";
+        // The box's text, then the folder it could not make there.
+        QTest::newRow("quest folder missing")
+            << "example" << QStringList{"--path", "@nowhere", "--decimal-separator", ","} << 1
+            << "Invalid filename.\nQuest package folder tried: @nowhere/ToadHunt\n";
     }
     void failures()
     {
@@ -218,8 +229,9 @@ private slots:
         QStringList arguments{"compile", draftPath};
         for (QString argument : extra)
             arguments << argument.replace('@', dir.path() + '/');
-        if (!extra.contains(QStringLiteral("--config")))
+        if (!extra.contains(QStringLiteral("--config")) && !extra.contains(QStringLiteral("--path")))
             arguments << "--path" << quests;
+        stderrText.replace('@', dir.path() + '/');
         const Run run = orvane(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(stderrText.toUtf8()), run.err.constData());
@@ -230,6 +242,84 @@ private slots:
         if (draft.startsWith('@'))
             QVERIFY2(run.err.contains(draftPath.toUtf8()) || exitCode != 2, run.err.constData());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+    }
+
+    // A draft that is no regular file is refused at once by both commands, and nothing is
+    // written: a FIFO would stall the read, /dev/zero fill the memory.
+    void draftsThatAreNoFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("error"); // after the draft's path
+        for (const char* command : {"compile", "check"}) {
+            QTest::addRow("%s /dev/zero", command) << command << "/dev/zero" << QByteArray(": Not a regular file\n");
+            QTest::addRow("%s FIFO", command) << command << "FIFO" << QByteArray(": Not a regular file\n");
+            // The window's box says "File access denied" here.
+            QTest::addRow("%s folder", command) << command << "folder" << QByteArray(" is a folder\n");
+        }
+    }
+    void draftsThatAreNoFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        const QString quests = questFolder(dir);
+        QString draft = dir.filePath(QStringLiteral("draft.json"));
+        if (kind == QLatin1String("/dev/zero"))
+            draft = kind;
+        else if (kind == QLatin1String("FIFO"))
+            QCOMPARE(::mkfifo(QFile::encodeName(draft).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(draft));
+        QStringList arguments{command, draft};
+        if (command == QLatin1String("compile"))
+            arguments << "--path" << quests;
+        const Run run = orvane(arguments);
+        QCOMPARE(run.err, QFile::encodeName(draft) + error);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QDir(quests).isEmpty());
+    }
+
+    // A draft within the size limit whose quest needs more memory than the process may take is
+    // told as too large, exit 2, and nothing is written, instead of the program aborting.
+    void draftTooLargeForTheMemory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("compile") << "compile";
+        QTest::newRow("check") << "check";
+    }
+    void draftTooLargeForTheMemory()
+    {
+#ifdef ORVANE_SANITIZED
+        QSKIP("the sanitizers take more address space than the limit leaves");
+#endif
+        QFETCH(QString, command);
+        const auto limitMemory = [] {
+            const rlimit limit{512 << 20, 512 << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        };
+        // The limit leaves room for an ordinary draft.
+        const Run example = orvane({"check", kDraft, "--decimal-separator", ","}, {}, limitMemory);
+        QCOMPARE(example.out, kExampleSecondRate + kExampleFinding);
+
+        // 1.5 million starter NPCs: 40 MB, within the draft's size limit.
+        QByteArray json = "{\"name\": \"Huge\", \"id\": \"1\", \"starterNpcs\": [\"Elder ( 30000 )\"";
+        for (int i = 1; i < 1500000; ++i)
+            json += ", \"Elder_" + QByteArray::number(i) + " ( " + QByteArray::number(30000 + i) + " )\"";
+        json += "]}";
+        QTemporaryDir dir;
+        const QString draft = writeDraft(dir, json);
+        const QString quests = questFolder(dir);
+        QStringList arguments{command, draft};
+        if (command == QLatin1String("compile"))
+            arguments << "--path" << quests;
+        const Run run = orvane(arguments, {}, limitMemory);
+        QCOMPARE(run.err, QFile::encodeName(draft) + ": too large for the memory available\n");
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QDir(quests).isEmpty());
     }
 
     void check_data()
@@ -303,7 +393,8 @@ private slots:
         const Run run = orvane(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.err, err);
-        QCOMPARE(run.out, written ? QByteArray("Quest generation complete\n") : QByteArray());
+        QCOMPARE(run.out,
+                 written ? "Quest generation complete\n" + QFile::encodeName(quests) + "/OrbHunt\n" : QByteArray());
         QCOMPARE(QFileInfo::exists(quests + QStringLiteral("/OrbHunt/__init__.py")), written);
         QCOMPARE(QDir(quests).isEmpty(), !written);
     }
@@ -374,7 +465,7 @@ private slots:
         const QString quests = questFolder(dir);
         const Run run = orvane({"compile", path, "--path", quests, "--decimal-separator", ","});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        QCOMPARE(run.out, "Quest generation complete\n" + QFile::encodeName(quests) + "/LargeHunt\n");
         QCOMPARE(run.err, findings);
         QCOMPARE(readFile(quests + QStringLiteral("/LargeHunt/__init__.py")), QuestScriptText(quest, QLatin1Char(',')));
         const Run checked = orvane({"check", path, "--decimal-separator", ","});

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -279,6 +280,8 @@ private slots:
     void drippingServerGivesUpInTime();
     void checkedCertificateSendsNothingInClear();
     void clearTextLoginGetsNothing();
+    void plantedClientOptionsAreNotRead_data();
+    void plantedClientOptionsAreNotRead();
 };
 
 void TestConnectionSafety::hostSetting_data()
@@ -607,6 +610,62 @@ void TestConnectionSafety::clearTextLoginGetsNothing()
     const QByteArray first = received(1);
     QVERIFY(first.contains("orvane")); // refused at the switch, after the first step of the login
     QVERIFY(!first.contains(password));
+}
+
+// Client options in a folder that others can write in, or that belongs to another user, could
+// have been planted: they are not read and nothing is connected, since going on without them
+// would drop the certificate checks the operator switched on.
+void TestConnectionSafety::plantedClientOptionsAreNotRead_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<QString>("why"); // empty: read, and the server is tried
+    QTest::newRow("writable by others") << 0777 << false << "can be written by other users";
+    QTest::newRow("writable by the group") << 0770 << false << "can be written by other users";
+    QTest::newRow("another user's") << 0755 << true << "belongs to another user";
+    QTest::newRow("own and private") << 0700 << false << QString();
+}
+
+void TestConnectionSafety::plantedClientOptionsAreNotRead()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    QFETCH(QString, why);
+    if (otherOwner && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfigHome); });
+    const QString folder = config.filePath(QStringLiteral("orvane"));
+    QVERIFY(QDir().mkdir(folder));
+    QFile options(clientOptionFile());
+    QVERIFY(options.open(QIODevice::WriteOnly));
+    options.write("[orvane]\nconnect-timeout=1\n");
+    options.close();
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    if (otherOwner)
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+
+    SilentListener listener;
+    QVERIFY(listener.port() > 0);
+    TmySQLClient client;
+    client.Hostname = QStringLiteral("127.0.0.1:%1").arg(listener.port());
+    client.ConnectTimeout = 1;
+    QStringList errors;
+    client.OnConnect = [](QObject*) { QFAIL("connected"); };
+    client.OnConnectError = [&](QObject*, const QString& msg) { errors << msg; };
+    client.Connect();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!client.Connected());
+    if (why.isEmpty()) {
+        QCOMPARE(listener.arrived(), 1);
+    } else {
+        QCOMPARE(errors.first(),
+                 QStringLiteral("%1 not read: the folder %2 %3 (chmod 700 %2)").arg(clientOptionFile(), folder, why));
+        QCOMPARE(listener.arrived(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnectionSafety)

@@ -148,7 +148,7 @@ private slots:
         // half way, as on a full disk.
         QTest::newRow("__init__.py cannot be written whole") << "__init__.py"
                                                              << "file size limit"
-                                                             << "I/O error 27.";
+                                                             << "File too large.";
         QTest::newRow("a drop rate does not convert") << ""
                                                       << "bad rate"
                                                       << "'35.5' is not a valid floating point value.";

@@ -390,7 +390,7 @@ void TestJython::initTestCase()
         JythonJob job;
         job.script = f.readAll().replace("from org.keldor.", "from " + JythonRunner::packageRoot().toLatin1() + ".");
         // Imported by its folder's name, as the game server imports it.
-        job.package = loadDraftFile(fixtures.filePath(name + QStringLiteral("/draft.json")))
+        job.package = loadDraftFile(fixtures.filePath(name + QStringLiteral("/draft.json")), QLatin1Char(','))
                           .Name.replace(QLatin1Char(' '), QLatin1Char('_'));
         jobs.append(job);
         names.append(QStringLiteral("fixture ") + name);

@@ -255,6 +255,36 @@ private slots:
         QCOMPARE(found, left);
     }
 
+    // What killed compiles leave, hidden temporary files and earlier files set aside (an earlier
+    // version appended "x" to these), is removed by the next compile into the folder; anything
+    // else there stays, however close its name.
+    void leftoversOfKilledCompilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path();
+        const QString folder = dir.filePath(QStringLiteral("ToadHunt/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList leftovers{".Start.htm.a1B2c3", ".__init__.py.Zz9Yy8.old", ".Started.htm.000000",
+                                    ".Completed.htm.Qw3rty.oldxx", ".__init__.py.Kp2Lm4"};
+        const QStringList foreign{".Start.htm.swp",   ".Start.htm.a1B2c3.bak", "Start.htm.a1B2c3", ".Other.htm.a1B2c3",
+                                  ".Start.htm.a1B2c", ".Start.htm.a1-2c3",     "notes.txt"};
+        for (const QString& name : leftovers + foreign)
+            QVERIFY(writeFile(folder + name, QByteArray(100000, 'x')));
+        QVERIFY(QDir().mkdir(folder + QStringLiteral(".Start.htm.Dir123"))); // a folder is never ours
+
+        RecordingSink sink;
+        compile(toadHunt(), path);
+        QCOMPARE(sink.texts(), QStringList{"Quest generation complete"});
+        QStringList expected =
+            foreign + QStringList{".Start.htm.Dir123"} + entries(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected"));
+        expected.sort();
+        QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        found.sort();
+        QCOMPARE(found, expected);
+        for (const QString& name : foreign)
+            QCOMPARE(QFileInfo(folder + name).size(), 100000);
+    }
+
     void generalErrorFullStop_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,6 @@
 #include "draft.h"
 #include "filemode.h"
+#include "recordingsink.h"
 #include "recovery.h"
 
 #include <QTemporaryDir>
@@ -118,6 +119,47 @@ private slots:
         QCOMPARE(loadDraftFile(next.path(), QLatin1Char(',')), now);
         if (offered)
             QCOMPARE(*next.previousQuest(), last);
+    }
+
+    // A recovery draft that cannot be written is told once, not at every try; once a write has
+    // worked again, the next failure is told again.
+    void failedWritesAreToldOnce()
+    {
+        QTemporaryDir dir;
+        // A file where a folder of the path should be: the folder cannot be made, even by root.
+        const QString blocker = dir.filePath(QStringLiteral("state"));
+        const auto block = [&] {
+            QDir(blocker).removeRecursively();
+            QFile file(blocker);
+            return file.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(block());
+        TQuestDefinition quest = namedQuest("T");
+        RecoveryDraft recovery(StateFolder(blocker + QStringLiteral("/orvane")), TQuestDefinition(),
+                               [&] { return quest; });
+        RecordingSink sink;
+        const auto change = [&](const char* name) {
+            quest.Name = QLatin1String(name);
+            recovery.writeNow();
+        };
+        const QString told = QStringLiteral("The quest in the window is not being kept for recovery: %1 cannot be "
+                                            "written (Invalid filename). Orvane tries again at each change.")
+                                 .arg(recovery.path());
+        change("To");
+        change("Toa");
+        change("Toad");
+        QCOMPARE(sink.texts(), QStringList{told});
+        QCOMPARE(sink.shown[0].caption, QStringLiteral("Recovery"));
+
+        QVERIFY(QFile::remove(blocker));
+        change("ToadH");
+        QCOMPARE(loadDraftFile(recovery.path()), namedQuest("ToadH"));
+        QCOMPARE(sink.shown.size(), 1);
+
+        QVERIFY(block());
+        change("ToadHu");
+        change("ToadHun");
+        QCOMPARE(sink.texts(), QStringList({told, told}));
     }
 
     void withoutAFolderNothingIsWritten()

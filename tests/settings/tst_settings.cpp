@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TSettings)
 
@@ -215,6 +216,67 @@ private slots:
         QCOMPARE(settings, filled());
         if (kind == QLatin1String("devfull"))
             QCOMPARE(modeOf(path) & 0777, 0666); // never chmod a device
+    }
+
+    // The default file is read only from a folder of the user's own that no one else can
+    // write in: anyone else could have planted a file that sends the password to their server.
+    // A file chosen on the command line is the user's choice and is read where it is.
+    void plantedSettingsAreNotRead_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("why"); // empty: read
+        const QString others = QStringLiteral("can be written by other users");
+        QTest::newRow("writable by others") << 0777 << false << true << false << others;
+        QTest::newRow("writable by the group") << 0770 << false << true << false << others;
+        QTest::newRow("writable by others, no file yet") << 0777 << false << false << false << others;
+        QTest::newRow("another user's") << 0700 << true << true << false << "belongs to another user";
+        QTest::newRow("own and private") << 0700 << false << true << false << QString();
+        QTest::newRow("own, readable by others") << 0755 << false << true << false << QString();
+        QTest::newRow("chosen file in a writable folder") << 0777 << false << true << true << QString();
+    }
+    void plantedSettingsAreNotRead()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, chosen);
+        QFETCH(QString, why);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        const QString home = m_dir.filePath(QStringLiteral("xdg-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const QString folder = home + (chosen ? QStringLiteral("/elsewhere") : QStringLiteral("/orvane"));
+        const QString file = folder + QStringLiteral("/config.ini");
+        QVERIFY(QDir().mkpath(folder));
+        if (fileThere)
+            QVERIFY(writeFile(file, "path=/planted\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
+        SetSettingsFilePath(chosen ? file : QString());
+
+        TSettings settings = filled();
+        QString error;
+        try {
+            LoadSettings(settings);
+        } catch (const EInOutError& e) {
+            error = e.text();
+        }
+        if (why.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(settings.path, QStringLiteral("/planted"));
+        } else {
+            QCOMPARE(error, QStringLiteral("The folder %1 %2, so the settings are not read from it. Make it yours and "
+                                           "private (chmod 700 %1).")
+                                .arg(folder, why));
+            QCOMPARE(settings, filled());
+            QCOMPARE(QFileInfo::exists(file), fileThere); // not created either
+        }
     }
 
     void fileChoice()

@@ -1,3 +1,4 @@
+#include "draft.h"
 #include "filedialogs.h"
 #include "filemode.h"
 #include "grideditor.h"
@@ -32,6 +33,9 @@
 #include <QToolTip>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -584,6 +588,99 @@ private slots:
         for (const TDropRow& row : f.questDefinition().Drops)
             rates << row.DropRate;
         QCOMPARE(rates, QStringList({"35;5", "50", "12;25"}));
+    }
+
+    // Links to a device or a FIFO where the state files should be are read as nothing: the
+    // window starts at once, offers nothing to reopen, and keeps the quest as usual.
+    void specialStateFilesOfferNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");
+        for (const char* name : {"recovery.json", "previous-quest.json", "state.json"})
+            for (const char* target : {"/dev/zero", "FIFO"})
+                QTest::addRow("%s to %s", name, target) << name << target;
+    }
+    void specialStateFilesOfferNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QVERIFY(QDir().mkpath(stateFolder()));
+        QByteArray pointee = target.toUtf8();
+        if (target == QLatin1String("FIFO")) {
+            pointee = QFile::encodeName(m_dir->filePath(QStringLiteral("pipe")));
+            QCOMPARE(::mkfifo(pointee.constData(), 0600), 0);
+        }
+        QCOMPARE(::symlink(pointee.constData(), QFile::encodeName(stateFolder() + '/' + name).constData()), 0);
+
+        TForm1& f = showWindows();
+        f.setStateFolder(stateFolder());
+        QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
+        QCOMPARE(f.draftFolder(), QDir::homePath());
+        type(f.LabeledEdit1, QStringLiteral("Toad"));
+        f.Button3->setFocus();
+        // The link is replaced, never written through; only then is it read here.
+        const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
+        QTRY_VERIFY(!QFileInfo(recovery).isSymLink() && QFileInfo(recovery).isFile());
+        QCOMPARE(loadDraftFile(recovery).Name, QStringLiteral("Toad"));
+        for (const auto& shown : std::as_const(m_sink->shown))
+            QVERIFY2(shown.caption != QLatin1String("Recovery"), qPrintable(shown.text));
+    }
+
+    // A state folder that belongs to another user or that others can write in may hold a
+    // planted quest or draft folder: it is not used, and one box at the start says why and
+    // what to do.
+    void untrustedStateFolderIsNotUsed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<QString>("why"); // empty: used
+        QTest::newRow("writable by others") << 0777 << false << "can be written by other users";
+        QTest::newRow("writable by the group") << 0770 << false << "can be written by other users";
+        QTest::newRow("another user's") << 0700 << true << "belongs to another user";
+        QTest::newRow("own and private") << 0700 << false << QString();
+    }
+    void untrustedStateFolderIsNotUsed()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(QString, why);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        // What a previous run leaves: a quest to reopen and the folder of the last draft.
+        QVERIFY(QDir().mkpath(stateFolder()));
+        saveDraftFile(stateFolder() + QStringLiteral("/previous-quest.json"), namedQuest("Planted"));
+        StateFolder(stateFolder()).setDraftFolder(m_dir->path());
+        const QStringList planted{"previous-quest.json", "state.json"};
+        QCOMPARE(QDir(stateFolder()).entryList(QDir::Files), planted);
+        const QByteArray folder = QFile::encodeName(stateFolder());
+        QCOMPARE(::chmod(folder.constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+
+        TForm1& f = showWindows();
+        m_sink->shown.clear();
+        f.setStateFolder(stateFolder());
+        const bool used = why.isEmpty();
+        QCOMPARE(action(f, "reopenLastQuestAction")->isVisible(), used);
+        QCOMPARE(QDir(f.draftFolder()) == QDir(m_dir->path()), used);
+        type(f.LabeledEdit1, QStringLiteral("Toad"));
+        f.Button3->setFocus();
+        if (used) {
+            QTRY_VERIFY(readFile(stateFolder() + QStringLiteral("/recovery.json")).contains("\"Toad\""));
+            QCOMPARE(m_sink->texts(), QStringList());
+            return;
+        }
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Recovery"));
+        QCOMPARE(m_sink->shown[0].text,
+                 QStringLiteral("The folder %1 %2, so the quest in the window is not kept there for recovery and "
+                                "nothing is reopened from it. Make it yours and private (chmod 700 %1) and start "
+                                "Orvane again.")
+                     .arg(stateFolder(), why));
+        QTest::qWait(3 * RecoveryDraft::DelayMs);
+        f.close();
+        QCOMPARE(QDir(stateFolder()).entryList(QDir::Files | QDir::Hidden), planted);
+        QCOMPARE(m_sink->shown.size(), 1);
     }
 
     // A run that ends with the empty quest has nothing worth offering.
