@@ -7,6 +7,7 @@
 #include <mysql.h>
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>

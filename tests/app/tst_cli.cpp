@@ -163,7 +163,7 @@ private slots:
         QTemporaryDir dir;
         const Run run = orvane(QStringList{"compile", kDraft, "--path", dir.path()} + extra, {{"LC_ALL", locale}});
         QCOMPARE(run.err, QByteArray(kExampleSecondRate).replace("35,5", "35" + separator + "5") + kExampleFinding);
-        QCOMPARE(run.out, QByteArray("Quest generation complete\n"));
+        QCOMPARE(run.out, "Quest generation complete\n" + QFile::encodeName(dir.filePath("ToadHunt")) + '\n');
         QCOMPARE(run.exitCode, 0);
         const QDir expected(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/"));
         const QDir written(dir.filePath(QStringLiteral("ToadHunt")));

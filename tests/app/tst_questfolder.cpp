@@ -81,7 +81,7 @@ QMap<QString, QByteArray> packageOf(const QString& draft)
     QTemporaryDir dir;
     QString path = dir.path();
     RecordingSink sink;
-    const TQuestDefinition quest = loadDraftFile(draft);
+    const TQuestDefinition quest = loadDraftFile(draft, QLatin1Char(','));
     CompileQuest(quest, path, QLatin1Char(','));
     return contents(QuestFolder(path, quest.Name));
 }

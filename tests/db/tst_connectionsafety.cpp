@@ -642,7 +642,7 @@ void TestConnectionSafety::plantedClientOptionsAreNotRead()
     QVERIFY(QDir().mkdir(folder));
     QFile options(clientOptionFile());
     QVERIFY(options.open(QIODevice::WriteOnly));
-    options.write("[orvane]\nconnect-timeout=1\n");
+    options.write("[orvane]\nssl-verify-server-cert=0\n");
     options.close();
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
     if (otherOwner)

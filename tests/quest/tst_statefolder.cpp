@@ -153,7 +153,7 @@ private slots:
 
         QVERIFY(QFile::remove(blocker));
         change("ToadH");
-        QCOMPARE(loadDraftFile(recovery.path()), namedQuest("ToadH"));
+        QCOMPARE(loadDraftFile(recovery.path(), QLatin1Char(',')), namedQuest("ToadH"));
         QCOMPARE(sink.shown.size(), 1);
 
         QVERIFY(block());

@@ -621,7 +621,7 @@ private slots:
         // The link is replaced, never written through; only then is it read here.
         const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
         QTRY_VERIFY(!QFileInfo(recovery).isSymLink() && QFileInfo(recovery).isFile());
-        QCOMPARE(loadDraftFile(recovery).Name, QStringLiteral("Toad"));
+        QCOMPARE(loadDraftFile(recovery, QLatin1Char(',')).Name, QStringLiteral("Toad"));
         for (const auto& shown : std::as_const(m_sink->shown))
             QVERIFY2(shown.caption != QLatin1String("Recovery"), qPrintable(shown.text));
     }
@@ -648,7 +648,7 @@ private slots:
             QSKIP("only root can give a folder to another user");
         // What a previous run leaves: a quest to reopen and the folder of the last draft.
         QVERIFY(QDir().mkpath(stateFolder()));
-        saveDraftFile(stateFolder() + QStringLiteral("/previous-quest.json"), namedQuest("Planted"));
+        saveDraftFile(stateFolder() + QStringLiteral("/previous-quest.json"), namedQuest("Planted"), QLatin1Char(','));
         StateFolder(stateFolder()).setDraftFolder(m_dir->path());
         const QStringList planted{"previous-quest.json", "state.json"};
         QCOMPARE(QDir(stateFolder()).entryList(QDir::Files), planted);
