@@ -9,6 +9,7 @@
 #include "mysqlclient.h"
 #include "questcheck.h"
 #include "questcontrols.h"
+#include "questmarks.h"
 #include "questpreviewlink.h"
 #include "questundo.h"
 #include "windowplace.h"
@@ -110,6 +111,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_title = windowTitle();
     m_emptyQuest = questDefinition();
     m_undo = new QuestUndo(*this);
+    // What the script check finds, marked on the fields and rows it names.
+    new QuestMarks(this);
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
