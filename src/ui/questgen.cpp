@@ -95,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 {
     setupUi(this);
     placeWindow(this, 201, 102, 636, 637);
+    fixWindowSize(this);
     applyWindowFont(this);
     // Labels size themselves to their text, so a wider font does not cut it off.
     for (QLabel* label : {LabeledEdit2Label, LabeledEdit1Label, Label1, Label2, Label3})
