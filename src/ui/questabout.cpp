@@ -57,6 +57,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setupUi(this);
     placeWindow(this, 200, 158, 610, 160);
+    fixWindowSize(this);
     applyWindowFont(this);
     Memo1->setPlainText(aboutLines().join(u'\n'));
     Button1->setFocus();

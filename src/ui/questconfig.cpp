@@ -13,6 +13,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setupUi(this);
     placeWindow(this, 423, 411, 335, 237);
+    fixWindowSize(this);
     applyWindowFont(this);
 
     mySQLClient1 = new TmySQLClient(this);

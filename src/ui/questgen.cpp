@@ -9,6 +9,7 @@
 #include "mysqlclient.h"
 #include "questcheck.h"
 #include "questcontrols.h"
+#include "questmarks.h"
 #include "questpreviewlink.h"
 #include "questundo.h"
 #include "windowplace.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 {
     setupUi(this);
     placeWindow(this, 201, 102, 636, 637);
+    fixWindowSize(this);
     applyWindowFont(this);
     // Labels size themselves to their text, so a wider font does not cut it off.
     for (QLabel* label : {LabeledEdit2Label, LabeledEdit1Label, Label1, Label2, Label3})
@@ -110,6 +112,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_title = windowTitle();
     m_emptyQuest = questDefinition();
     m_undo = new QuestUndo(*this);
+    // What the script check finds, marked on the fields and rows it names.
+    new QuestMarks(this);
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));

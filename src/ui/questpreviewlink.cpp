@@ -50,7 +50,12 @@ void QuestPreviewLink::watchQuestChanges()
     const QList<QAbstractItemModel*> models{m_form->StringGrid1->model(), m_form->StringGrid2->model(),
                                             m_form->StringGrid3->model(), m_form->ListBox1->model()};
     for (QAbstractItemModel* model : models) {
-        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        // The marks of the check's findings set only looks, no text of the quest.
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                        changed();
+                });
         connect(model, &QAbstractItemModel::rowsInserted, this, changed);
         connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -89,13 +90,20 @@ TSelectionForm::TSelectionForm(LookupWindow window, QWidget* parent)
     m_model = new TSelectionListModel(m_definition.sorted, this);
     ListBox1->setModel(m_model);
 
+    // The window holds only its list, which takes whatever room the window is given; the margins
+    // keep it where the layout file places it, so the window opens as drawn.
+    const QRect placed = ListBox1->geometry();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(placed.left(), placed.top(), width() - placed.right() - 1,
+                               height() - placed.bottom() - 1);
+    layout->addWidget(ListBox1);
+
     // The filter line lies over the list's bottom edge, so the list keeps its place and size.
     m_filterLine = new QFrame(this);
     m_filterLine->setObjectName(QStringLiteral("filterLine"));
     m_filterLine->setFrameShape(QFrame::Box);
     m_filterLine->setAutoFillBackground(true);
-    const QRect list = ListBox1->geometry();
-    m_filterLine->setGeometry(list.x(), list.bottom() + 1 - FilterLineHeight, list.width(), FilterLineHeight);
+    placeFilterLine();
     m_filterEdit = new QLineEdit(m_filterLine);
     m_filterEdit->setObjectName(QStringLiteral("filterEdit"));
     m_filterEdit->setFrame(false);
@@ -183,8 +191,17 @@ void TSelectionForm::ListBox1DblClick()
 
 // ---- Filter and keys
 
+void TSelectionForm::placeFilterLine()
+{
+    const QRect list = ListBox1->geometry();
+    m_filterLine->setGeometry(list.x(), list.bottom() + 1 - FilterLineHeight, list.width(), FilterLineHeight);
+}
+
 bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The line lies over the list's bottom edge wherever the window's size puts that.
+    if (watched == ListBox1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeFilterLine();
     if (event->type() != QEvent::KeyPress || (watched != ListBox1 && watched != m_filterEdit))
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

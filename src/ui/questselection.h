@@ -32,7 +32,8 @@ extern const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionW
 // The window whose list a lookup fills; the three links of the reward item chain fill one.
 LookupWindow lookupWindow(Lookup lookup);
 
-// A selection window: one list box of lookup entries (ListBox1, laid out in questselection.ui).
+// A selection window: one list box of lookup entries (ListBox1, laid out in questselection.ui),
+// which grows with the window.
 // A click tells the selected entry (entryChosen), to be copied into the window's edit of the
 // main window. Closing only hides it; the list lasts for the whole run.
 // Typing opens a filter line over the list's bottom edge (filterLine: the edit filterEdit and
@@ -74,6 +75,7 @@ protected:
 
 private:
     QString selectedEntry() const;
+    void placeFilterLine();
     void openFilter();
     void closeFilter();
     void applyFilter(const QString& typed);

@@ -34,6 +34,14 @@ inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outer
     window->resize(outer.size() - ClassicFrame);
 }
 
+// Keeps a window whose controls sit at fixed places at the size they are laid out for: it cannot
+// be resized, and offers no maximise button, which would only add empty room beside the controls.
+inline void fixWindowSize(QWidget* window)
+{
+    window->setFixedSize(window->size());
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
 // Sizes a resizable window that has no place of its own: as asked, but no larger than the free
 // area of the screen, so that all of it can lie on the screen.
 inline void sizeWithinScreen(QWidget* window, int width, int height)

@@ -458,8 +458,10 @@ private slots:
         QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
         QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
         QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
+        // The empty quest name is marked: what the check finds comes before the field's own hint.
         QCOMPARE(hintAt(f.LabeledEdit1, QPoint(5, 5)),
-                 QStringLiteral("Quest name without blank or any special character"));
+                 QStringLiteral("will not load: Quest name: empty: the compile refuses it\n\n"
+                                "Quest name without blank or any special character"));
         QToolTip::hideText();
     }
 

@@ -1,0 +1,250 @@
+#include "questmarks.h"
+
+#include "questcontrols.h"
+#include "questfields.h"
+#include "questgen.h"
+#include "questundo.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+using Severity = QuestFinding::Severity;
+using Findings = QList<const QuestFinding*>;
+
+// A check reads every table, so typing is checked once it pauses, as the preview does.
+constexpr int TypingPause = 250;
+// The icon takes some 26 px of a field's text room: the narrow fields (ID, level) keep theirs.
+constexpr int IconMinWidth = 100;
+
+int severityIndex(Severity severity)
+{
+    return severity == Severity::WillNotLoad ? 0 : 1;
+}
+
+Severity worst(const Findings& findings)
+{
+    for (const QuestFinding* f : findings) {
+        if (f->severity == Severity::WillNotLoad)
+            return Severity::WillNotLoad;
+    }
+    return Severity::WillMisbehave;
+}
+
+// The findings as the command line prints them, one a line, so the tooltip says the severity too.
+QString findingLines(const Findings& findings)
+{
+    QStringList lines;
+    for (const QuestFinding* f : findings)
+        lines << QuestFindingLine(*f);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString withHint(const QString& lines, const QString& hint)
+{
+    return hint.isEmpty() ? lines : lines + QStringLiteral("\n\n") + hint;
+}
+
+// A red disc for "will not load", an amber triangle for "will misbehave", as message boxes tell
+// an error from a warning; the exclamation mark is drawn, so no font decides how it looks.
+QIcon severityIcon(Severity severity)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 16.0, size / 16.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QuestMarks::severityColor(severity));
+        if (severity == Severity::WillNotLoad) {
+            p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(6.8, 3, 2.4, 6.8), 1, 1);
+            p.drawEllipse(QRectF(6.8, 10.8, 2.4, 2.4));
+        } else {
+            QPainterPath triangle;
+            triangle.moveTo(8, 0.5);
+            triangle.lineTo(15.5, 15);
+            triangle.lineTo(0.5, 15);
+            triangle.closeSubpath();
+            p.drawPath(triangle);
+            p.setBrush(QColor(40, 40, 40));
+            p.drawRoundedRect(QRectF(7, 5, 2, 5.6), 1, 1);
+            p.drawEllipse(QRectF(7, 11.6, 2, 2));
+        }
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
+{
+    m_icons[severityIndex(Severity::WillNotLoad)] = severityIcon(Severity::WillNotLoad);
+    m_icons[severityIndex(Severity::WillMisbehave)] = severityIcon(Severity::WillMisbehave);
+
+    for (const QuestField& field : kQuestFields) {
+        if (!field.text)
+            continue; // the flags have no findings
+        QWidget* control = fieldControl(*form, field);
+        QLineEdit* edit = fieldEdit(*form, field);
+        Field f{field.area, control, edit, control->toolTip(), edit->palette()};
+        if (control->width() >= IconMinWidth) {
+            f.icon = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+            f.icon->setObjectName(QStringLiteral("findingMark"));
+            f.icon->setVisible(false);
+        }
+        m_fields.append(f);
+    }
+    const std::pair<QuestArea, QAbstractItemView*> tables[] = {{QuestArea::Drops, form->StringGrid1},
+                                                               {QuestArea::Rewards, form->StringGrid2},
+                                                               {QuestArea::Exchanges, form->StringGrid3},
+                                                               {QuestArea::Starters, form->ListBox1}};
+    for (const auto& [area, view] : tables) {
+        // Grid row 0 holds the headings, so data row r is grid row r; the list counts from 0.
+        const int firstRow = area == QuestArea::Starters ? 0 : 1;
+        m_tables.append({area, view, firstRow, view->toolTip(), view->palette()});
+    }
+
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QuestMarks::refreshNow);
+    watchQuestChanges();
+    schedule(0);
+}
+
+QColor QuestMarks::severityColor(QuestFinding::Severity severity)
+{
+    return severity == Severity::WillNotLoad ? QColor(0xd3, 0x2f, 0x2f) : QColor(0xf0, 0xa0, 0x00);
+}
+
+QColor QuestMarks::tint(QuestFinding::Severity severity, const QColor& base)
+{
+    // Strong enough to be seen at a glance, light enough that the text stays easy to read.
+    const double share = severity == Severity::WillNotLoad ? 0.30 : 0.35;
+    const QColor c = severityColor(severity);
+    const auto mix = [share](int from, int to) { return int(from + (to - from) * share + 0.5); };
+    return QColor(mix(base.red(), c.red()), mix(base.green(), c.green()), mix(base.blue(), c.blue()));
+}
+
+void QuestMarks::watchQuestChanges()
+{
+    for (const Field& field : std::as_const(m_fields))
+        connect(field.edit, &QLineEdit::textChanged, this, [this] { schedule(TypingPause); });
+    for (QCheckBox* box : {m_form->CheckBox1, m_form->CheckBox2})
+        connect(box, &QCheckBox::toggled, this, [this] { schedule(0); });
+    // A table changes by a button, an undo step or a draft, never key by key: checked at once.
+    for (const Table& table : std::as_const(m_tables)) {
+        QAbstractItemModel* model = table.view->model();
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    // The marks' own roles change no text.
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                        schedule(0);
+                });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(0); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(0); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(0); });
+    }
+    // Undo and redo, and a field's edit taken as a step when the field is left.
+    connect(&m_form->undoHistory().stack(), &QUndoStack::indexChanged, this, [this] { schedule(0); });
+}
+
+void QuestMarks::schedule(int delay)
+{
+    // A check due at once stays due at once; typing restarts its pause.
+    if (m_timer.isActive() && m_timer.interval() == 0)
+        return;
+    m_timer.start(delay);
+}
+
+void QuestMarks::refreshNow()
+{
+    m_timer.stop();
+    const QList<QuestFinding> findings = QuestCheck(readQuest(*m_form), m_form->decimalSeparator());
+    const auto about = [&findings](QuestArea area) {
+        Findings found;
+        for (const QuestFinding& f : findings) {
+            if (f.area == area)
+                found.append(&f);
+        }
+        return found;
+    };
+    for (Field& field : m_fields)
+        markField(field, about(field.area));
+    for (Table& table : m_tables)
+        markTable(table, about(table.area));
+}
+
+void QuestMarks::markField(Field& field, const QList<const QuestFinding*>& findings)
+{
+    if (findings.isEmpty()) {
+        field.control->setToolTip(field.hint);
+        field.edit->setPalette(field.palette);
+        if (field.icon)
+            field.icon->setVisible(false);
+        return;
+    }
+    const Severity severity = worst(findings);
+    const QString tip = withHint(findingLines(findings), field.hint);
+    field.control->setToolTip(tip);
+    QPalette palette = field.palette;
+    palette.setColor(QPalette::Base, tint(severity, field.palette.color(QPalette::Base)));
+    field.edit->setPalette(palette);
+    if (field.icon) {
+        field.icon->setIcon(m_icons[severityIndex(severity)]);
+        field.icon->setToolTip(tip);
+        field.icon->setVisible(true);
+    }
+}
+
+void QuestMarks::markTable(Table& table, const QList<const QuestFinding*>& findings)
+{
+    Findings whole;
+    QMap<int, Findings> rows;
+    for (const QuestFinding* f : findings)
+        (f->row == 0 ? whole : rows[f->row]).append(f);
+
+    // A finding about the whole table tints what no row covers, and tells itself there.
+    if (whole.isEmpty()) {
+        table.view->setToolTip(table.hint);
+        table.view->setPalette(table.palette);
+    } else {
+        table.view->setToolTip(withHint(findingLines(whole), table.hint));
+        QPalette palette = table.palette;
+        palette.setColor(QPalette::Base, tint(worst(whole), table.palette.color(QPalette::Base)));
+        table.view->setPalette(palette);
+    }
+
+    // Every row is compared, not only the rows marked last time: a removed or inserted row has
+    // moved the texts but left the marks where they were. Only a cell whose mark differs is set.
+    QAbstractItemModel* model = table.view->model();
+    const QColor base = table.palette.color(QPalette::Base);
+    for (int r = table.firstRow; r < model->rowCount(); ++r) {
+        const auto found = rows.constFind(r - table.firstRow + 1);
+        QVariant background;
+        QVariant tip;
+        if (found != rows.cend()) {
+            background = QBrush(tint(worst(*found), base));
+            tip = findingLines(*found);
+        }
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            if (index.data(Qt::BackgroundRole) != background)
+                model->setData(index, background, Qt::BackgroundRole);
+            if (index.data(Qt::ToolTipRole) != tip)
+                model->setData(index, tip, Qt::ToolTipRole);
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "questcheck.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QTimer>
+
+class QAbstractItemView;
+class QAction;
+class QLineEdit;
+class QWidget;
+class TForm1;
+
+// Marks in the main window itself what the script check finds, where the operator looks: the
+// preview window that lists the findings is one a new operator never opens. A field with a
+// finding gets a tinted background, the finding as its tooltip (before its own hint) and, where
+// the field has room beside its text, a trailing icon; a table row or starter entry gets its
+// cells tinted and the finding as their tooltip; a finding about a whole table tints the table.
+// Red says "will not load", amber "will misbehave".
+//
+// Marks are looks only: background, icon and tooltip, never a cell's text, so the quest read
+// from the window and the undo history never see them, and no control moves or changes size.
+class QuestMarks : public QObject {
+    Q_OBJECT
+public:
+    explicit QuestMarks(TForm1* form);
+
+    // The colour that stands for a severity: icons are drawn in it, tints blend it into the
+    // control's own background, so they keep its contrast with the text in any colour scheme.
+    static QColor severityColor(QuestFinding::Severity severity);
+
+private:
+    // One of the quest's own fields: the widget that shows the hint, the edit typed into.
+    struct Field {
+        QuestArea area;
+        QWidget* control;
+        QLineEdit* edit;
+        QString hint;
+        QPalette palette;
+        QAction* icon = nullptr; // none where the icon would leave too little room for the text
+    };
+    // A quest table or the starter list, and the view row of its data row 1.
+    struct Table {
+        QuestArea area;
+        QAbstractItemView* view;
+        int firstRow;
+        QString hint;
+        QPalette palette;
+    };
+
+    static QColor tint(QuestFinding::Severity severity, const QColor& base);
+
+    void watchQuestChanges();
+    void schedule(int delay);
+    // Checks the quest in the window and marks what the findings name.
+    void refreshNow();
+    void markField(Field& field, const QList<const QuestFinding*>& findings);
+    void markTable(Table& table, const QList<const QuestFinding*>& findings);
+
+    TForm1* m_form;
+    QList<Field> m_fields;
+    QList<Table> m_tables;
+    QIcon m_icons[2]; // by severity
+    QTimer m_timer;
+};
