@@ -121,7 +121,7 @@ private:
     void open(TForm1& f, const TQuestDefinition& quest, const QString& name = QStringLiteral("quest.json"))
     {
         const QString path = m_dir->filePath(name);
-        saveDraftFile(path, quest);
+        saveDraftFile(path, quest, f.decimalSeparator());
         QVERIFY(f.loadDraft(path));
     }
 
@@ -374,7 +374,7 @@ private slots:
         QCOMPARE(f.undoHistory().stack().undoText(), QStringLiteral("Open draft quest.json"));
         const QString saved = m_dir->filePath(QStringLiteral("saved.json"));
         QVERIFY(f.saveDraft(saved));
-        QCOMPARE(loadDraftFile(saved), quest);
+        QCOMPARE(loadDraftFile(saved, f.decimalSeparator()), quest);
 
         // Undone and redone, the marks follow; still one step, and nothing to redo after it.
         f.undoHistory().undo();
