@@ -645,13 +645,14 @@ private:
     // Looks for ids that explain every binding and talk registration, taking a choice back where
     // a later step cannot go on. The choices are few: whether an entry named by its variable
     // binds the next id or takes one bound before, and for an exchange NPC whether that one is
-    // registered to talk already. Gives up after a bounded number of steps taken back.
+    // registered to talk already. Gives up after a bounded number of steps.
     bool search()
     {
         resetWalk();
-        int budget = 20000;
+        // Bounded in steps taken back and forth alike, so a hostile script cannot keep it busy.
+        qsizetype budget = 8 * m_steps.size() + 20000;
         int i = 0;
-        while (i >= 0) {
+        while (i >= 0 && --budget > 0) {
             if (i == m_steps.size()) {
                 if (m_next == m_bindingNames.size() && m_nextTalk == m_talksAfterStarters.size())
                     return true;
@@ -675,8 +676,6 @@ private:
                 continue;
             }
             t.entered = false;
-            if (--budget < 0)
-                return false;
             --i;
             if (i >= 0)
                 undo(i);
@@ -735,8 +734,9 @@ private:
         if (s.role == Role::ExchangeNpc) {
             if (m_nextTalk < m_talksAfterStarters.size())
                 add(m_talksAfterStarters[m_nextTalk]);
-            for (const QByteArrayView talk : p.talks) {
-                const QString id = text(talk);
+            // One registered already will do; looking at the first few is enough in any quest.
+            for (qsizetype k = 0; k < qMin<qsizetype>(p.talks.size(), 64); ++k) {
+                const QString id = text(p.talks[k]);
                 if (m_talking.contains(id.toCaseFolded()) && m_defined.contains(id.toCaseFolded())) {
                     add(id);
                     break;
@@ -1099,15 +1099,16 @@ NamingReport NameEntries(ReadQuest& read, const EntryNames& names)
     TQuestDefinition& q = read.quest;
     const auto compilesTheSame = [&] { return QuestScriptText(q, read.decimalSeparator) == read.script; };
 
-    // Names that are their variable as they stand keep every variable of the quest as it is, so
-    // they go in together; names that need cleaning are tried one by one, since cleaning looks at
-    // the whole quest.
+    // A name that is its variable as it stands keeps every variable of the quest as it is, so
+    // those go in together. A name that needs cleaning gives its variable only with the rest of
+    // the quest (a cleaned name another id holds gets its id appended): those whose cleaned form
+    // could give the variable go in together next, and one by one when that does not compile the
+    // same. Names that cannot give the variable are not tried.
     struct Change {
         QString* text;
-        QString name;
+        QStringList names; // in the window's order; the first is put in first
     };
-    QList<Change> together;
-    QList<std::pair<QString*, QStringList>> oneByOne;
+    QList<Change> usable, cleaned;
     for (const ReadQuest::Entry& e : std::as_const(read.entries)) {
         if (!e.idRead) {
             ++report.unread;
@@ -1121,51 +1122,54 @@ NamingReport NameEntries(ReadQuest& read, const EntryNames& names)
             continue;
         }
         const QString variable = EntryVariable(text);
-        QStringList cleaned;
-        bool same = false;
+        QStringList plausible;
         for (const QString& name : found) {
-            const std::optional<QString> usable = usableVariable(name);
-            if (usable && *usable == variable) {
-                together.append({&text, name});
-                same = true;
-                break;
+            if (const std::optional<QString> asItStands = usableVariable(name)) {
+                if (*asItStands == variable)
+                    plausible.append(name);
+                continue;
             }
-            if (!usable)
-                cleaned.append(name);
+            const QString cleanedName = CleanedIdentifier(EntryVariable(name));
+            if (cleanedName == variable || variable.startsWith(cleanedName + QLatin1Char('_')))
+                plausible.append(name);
         }
-        if (!same)
-            oneByOne.append({&text, cleaned});
+        if (plausible.isEmpty())
+            ++report.otherVariable;
+        else if (usableVariable(plausible.front()))
+            usable.append({&text, plausible});
+        else
+            cleaned.append({&text, plausible});
     }
 
-    QStringList before;
-    for (const Change& c : std::as_const(together)) {
-        before.append(*c.text);
-        *c.text = c.name;
+    // Puts each entry's first name in; when the quest no longer compiles the same, takes them
+    // out again.
+    const auto tryNames = [&](const QList<Change>& changes) {
+        QStringList before;
+        for (const Change& c : changes) {
+            before.append(*c.text);
+            *c.text = c.names.front();
+        }
+        if (compilesTheSame())
+            return true;
+        for (qsizetype i = 0; i < changes.size(); ++i)
+            *changes[i].text = before[i];
+        return false;
+    };
+    if (tryNames(usable))
+        report.named += int(usable.size());
+    else
+        cleaned = usable + cleaned; // not expected: names kept as they stand change no variable
+    if (tryNames(cleaned)) {
+        report.named += int(cleaned.size());
+        return report;
     }
-    if (compilesTheSame()) {
-        report.named += int(together.size());
-    } else {
-        for (qsizetype i = 0; i < together.size(); ++i)
-            *together[i].text = before[i];
-        for (const Change& c : std::as_const(together))
-            oneByOne.append({c.text, {c.name}});
-    }
-    for (const auto& [text, candidates] : std::as_const(oneByOne)) {
-        const QString kept = *text;
+    for (const Change& c : std::as_const(cleaned)) {
         bool named = false;
-        for (const QString& name : candidates) {
-            *text = name;
-            if (compilesTheSame()) {
-                named = true;
+        for (const QString& name : c.names) {
+            if ((named = tryNames({{c.text, {name}}})))
                 break;
-            }
         }
-        if (named) {
-            ++report.named;
-        } else {
-            *text = kept;
-            ++report.otherVariable;
-        }
+        ++(named ? report.named : report.otherVariable);
     }
     return report;
 }
