@@ -60,27 +60,29 @@ PackageNaming withoutGameDatabase(ReadQuest& read, const QString& why)
 QString namingText(const PackageNaming& naming)
 {
     const NamingReport& r = naming.report;
-    if (!naming.why.isEmpty())
-        return QStringLiteral("%1 names not looked up (%2): the entries carry their variables' names")
-            .arg(r.entries)
-            .arg(naming.why);
-    QString text;
     const int missing = r.entries - r.named;
-    if (missing == 0) {
-        text = QStringLiteral("All %1 names looked up in the game database").arg(r.entries);
+    const auto keep = [](int n) {
+        return n == 1 ? QStringLiteral("1 keeps its variable's name")
+                      : QStringLiteral("%1 keep their variables' names").arg(n);
+    };
+    QString text;
+    if (!naming.why.isEmpty()) {
+        text = QStringLiteral("Names from the game database: none of %1 entries (%2)").arg(r.entries).arg(naming.why);
+        if (r.entries > 0)
+            text += QStringLiteral("; ") + keep(r.entries);
     } else {
-        QStringList why;
-        if (r.notHeld > 0)
-            why.append(QStringLiteral("%1 %2 it does not hold").arg(r.notHeld).arg(r.notHeld == 1 ? "id" : "ids"));
-        if (r.otherVariable > 0)
-            why.append(QStringLiteral("%1 whose %2 would compile to another variable")
-                           .arg(r.otherVariable)
-                           .arg(r.otherVariable == 1 ? "name there" : "names there"));
-        text = QStringLiteral("%1 of %2 names not looked up in the game database (%3): they carry their variables' "
-                              "names")
-                   .arg(missing)
-                   .arg(r.entries)
-                   .arg(why.join(QStringLiteral(", ")));
+        text = QStringLiteral("Names from the game database: %1 of %2 entries").arg(r.named).arg(r.entries);
+        if (missing > 0) {
+            QStringList why;
+            if (r.notHeld > 0)
+                why.append(QStringLiteral("%1 %2 it does not hold").arg(r.notHeld).arg(r.notHeld == 1 ? "id" : "ids"));
+            if (r.otherVariable > 0)
+                why.append(QStringLiteral("%1 whose %2 would compile to another variable")
+                               .arg(r.otherVariable)
+                               .arg(r.otherVariable == 1 ? "name there" : "names there"));
+            text += QStringLiteral("; ") + keep(missing) + QStringLiteral(" (") + why.join(QStringLiteral(", ")) +
+                    QLatin1Char(')');
+        }
     }
     if (!naming.failures.isEmpty())
         text += QStringLiteral("; ") + naming.failures.join(QStringLiteral("; "));

@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, readFile(fixture("toadhunt") + "imported.json"));
         QCOMPARE(run.err, readFile(fixture("toadhunt") + "imported-notes.txt") +
-                              "16 names not looked up (no settings file): the entries carry their variables' names\n");
+                              "Names from the game database: none of 16 entries (no settings file); 16 keep their "
+                              "variables' names\n");
         QVERIFY(!QFileInfo::exists(defaultSettings()));
     }
 
@@ -211,8 +212,8 @@ private slots:
             orvane({"import", quests + "/ToadHunt", "--config", config, "--decimal-separator", ","}, home());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, readFile(fixture("toadhunt") + "imported-gamedb.json"));
-        QVERIFY2(run.err.endsWith("1 of 16 names not looked up in the game database (1 id it does not hold): they "
-                                  "carry their variables' names\n"),
+        QVERIFY2(run.err.endsWith("Names from the game database: 15 of 16 entries; 1 keeps its variable's name (1 id "
+                                  "it does not hold)\n"),
                  run.err.constData());
 
         // A server that cannot be reached: every name is the variable's, and why is told.
@@ -221,7 +222,8 @@ private slots:
             orvane({"import", quests + "/ToadHunt", "--config", config, "--decimal-separator", ","}, home());
         QCOMPARE(unreached.exitCode, 0);
         QCOMPARE(unreached.out, readFile(fixture("toadhunt") + "imported.json"));
-        QVERIFY2(unreached.err.contains("16 names not looked up (Connection Failure : Can't connect"),
+        QVERIFY2(unreached.err.contains("Names from the game database: none of 16 entries (Connection Failure : "
+                                        "Can't connect"),
                  unreached.err.constData());
     }
 };

@@ -7,9 +7,11 @@
 #include "draft.h"
 #include "filedialogs.h"
 #include "guihelpers.h"
+#include "packageimport.h"
 #include "questgen.h"
 #include "questundo.h"
 #include "recordingsink.h"
+#include "scriptwriter.h"
 #include "settings.h"
 #include "testdb.h"
 #include "testfiles.h"
@@ -129,8 +131,8 @@ private slots:
         QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Open quest package"));
         QCOMPARE(m_sink->shown[0].text,
                  QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) +
-                     QStringLiteral("16 names not looked up (no connection to the game database): the entries "
-                                    "carry their variables' names"));
+                     QStringLiteral("Names from the game database: none of 16 entries (no connection to the game "
+                                    "database); 16 keep their variables' names"));
 
         QAction* undo = f.findChild<QAction*>(QStringLiteral("undoAction"));
         QCOMPARE(undo->text(), QStringLiteral("Undo Open quest package ToadHunt"));
@@ -173,10 +175,55 @@ private slots:
         QVERIFY(f.loadPackage(quests() + QStringLiteral("/ToadHunt")));
         QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported-gamedb.json")));
         QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY2(m_sink->shown[0].text.endsWith(QStringLiteral("1 of 16 names not looked up in the game database (1 "
-                                                               "id it does not hold): they carry their variables' "
-                                                               "names")),
-                 qPrintable(m_sink->shown[0].text));
+        QVERIFY2(
+            m_sink->shown[0].text.endsWith(QStringLiteral("Names from the game database: 15 of 16 entries; 1 keeps "
+                                                          "its variable's name (1 id it does not hold)")),
+            qPrintable(m_sink->shown[0].text));
+    }
+
+    // A name from the game database comes in only where the quest compiles to the same script:
+    // also one that needs cleaning, and one whose cleaned form another entry holds already.
+    void namesThatNeedCleaning_data()
+    {
+        QTest::addColumn<QStringList>("starters");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("apostrophe kept in an NPC's name")
+            << QStringList{"Old Pell's Stall ( 30506 )"} << QStringList{"Old_Pell's_Stall ( 30506 )"}
+            << "Names from the game database: 1 of 1 entries";
+        // The cleaned name is held by another id, so the script has it with the id appended.
+        QTest::newRow("cleaned name held by another")
+            << QStringList{"OLD_PELL_S_STALL ( 30515 )", "Old Pell's Stall ( 30506 )"}
+            << QStringList{"OLD_PELL_S_STALL ( 30515 )", "Old_Pell's_Stall ( 30506 )"}
+            << "Names from the game database: 1 of 2 entries; 1 keeps its variable's name (1 whose name there would "
+               "compile to another variable)";
+        QTest::newRow("another name, another variable")
+            << QStringList{"Elder ( 30501 )"} << QStringList{"ELDER ( 30501 )"}
+            << "Names from the game database: 0 of 1 entries; 1 keeps its variable's name (1 whose name there would "
+               "compile to another variable)";
+        QTest::newRow("only spawned at unset places")
+            << QStringList{"Lost Ferryman ( 30599 )"} << QStringList{"LOST_FERRYMAN ( 30599 )"}
+            << "Names from the game database: 0 of 1 entries; 1 keeps its variable's name (1 id it does not hold)";
+    }
+    void namesThatNeedCleaning()
+    {
+        const std::optional<testdb::Login> login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        QFETCH(QStringList, starters);
+        QFETCH(QStringList, named);
+        QFETCH(QString, told);
+        TQuestDefinition quest;
+        quest.Name = QStringLiteral("Pell");
+        quest.Id = QStringLiteral("700");
+        quest.StarterNpcs = starters;
+        ReadQuest read = readQuestScript(QuestScriptText(quest, QLatin1Char(',')), QLatin1Char(','));
+        TmySQLClient connection;
+        testdb::applyLogin(connection, *login);
+        connection.Connect();
+        const PackageNaming naming = nameFromGameDatabase(read, connection);
+        QCOMPARE(read.quest.StarterNpcs, named);
+        QCOMPARE(namingText(naming), told);
+        QCOMPARE(QuestScriptText(read.quest, QLatin1Char(',')), read.script);
     }
 };
 
