@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "numbers.h"
 #include "questcheck.h"
+#include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +35,7 @@ struct ScriptLines {
 
     explicit ScriptLines(QByteArrayView bytes)
     {
+        lines.reserve(bytes.size() / 24 + 16); // scripts' lines are some thirty bytes long
         qsizetype at = 0;
         while (at < bytes.size()) {
             const qsizetype end = bytes.indexOf('\n', at);
@@ -117,6 +121,17 @@ struct Mismatch {
 QString text(QByteArrayView bytes)
 {
     return QString::fromUtf8(bytes);
+}
+
+// An id or a variable as the plan compares it, letter case aside. Nearly all are digits, or
+// capitals that need folding; a text that needs none is kept as it is, without a copy.
+QString folded(const QString& text)
+{
+    for (const QChar c : text) {
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c.unicode() >= 0x80)
+            return text.toCaseFolded();
+    }
+    return text;
 }
 
 // What the script says, as it says it: the inverse of the script writer's lines.
@@ -553,7 +568,7 @@ public:
     }
 
     // The line of the first value the compile refuses, or -1.
-    int refusalLine(const TQuestDefinition& q) const
+    int refusalLine(const TQuestDefinition& q, const QuestNames& names) const
     {
         int first = INT_MAX;
         const auto at = [&first](int line) { first = qMin(first, line); };
@@ -566,7 +581,7 @@ public:
         }
         if (!idTaken)
             at(p.questLine);
-        for (const QuestFinding& f : QuestRefusals(q))
+        for (const QuestFinding& f : QuestRefusals(q, names))
             at(lineOf(f));
         return first == INT_MAX ? -1 : first;
     }
@@ -580,10 +595,11 @@ private:
         QString id;       // the id the script writes elsewhere; empty when only a binding holds it
         int line;         // where the script uses the entry
     };
+    using Options = QVarLengthArray<QString, 4>;
     // What a step took, and what it changed in the walk, so that it can be taken back.
     struct Taken {
         bool entered = false;
-        QStringList options; // ids still to try; a null text: the next binding's
+        Options options; // ids still to try; a null text: the next binding's
         QString variable, id;
         int idLine = 0;
         int next = 0, nextTalk = 0; // the walk's positions before the step
@@ -621,7 +637,7 @@ private:
         for (int b = 0; b < p.bindings.size(); ++b) {
             m_bindingNames.append(text(p.bindings[b].name));
             m_bindingValues.append(text(p.bindings[b].value));
-            m_bindingKeys.append(m_bindingValues.back().toCaseFolded());
+            m_bindingKeys.append(folded(m_bindingValues.back()));
             m_lastValue.insert(m_bindingNames.back(), m_bindingValues.back());
             if (!m_bindingOfKey.contains(m_bindingKeys.back()))
                 m_bindingOfKey.insert(m_bindingKeys.back(), b);
@@ -629,10 +645,12 @@ private:
         // The talk registrations name the starters first, then each exchange NPC not named yet.
         QSet<QString> starters;
         for (const ParsedScript::Id& s : p.starters)
-            starters.insert(text(s.id).toCaseFolded());
+            starters.insert(folded(text(s.id)));
         m_startersTalking = starters;
         for (qsizetype i = starters.size(); i < p.talks.size(); ++i)
             m_talksAfterStarters.append(text(p.talks[i]));
+        for (qsizetype k = 0; k < qMin<qsizetype>(p.talks.size(), 64); ++k)
+            m_firstTalks.append(text(p.talks[k]));
     }
 
     static bool idKnown(Role role)
@@ -669,8 +687,11 @@ private:
                 t.options = options(m_steps[i]);
             }
             bool went = false;
-            while (!t.options.isEmpty() && !went)
-                went = take(m_steps[i], t, t.options.takeFirst());
+            while (!t.options.isEmpty() && !went) {
+                const QString option = t.options.front();
+                t.options.remove(0);
+                went = take(m_steps[i], t, option);
+            }
             if (went) {
                 ++i;
                 continue;
@@ -720,14 +741,13 @@ private:
     // The choices of a step: for an entry named by its variable, the next binding, the id its
     // variable holds when the script runs, and stand-ins; for an exchange NPC also the next id
     // registered to talk and one registered already. The others have one way only.
-    QStringList options(const Step& s) const
+    Options options(const Step& s) const
     {
         if (idKnown(s.role))
             return {s.id};
-        QStringList ids{QString()}; // the next binding's
+        Options ids{QString()}; // the next binding's
         const auto add = [&](const QString& id) {
-            if (!id.isNull() && !ids.contains(id) && m_defined.contains(id.toCaseFolded()) &&
-                talksAsWritten(s.role, id))
+            if (!id.isNull() && !ids.contains(id) && m_defined.contains(folded(id)) && talksAsWritten(s.role, id))
                 ids.append(id);
         };
         add(m_lastValue.value(s.variable));
@@ -735,9 +755,8 @@ private:
             if (m_nextTalk < m_talksAfterStarters.size())
                 add(m_talksAfterStarters[m_nextTalk]);
             // One registered already will do; looking at the first few is enough in any quest.
-            for (qsizetype k = 0; k < qMin<qsizetype>(p.talks.size(), 64); ++k) {
-                const QString id = text(p.talks[k]);
-                if (m_talking.contains(id.toCaseFolded()) && m_defined.contains(id.toCaseFolded())) {
+            for (const QString& id : m_firstTalks) {
+                if (m_talking.contains(folded(id)) && m_defined.contains(folded(id))) {
                     add(id);
                     break;
                 }
@@ -768,7 +787,7 @@ private:
         } else {
             t.id = option;
         }
-        const QString key = t.id.toCaseFolded();
+        const QString key = folded(t.id);
         if (!m_defined.contains(key)) {
             // Its id is bound here: the next binding must bind it, to its variable.
             if (m_next >= m_bindingNames.size() || m_bindingKeys[m_next] != key || m_bindingValues[m_next] != t.id ||
@@ -801,8 +820,8 @@ private:
     bool bindChance(const Step& s, Taken& t)
     {
         const QString item = text(p.drops[s.row].item);
-        const QString folded = item.toCaseFolded();
-        if (m_defined.contains(folded))
+        const QString itemKey = folded(item);
+        if (m_defined.contains(itemKey))
             return true;
         if (m_next >= m_bindingNames.size() || m_bindingNames[m_next] != item + QStringLiteral("_DROP"))
             return false;
@@ -812,8 +831,8 @@ private:
                 return false;             // no chance the writer writes: perhaps the binding is another's
             t.rate = QStringLiteral("0"); // its line differs from the one read: the compare stops there
         }
-        m_defined.insert(folded);
-        t.chanceKey = folded;
+        m_defined.insert(itemKey);
+        t.chanceKey = itemKey;
         ++m_next;
         return true;
     }
@@ -839,9 +858,11 @@ private:
     // other entries' ids are written in bindings only.
     bool talksAsWritten(Role role, const QString& id) const
     {
-        const QString key = id.toCaseFolded();
-        return role != Role::ExchangeNpc || m_talking.contains(key) ||
-               (m_nextTalk < m_talksAfterStarters.size() && m_talksAfterStarters[m_nextTalk].toCaseFolded() == key);
+        if (role != Role::ExchangeNpc)
+            return true;
+        const QString key = folded(id);
+        return m_talking.contains(key) ||
+               (m_nextTalk < m_talksAfterStarters.size() && folded(m_talksAfterStarters[m_nextTalk]) == key);
     }
 
     // ---- The quest
@@ -864,7 +885,7 @@ private:
                               : QStringLiteral(" (its variable holds %1 when the script runs)").arg(*meant)) +
                          QStringLiteral("; %1 taken, which writes the same script").arg(t.id));
         }
-        entryText(read.quest, s.role, s.row) = t.variable + QStringLiteral(" ( ") + t.id + QStringLiteral(" )");
+        entryText(read.quest, s.role, s.row) = t.variable % QLatin1String(" ( ") % t.id % QLatin1String(" )");
         read.entries.append({s.role, s.row, idRead});
         m_idLines.insert({int(s.role), s.row}, t.idLine);
         if (s.role == Role::DropMonster)
@@ -965,6 +986,7 @@ private:
     QHash<QString, int> m_bindingOfKey;  // folded id -> its binding
     QHash<QString, QString> m_lastValue; // variable -> its value when the script runs: its last binding
     QStringList m_talksAfterStarters;
+    QStringList m_firstTalks; // the first few ids registered to talk
     QSet<QString> m_startersTalking;
 
     bool m_greedy = false; // taking the first choice that goes on, without the search
@@ -1009,10 +1031,14 @@ ReadQuest readQuestScript(const QByteArray& script, QChar decimalSeparator)
     QuestRebuilder rebuilder(parsed, decimalSeparator);
     ReadQuest read = rebuilder.run();
 
-    read.script = QuestScriptText(read.quest, decimalSeparator);
+    // One plan for the script and the compile's refusals.
+    const ScriptPlan plan(read.quest, decimalSeparator);
+    TextFile compiled;
+    WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), compiled);
+    read.script = compiled.memory();
     const ScriptLines written(read.script);
     int first = firstDifference(lines, written);
-    const int refused = rebuilder.refusalLine(read.quest);
+    const int refused = rebuilder.refusalLine(read.quest, plan.names());
     if (refused >= 0 && (first < 0 || refused < first))
         first = refused;
     if (first >= 0)
