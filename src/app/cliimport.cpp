@@ -174,7 +174,7 @@ int listCommand(QCoreApplication& app)
     }
     QList<QuestFolderEntry> entries;
     try {
-        entries = ListQuestFolder(path);
+        entries = ListQuestFolder(path, QuestFolderCacheFile(path));
     } catch (const EInOutError& e) {
         printLine(stderr, path + QStringLiteral(": ") + e.text());
         return NotOpened;

@@ -19,7 +19,14 @@ struct QuestFolderEntry {
 // Every folder in the quest folder (links to folders too, hidden ones not), each read as "Open
 // quest package…" reads it. Sorted by quest ID, equal IDs by folder; those that cannot be opened
 // come last, by folder. Throws EInOutError when the quest folder cannot be read.
-QList<QuestFolderEntry> ListQuestFolder(const QString& path);
+// With a cache file, a package whose __init__.py and Start.htm are the very files of the last
+// listing (same file, kind, size, and times of change) is not read again, and the file is
+// written anew when anything changed; a cache that cannot be read or written is passed over.
+QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile = QString());
+
+// Where `orvane list` keeps what it read of a quest folder:
+// $XDG_CACHE_HOME/orvane/list-<SHA-1 of the folder's absolute path>.json.
+QString QuestFolderCacheFile(const QString& path);
 
 // One line, fields separated by tabs: folder, quest ID, quest name, generator, the numbers of
 // drop, reward, starter and exchange rows, and the script's last change (ISO 8601, local time

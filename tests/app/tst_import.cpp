@@ -174,6 +174,21 @@ private slots:
                                      "2026-01-02T03:04:05Z\n"
                                      "Broken\tNot a quest package Orvane can open: no __init__.py\n"
                                      "Edited\tNot a quest package Orvane can open: line 113: # mine\n"));
+
+        // What the listing read is kept in the cache folder, and a package changed since is read
+        // again, though its size and modification time are those of before.
+        const QStringList kept = QDir(home() + "/.cache/orvane").entryList({"list-*.json"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(orvane({"list", quests}, home()).out, run.out);
+        const QString script = quests + "/ToadHunt/__init__.py";
+        QVERIFY(writeFile(script, readFile(script).replace("import sys", "import xyz")));
+        QCOMPARE(::utime(QFile::encodeName(script).constData(), &time), 0);
+        const QByteArray changed = orvane({"list", quests}, home()).out;
+        QVERIFY2(changed.contains("ToadHunt\tNot a quest package Orvane can open: line 6: import xyz\n"),
+                 changed.constData());
+        // A cache that does not read is passed over.
+        QVERIFY(writeFile(home() + "/.cache/orvane/" + kept[0], "{\"orvane\": "));
+        QCOMPARE(orvane({"list", quests}, home()).out, changed);
     }
 
     // Without PATH, the path setting of the settings file; without one, a clear refusal, and the
