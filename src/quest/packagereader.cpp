@@ -123,8 +123,8 @@ QString text(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
-// An id or a variable as the plan compares it, letter case aside. Nearly all are digits, or
-// capitals that need folding; a text that needs none is kept as it is, without a copy.
+// An id or a variable as the plan compares it, letter case aside. Ids are nearly all digits: a
+// text with nothing to fold is kept as it is, without a copy.
 QString folded(const QString& text)
 {
     for (const QChar c : text) {
