@@ -603,6 +603,7 @@ private:
         QString variable, id;
         int idLine = 0;
         int next = 0, nextTalk = 0; // the walk's positions before the step
+        size_t definedHash = 0;     // and the hash of what it had bound
         QString definedKey, chanceKey, talkKey;
         QString rate; // for a monster: the rate its row's chance binding keeps
     };
@@ -663,40 +664,54 @@ private:
     // Looks for ids that explain every binding and talk registration, taking a choice back where
     // a later step cannot go on. The choices are few: whether an entry named by its variable
     // binds the next id or takes one bound before, and for an exchange NPC whether that one is
-    // registered to talk already. Gives up after a bounded number of steps.
+    // registered to talk already. What the walk holds is how many bindings and talk registrations
+    // it has explained and the ids and items bound so far (a binding may have bound a monster's
+    // id or its row's chance), so a step reached again with the same of these fails again: those
+    // are kept, by a hash of the set, and not walked twice. Gives up after a bounded number of
+    // steps all the same.
     bool search()
     {
         resetWalk();
-        // Bounded in steps taken back and forth alike, so a hostile script cannot keep it busy.
+        QSet<std::pair<quint64, size_t>> failed;
+        const auto state = [this](qsizetype step, qsizetype next, qsizetype nextTalk, size_t defined) {
+            return std::pair(quint64(step) << 42 | quint64(next) << 21 | quint64(nextTalk), defined);
+        };
+        // Larger walks than the state's fields hold are searched without remembering failures.
+        const bool remember =
+            m_steps.size() < (1 << 21) && m_bindingNames.size() < (1 << 21) && m_talksAfterStarters.size() < (1 << 21);
         qsizetype budget = 8 * m_steps.size() + 20000;
         int i = 0;
         while (i >= 0 && --budget > 0) {
-            if (i == m_steps.size()) {
+            Taken* t = i < m_steps.size() ? &m_taken[i] : nullptr;
+            bool went = false;
+            if (!t) {
                 if (m_next == m_bindingNames.size() && m_nextTalk == m_talksAfterStarters.size())
                     return true;
-                --i;
-                undo(i);
-                continue;
-            }
-            Taken& t = m_taken[i];
-            if (!t.entered) {
-                t = Taken();
-                t.entered = true;
-                t.next = m_next;
-                t.nextTalk = m_nextTalk;
-                t.options = options(m_steps[i]);
-            }
-            bool went = false;
-            while (!t.options.isEmpty() && !went) {
-                const QString option = t.options.front();
-                t.options.remove(0);
-                went = take(m_steps[i], t, option);
+            } else if (t->entered || !remember || !failed.contains(state(i, m_next, m_nextTalk, m_definedHash))) {
+                if (!t->entered) {
+                    *t = Taken();
+                    t->entered = true;
+                    t->next = m_next;
+                    t->nextTalk = m_nextTalk;
+                    t->definedHash = m_definedHash;
+                    t->options = options(m_steps[i]);
+                }
+                while (!t->options.isEmpty() && !went) {
+                    const QString option = t->options.front();
+                    t->options.remove(0);
+                    went = take(m_steps[i], *t, option);
+                }
             }
             if (went) {
                 ++i;
                 continue;
             }
-            t.entered = false;
+            // Nothing goes on from here: take the step before back.
+            if (remember)
+                failed.insert(t && t->entered ? state(i, t->next, t->nextTalk, t->definedHash)
+                                              : state(i, m_next, m_nextTalk, m_definedHash));
+            if (t)
+                t->entered = false;
             --i;
             if (i >= 0)
                 undo(i);
@@ -733,6 +748,7 @@ private:
         m_next = 0;
         m_nextTalk = 0;
         m_defined.clear();
+        m_definedHash = 0;
         m_talking = m_startersTalking;
         for (Taken& t : m_taken)
             t = Taken();
@@ -796,7 +812,7 @@ private:
             if (t.variable.isEmpty())
                 t.variable = m_bindingNames[m_next];
             t.idLine = p.bindings[m_next].line;
-            m_defined.insert(key);
+            define(key);
             t.definedKey = key;
             ++m_next;
         } else if (t.variable.isEmpty()) {
@@ -831,7 +847,7 @@ private:
                 return false;             // no chance the writer writes: perhaps the binding is another's
             t.rate = QStringLiteral("0"); // its line differs from the one read: the compare stops there
         }
-        m_defined.insert(itemKey);
+        define(itemKey);
         t.chanceKey = itemKey;
         ++m_next;
         return true;
@@ -841,9 +857,9 @@ private:
     void undo(Taken& t)
     {
         if (!t.definedKey.isEmpty())
-            m_defined.remove(t.definedKey);
+            undefine(t.definedKey);
         if (!t.chanceKey.isEmpty())
-            m_defined.remove(t.chanceKey);
+            undefine(t.chanceKey);
         if (!t.talkKey.isEmpty())
             m_talking.remove(t.talkKey);
         m_next = t.next;
@@ -852,6 +868,18 @@ private:
         t.chanceKey.clear();
         t.talkKey.clear();
         t.rate.clear();
+    }
+
+    // The ids and items bound so far, with a hash of the whole set kept as it changes.
+    void define(const QString& key)
+    {
+        m_defined.insert(key);
+        m_definedHash ^= qHash(key, 0x9e3779b97f4a7c15ull);
+    }
+    void undefine(const QString& key)
+    {
+        m_defined.remove(key);
+        m_definedHash ^= qHash(key, 0x9e3779b97f4a7c15ull);
     }
 
     // An exchange NPC's id is registered to talk already, or it is the next one registered;
@@ -995,7 +1023,8 @@ private:
     int m_next = 0;           // the next binding not yet explained
     qsizetype m_nextTalk = 0; // the next talk registration after the starters' not yet explained
     QSet<QString> m_defined;  // folded ids bound, and folded quest items whose chance is bound
-    QSet<QString> m_talking;  // folded ids registered to talk
+    size_t m_definedHash = 0;
+    QSet<QString> m_talking; // folded ids registered to talk
 
     QHash<std::pair<int, int>, int> m_idLines;              // (role, row) -> where its id stands, or where it is used
     QHash<int, QString> m_rates;                            // drop row -> the rate its chance binding keeps

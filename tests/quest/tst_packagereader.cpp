@@ -134,17 +134,23 @@ private slots:
     {
         QTest::addColumn<QString>("separator");
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("comma") << "," << 1u;
-        QTest::newRow("point") << "." << 2u;
+        QTest::addColumn<int>("maxRows");
+        QTest::addColumn<int>("quests");
+        QTest::newRow("comma") << "," << 1u << 6 << 2000;
+        QTest::newRow("point") << "." << 2u << 6 << 2000;
+        // Larger quests meet entries of one variable far apart, where ids are hardest to place.
+        QTest::newRow("large") << "," << 7u << 24 << 9000;
     }
     void randomQuestsComeBack()
     {
         QFETCH(QString, separator);
         QFETCH(quint32, seed);
+        QFETCH(int, maxRows);
+        QFETCH(int, quests);
         const QChar sep = separator.front();
-        RandomQuest draw(seed);
+        RandomQuest draw(seed, maxRows);
         int notes = 0;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < quests; ++i) {
             const TQuestDefinition quest = draw.next(sep);
             if (const QList<QuestFinding> refused = QuestRefusals(quest); !refused.isEmpty())
                 QFAIL(qPrintable(refused.front().text));
@@ -168,6 +174,27 @@ private slots:
             notes += int(read.notes.size());
         }
         qInfo("%d notes told", notes);
+    }
+
+    // Scripts of quests once drawn at random that a simpler walk did not read back: exchange NPCs
+    // of one variable whose ids are registered to talk far apart, and monsters whose variable is
+    // their row's drop chance variable, where a binding may be either.
+    void hardScriptsReadBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir folder(QStringLiteral(ORVANE_FIXTURES "/read-back"));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+    void hardScriptsReadBack()
+    {
+        QFETCH(QString, file);
+        const QByteArray script = readFile(file);
+        try {
+            QCOMPARE(readQuestScript(script, QLatin1Char(',')).script, script);
+        } catch (const PackageError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
     }
 
     // Scripts of other versions open: their generator lines and the doubled apostrophes of earlier

@@ -13,7 +13,8 @@
 
 class RandomQuest {
 public:
-    explicit RandomQuest(quint32 seed) : m_random(seed) {}
+    // Up to maxRows drop rows, two thirds as many rewards and exchanges, half as many starters.
+    explicit RandomQuest(quint32 seed, int maxRows = 6) : m_random(seed), m_maxRows(maxRows) {}
 
     TQuestDefinition next(QChar separator)
     {
@@ -29,13 +30,13 @@ public:
         q.Sp = q.GiveXp ? pick({"300", "-2", "0"}) : pick({"0", "12", "?"});
 
         QStringList questItems;
-        const int drops = bounded(7);
+        const int drops = bounded(m_maxRows + 1);
         for (int r = 0; r < drops; ++r) {
             TDropRow row{monster(), item(), rate(separator)};
             questItems.append(row.QuestItem);
             q.Drops.append(row);
         }
-        const int exchanges = bounded(5);
+        const int exchanges = bounded(m_maxRows * 2 / 3 + 1);
         for (int r = 0; r < exchanges; ++r) {
             TExchangeRow row;
             row.Npc = npc();
@@ -50,12 +51,12 @@ public:
             questItems.append(row.ItemReward);
             q.Exchanges.append(row);
         }
-        const int rewards = bounded(5);
+        const int rewards = bounded(m_maxRows * 2 / 3 + 1);
         for (int r = 0; r < rewards; ++r) {
             const QString questItem = chance(4) || questItems.isEmpty() ? item() : pick(questItems);
             q.Rewards.append({questItem, count(), chance(3) ? npc() : item(), count()});
         }
-        const int starters = bounded(4);
+        const int starters = bounded(m_maxRows / 2 + 1);
         for (int i = 0; i < starters; ++i)
             q.StarterNpcs.append(chance(3) && !q.Exchanges.isEmpty() ? q.Exchanges[bounded(exchanges)].Npc : npc());
         return q;
@@ -99,4 +100,5 @@ private:
     }
 
     QRandomGenerator m_random;
+    int m_maxRows;
 };
