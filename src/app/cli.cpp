@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "cliimport.h"
 #include "compile.h"
 #include "draft.h"
 #include "errors.h"
@@ -219,7 +220,9 @@ void addWindowOptions(QCommandLineParser& parser)
                        "\n"
                        "Commands (each has its own --help):\n"
                        "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
-                       "  orvane check DRAFT.json     tell what in a quest draft the server would not load"));
+                       "  orvane check DRAFT.json     tell what in a quest draft the server would not load\n"
+                       "  orvane import QUEST_FOLDER  read a quest package back into its draft\n"
+                       "  orvane list [PATH]          list the quest packages in the quest folder"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
@@ -233,7 +236,8 @@ int runCommandLine(int argc, char** argv)
     if (argc < 2)
         return -1;
     const QString command = QString::fromLocal8Bit(argv[1]);
-    const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check");
+    const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check") ||
+                            command == QLatin1String("import") || command == QLatin1String("list");
     if (!subcommand && !asksForHelpOrVersion(argc, argv))
         return -1;
     QCoreApplication app(argc, argv);
@@ -241,6 +245,10 @@ int runCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     if (!subcommand)
         answerHelpOrVersion(app);
+    if (command == QLatin1String("import"))
+        return importCommand(app);
+    if (command == QLatin1String("list"))
+        return listCommand(app);
     Options options;
     try {
         return command == QLatin1String("check") ? checkCommand(app, options) : compileCommand(app, options);

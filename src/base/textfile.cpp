@@ -102,12 +102,16 @@ void writeAllBytes(int fd, QByteArrayView bytes)
     }
 }
 
-QByteArray readWholeFile(const QString& path, qint64 maxBytes)
+QByteArray readWholeFile(const QString& path, qint64 maxBytes, FollowLink follow)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow == FollowLink::No ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        if (errno == ELOOP && follow == FollowLink::No)
+            throw EInOutError(ELOOP, QStringLiteral("A symbolic link, not followed"));
         throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
+    }
     const auto fail = [fd](const EInOutError& error) {
         ::close(fd);
         throw error;

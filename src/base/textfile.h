@@ -37,7 +37,9 @@ private:
 // when it is a regular file, so a FIFO, a device or a link to one planted where a file is
 // expected is refused instead of stalling the program or filling its memory. Missing file,
 // folder, other kinds of file, a file over the limit and read failures throw EInOutError.
-QByteArray readWholeFile(const QString& path, qint64 maxBytes);
+// With FollowLink::No a symbolic link at the path is refused as well, not followed.
+enum class FollowLink { Yes, No };
+QByteArray readWholeFile(const QString& path, qint64 maxBytes, FollowLink follow = FollowLink::Yes);
 
 // Writes every byte to a descriptor, going on after an interrupted call. A write that makes no
 // progress is a full disk (101); any other failure throws what its errno means.

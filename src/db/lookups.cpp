@@ -89,6 +89,11 @@ QString lookupEntry(const QString& name, NameCleaning cleaning, const QString& i
     return cleanLookupName(name, cleaning) + QStringLiteral(" ( ") + id + QStringLiteral(" )");
 }
 
+bool lookupShowsLocation(const LookupDefinition& def, QByteArrayView location)
+{
+    return !def.locationFilter || location.indexOf(QByteArrayView("unset")) < 0;
+}
+
 Lookups::Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets)
     : m_connection(connection), m_databaseName(std::move(databaseName)), m_targets(targets)
 {
@@ -141,14 +146,13 @@ void Lookups::complete(int index)
         const QString locationField = QStringLiteral("location");
         const QString nameField = QStringLiteral("name");
         const QString idField = QString::fromLatin1(def.idField);
-        const QByteArrayView unset("unset");
         QStringList added;
         target->expectEntries(rows);
         // The entry is built on the bytes: the characters cleaning replaces are ASCII and never
         // occur inside a multi-byte UTF-8 sequence, so one decoding per row suffices.
         QByteArray bytes;
         for (int row = 0; row < rows; ++row) {
-            if (def.locationFilter && query->FieldView(row, locationField).indexOf(unset) >= 0)
+            if (def.locationFilter && !lookupShowsLocation(def, query->FieldView(row, locationField)))
                 continue;
             const QByteArrayView name = query->FieldView(row, nameField);
             const QByteArrayView id = query->FieldView(row, idField);

@@ -105,6 +105,9 @@ extern const std::array<LookupDefinition, LookupCount> LookupTable;
 // The lookup entry of one row: the cleaned name, " ( ", the id, " )".
 QString cleanLookupName(QString name, NameCleaning cleaning);
 QString lookupEntry(const QString& name, NameCleaning cleaning, const QString& id);
+// Whether a lookup shows a row spawned at this location: one with a location filter leaves out
+// the rows whose location holds "unset".
+bool lookupShowsLocation(const LookupDefinition& def, QByteArrayView location);
 
 // Runs the lookups over the main window's connection and hands each lookup's entries to its
 // target. The links of a chain are given one target when their entries belong in one list.

@@ -216,6 +216,12 @@ private:
 
 } // namespace
 
+QByteArray StartPageText(const QString& name)
+{
+    return pageText(QStringLiteral("<HTML><BODY>Do you agree to start this Quest<br><a action=\"bypass -h Quest ") +
+                    name + QStringLiteral(" agree\">Yes!</a></BODY></HTML>"));
+}
+
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
 {
     QString folderName = name;
@@ -264,9 +270,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},
         {QStringLiteral("Completed.htm"),
          pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"))},
-        {QStringLiteral("Start.htm"),
-         pageText(QStringLiteral("<HTML><BODY>Do you agree to start this Quest<br><a action=\"bypass -h Quest ") +
-                  quest.Name + QStringLiteral(" agree\">Yes!</a></BODY></HTML>"))},
+        {QStringLiteral("Start.htm"), StartPageText(quest.Name)},
     };
     PackageWriter(QuestFolder(path, quest.Name)).write(files);
 

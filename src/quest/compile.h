@@ -13,6 +13,9 @@
 // A path without a final "/" gets one, in the caller's variable too.
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
 
+// The start page CompileQuest writes for a quest of this name: its link names the quest.
+QByteArray StartPageText(const QString& name);
+
 // Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
 QString QuestFolder(const QString& pathWithSeparator, const QString& name);
 

@@ -11,7 +11,7 @@ class QWidget;
 namespace FileDialogs {
 
 struct Request {
-    enum class Mode { Open, Save };
+    enum class Mode { Open, Save, Folder };
     Mode mode;
     QWidget* parent;
     QString caption;
@@ -20,7 +20,7 @@ struct Request {
     QString defaultSuffix;
 };
 
-// Answers with the chosen file's path, empty when the user cancelled.
+// Answers with the chosen file's (or, for Folder, folder's) path, empty when the user cancelled.
 using Handler = std::function<QString(const Request&)>;
 
 // Installs a handler and returns the one it replaces; an empty handler restores the real dialogs.

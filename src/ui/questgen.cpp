@@ -7,6 +7,7 @@
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "packageimport.h"
 #include "questcheck.h"
 #include "questcontrols.h"
 #include "questmarks.h"
@@ -146,6 +147,9 @@ void TForm1::addDraftActions()
     addSeparator(this);
     connect(windowAction(this, "openDraftAction", QStringLiteral("Open draft\u2026"), QKeySequence::Open),
             &QAction::triggered, this, &TForm1::openDraftClick);
+    connect(windowAction(this, "openPackageAction", QStringLiteral("Open quest package\u2026"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
+            &QAction::triggered, this, &TForm1::openPackageClick);
     connect(windowAction(this, "saveDraftAction", QStringLiteral("Save draft\u2026"), QKeySequence::Save),
             &QAction::triggered, this, &TForm1::saveDraftClick);
     m_reopenAction = windowAction(this, "reopenLastQuestAction", QStringLiteral("Reopen last quest"), {});
@@ -399,6 +403,47 @@ void TForm1::openDraftClick()
         {Request::Mode::Open, this, QStringLiteral("Open draft"), draftFolder(), DraftFilter, QStringLiteral("json")});
     if (!path.isEmpty())
         loadDraft(path);
+}
+
+void TForm1::openPackageClick()
+{
+    using FileDialogs::Request;
+    const QString start = QFileInfo(m_settings.path).isDir() ? m_settings.path : QDir::homePath();
+    const QString folder =
+        FileDialogs::ask({Request::Mode::Folder, this, QStringLiteral("Open quest package"), start, {}, {}});
+    if (!folder.isEmpty())
+        loadPackage(folder);
+}
+
+bool TForm1::loadPackage(const QString& folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    ReadQuest read;
+    try {
+        read = readQuestPackage(path, m_decimalSeparator);
+    } catch (const PackageError& e) {
+        Messages::error(e.text());
+        return false;
+    }
+    // As a lookup does: a connection the server closed is opened again, and a failure is told.
+    if (!m_settings.hostname.isEmpty() && !mySQLClient1->Connected())
+        mySQLClient1->Connect();
+    const PackageNaming naming = mySQLClient1->Connected()
+                                     ? nameFromGameDatabase(read, *mySQLClient1)
+                                     : withoutGameDatabase(read, QStringLiteral("no connection to the game database"));
+    m_undo->record(
+        QStringLiteral("Open quest package ") + QFileInfo(path).fileName(),
+        [&] {
+            showQuest(*this, read.quest);
+            setDraftPath(path);
+        },
+        QuestUndo::Scope::WholeQuest);
+    QStringList told = read.notes;
+    if (naming.report.named < naming.report.entries || !naming.failures.isEmpty())
+        told.append(namingText(naming));
+    if (!told.isEmpty())
+        Messages::show(told.join(QLatin1Char('\n')), QStringLiteral("Open quest package"));
+    return true;
 }
 
 void TForm1::saveDraftClick()

@@ -48,6 +48,10 @@ public:
     // Opening one is a step that can be undone; the window's title names the draft.
     bool loadDraft(const QString& path);
     bool saveDraft(const QString& path);
+    // Opens a quest package folder as "Open draft…" opens a draft, its entries named from the
+    // game database where that compiles the same; what the script does not keep is told after.
+    bool loadPackage(const QString& folder);
+    // The draft, or the quest package folder, the quest was last opened from or saved to.
     QString draftPath() const { return m_draftPath; }
     void setDraftPath(const QString& path);
 
@@ -122,6 +126,8 @@ public slots:
 
     void openDraftClick();
     void saveDraftClick();
+    // "Open quest package…": a folder dialog in the quest folder of the settings.
+    void openPackageClick();
     // Opens the quest the previous run left, as a step that can be undone.
     void reopenLastQuestClick();
     // The live script preview: created on first use, then shown and kept up to date.

@@ -5,6 +5,7 @@
 #include "draft.h"
 #include "errors.h"
 #include "jythonrunner.h"
+#include "packagereader.h"
 #include "scriptwriter.h"
 
 #include <QDir>
@@ -135,6 +136,19 @@ Case toadHuntCase(const QString& name, const QString& fixture)
         onTalk("npc of another quest", 30999, {{9002, 1}}, {}, {{9002, 1}}),
     };
     return c;
+}
+
+// A fixture's script as an earlier version wrote it: its generator lines name another version,
+// and its pages have the doubled apostrophes of before.
+QByteArray earlierVersion(const char* fixture)
+{
+    QFile f(QString::fromUtf8(fixture));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll()
+        .replace(ORVANE_VERSION_TEXT, "0.38 Alpha")
+        .replace("You've", "You''ve")
+        .replace("don't", "don''t");
 }
 
 QList<Case> cases()
@@ -302,6 +316,37 @@ QList<Case> cases()
             onEvent("second item short", "x", "Started", 1, {{8001, 1}, {8002, 1}, {8003, 3}}, ContinuePage, {},
                     "Started", {{8001, 1}, {8002, 1}, {8003, 3}}),
             onTalk("exchange", 30506, {}, {"giveItems(9002,1)"}, {{9002, 1}}),
+        };
+        all.append(c);
+    }
+    {
+        // A package an earlier version wrote, read back and compiled again: it loads and does what
+        // the example does, now with this version's pages.
+        Case c = toadHuntCase("worked example read back from an earlier version", {});
+        c.quest = readQuestScript(earlierVersion(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"), QChar(',')).quest;
+        all.append(c);
+    }
+    {
+        // The same for names that needed cleaning, a quest name outside ASCII and its encoding line.
+        Case c{"cleaned names read back from an earlier version",
+               {},
+               {},
+               661,
+               QString::fromLatin1(QByteArray("Kr\xc3\xb6tenjagd")),
+               {30506},
+               {{20001, 8001, 500000}, {20002, 8002, 250000}, {20003, 8003, 10000}},
+               {20001, 20002, 20003},
+               {30506},
+               {}};
+        c.quest =
+            readQuestScript(earlierVersion(ORVANE_FIXTURES "/cleaned-names/expected/__init__.py"), QChar(',')).quest;
+        c.scenarios = {
+            onEvent("complete", "x", "Started", 10, {{8001, 1}, {8002, 2}, {8003, 3}}, RewardPage,
+                    {"setState(Completed)", "clearQuestDrops()", "takeItems(8001,-1)", "giveItems(8100,1)",
+                     "takeItems(8002,-1)", "giveItems(8100,1)", "takeItems(8003,-1)", "giveItems(8100,1)",
+                     "exitQuest(False)"},
+                    "Completed", {{8100, 3}}),
+            onTalk("exchange", 30506, {{8001, 1}}, {"takeItems(8001,-1)", "giveItems(9002,1)"}, {{9002, 1}}),
         };
         all.append(c);
     }

@@ -1,11 +1,14 @@
 // Every quest fixture, one row each: a folder of tests/fixtures holding draft.json, the check's
 // findings as `orvane check` prints them (findings.txt) and the package the compile writes
 // (expected/). A fixture without expected/ is one the compile refuses: it writes nothing and
-// says why in the box the first refusing finding names.
+// says why in the box the first refusing finding names. Every package written is read back, and
+// compiled again gives the same files; where the fixture has imported.json, the package reads
+// back as that draft, telling what imported-notes.txt lists.
 
 #include "compile.h"
 #include "draft.h"
 #include "messages.h"
+#include "packagereader.h"
 #include "questcheck.h"
 #include "recordingsink.h"
 #include "testfiles.h"
@@ -68,6 +71,21 @@ private slots:
         QCOMPARE(entries(package), entries(expected));
         for (const QString& file : entries(expected))
             QVERIFY2(readFile(package + file) == readFile(expected + file), qPrintable(file));
+
+        const ReadQuest read = readQuestPackage(package, QLatin1Char(','));
+        QTemporaryDir again;
+        QString pathAgain = again.path();
+        QVERIFY(Messages::guarded([&] { written = CompileQuest(read.quest, pathAgain, QLatin1Char(',')); }));
+        QVERIFY(written);
+        const QString packageAgain = QuestFolder(pathAgain, read.quest.Name);
+        QCOMPARE(entries(packageAgain), entries(expected));
+        for (const QString& file : entries(expected))
+            QVERIFY2(readFile(packageAgain + file) == readFile(expected + file), qPrintable(file));
+        if (QFileInfo::exists(folder + QStringLiteral("imported.json"))) {
+            QCOMPARE(serializeDraft(read.quest), readFile(folder + QStringLiteral("imported.json")));
+            QCOMPARE(read.notes.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                     QString::fromUtf8(readFile(folder + QStringLiteral("imported-notes.txt"))));
+        }
     }
 };
 

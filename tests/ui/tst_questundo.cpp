@@ -434,10 +434,11 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(600, 620), f.mapToGlobal(QPoint(600, 620)));
         QApplication::sendEvent(&f, &event);
-        QCOMPARE(entries,
-                 (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
-                              QStringLiteral("Open draft\u2026\tCtrl+O"), QStringLiteral("Save draft\u2026\tCtrl+S"),
-                              QStringLiteral("Preview script\u2026\tCtrl+P")}));
+        QCOMPARE(entries, (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
+                                       QStringLiteral("Open draft\u2026\tCtrl+O"),
+                                       QStringLiteral("Open quest package\u2026\tCtrl+Shift+O"),
+                                       QStringLiteral("Save draft\u2026\tCtrl+S"),
+                                       QStringLiteral("Preview script\u2026\tCtrl+P")}));
         QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "lookups.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class TmySQLClient;
+
+// The entries the selection windows would show, read once over a connection and kept by id, so
+// that an id can be named, or found missing, without opening a window. Each distinct statement
+// of the lookup table runs once; lookups that share a statement share what it read. What it holds
+// is the game database as that connection saw it: drop it with the connection.
+class GameNames {
+public:
+    // Runs the statements over an open connection. A statement that fails, or a closed
+    // connection, leaves its lookups empty and says why in errors().
+    explicit GameNames(TmySQLClient& connection);
+
+    // The entries a lookup's window shows for an id, in the window's order (lookupEntry's text:
+    // "Toad_Skin ( 9001 )"); empty when the lookup brings no row of that id. The id is compared
+    // as the text the database sends.
+    QStringList entries(Lookup lookup, const QString& id) const;
+    bool holds(Lookup lookup, const QString& id) const { return !entries(lookup, id).isEmpty(); }
+
+    // The failures' texts ("Query Failure : …"), one per statement that failed; empty when every
+    // statement ran.
+    const QStringList& errors() const { return m_errors; }
+
+private:
+    using ById = QHash<QString, QStringList>;
+    std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
+    QStringList m_errors;
+};

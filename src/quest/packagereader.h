@@ -1,0 +1,86 @@
+#pragma once
+
+#include "definition.h"
+#include "errors.h"
+#include "scriptnames.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// Quest packages read back into the quest that compiles into them, so a package compiled long
+// ago, without its draft, opens again. A script is read as the inverse of the script writer,
+// and what is read is compiled again in memory and compared with the script line by line: only
+// a quest that writes the same script comes back (the generator lines at top and bottom, which
+// name the version that wrote them, and the doubled apostrophes of earlier versions aside).
+//
+// Each entry comes back as "VARIABLE ( id )": a name that is its variable as it stands, so it
+// compiles to that variable whatever else the quest holds. Names from the game database can
+// take their place afterwards (NameEntries).
+
+// A package that cannot be read back; the text says where and why.
+class PackageError : public OrvaneError {
+public:
+    using OrvaneError::OrvaneError;
+};
+
+// What every refusal begins with.
+inline constexpr char NotAPackage[] = "Not a quest package Orvane can open: ";
+
+// __init__.py and Start.htm larger than this are refused unread: a quest of a few hundred rows
+// writes well under a megabyte, and the largest draft the benchmarks compile some 3 MB.
+inline constexpr qint64 MaxPackageFileBytes = 16 * 1024 * 1024;
+
+// A quest read from its script.
+struct ReadQuest {
+    // One entry of the quest, where it stands, and whether the script holds its id.
+    struct Entry {
+        QuestNames::Role role;
+        int row;
+        bool idRead; // false: the script does not keep it, and another stands in for it
+    };
+
+    TQuestDefinition quest;
+    QString generator; // the version text of the script's first generator line, "0.43 Beta"
+    // What the script does not keep, each with the value taken in its place, and where the
+    // package compiled again would differ from what it is (another version's lines, a folder of
+    // another name). One sentence each.
+    QStringList notes;
+    QList<Entry> entries;   // in the order of the script's names (QuestNames)
+    QByteArray script;      // the script this quest compiles to, as this version writes it
+    QChar decimalSeparator; // of the drop rates' texts
+};
+
+// Reads the bytes of a quest script. Drop rates are written with the decimal separator given.
+// Throws PackageError naming the first line that does not fit.
+ReadQuest readQuestScript(const QByteArray& script, QChar decimalSeparator);
+
+// Reads a package folder: its __init__.py, and its Start.htm to confirm the quest's name. Neither
+// may be a symbolic link, and each must be a regular file of at most MaxPackageFileBytes.
+// Throws PackageError.
+ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
+
+// The entries a selection window would offer for an entry's role and id, in its order (for the
+// main window's lookups: "Toad_Skin ( 9001 )"); empty when the game database does not hold it.
+using EntryNames = std::function<QStringList(QuestNames::Role role, const QString& id)>;
+
+// How the names of a read quest's entries were found.
+struct NamingReport {
+    int entries = 0;       // entries whose id the script holds
+    int named = 0;         // of them, named as the game database names them
+    int notHeld = 0;       // ids the game database does not hold
+    int otherVariable = 0; // held, but every name it has would compile to another variable
+    int unread = 0;        // entries whose id the script does not keep, never looked up
+};
+
+// Gives each entry whose id the script holds the first name the game database has for it that
+// compiles to the same script; the others keep their variable's name.
+NamingReport NameEntries(ReadQuest& read, const EntryNames& names);
+
+// A drop chance in millionths as the drop rate text DropNumber reads back to it: percent with up
+// to four decimals, trailing zeros left out ("35,5" for 355000 with ",", "0,0001" for 1).
+QString DropRateText(int64_t chance, QChar decimalSeparator);

@@ -1,0 +1,238 @@
+#include "questfolder.h"
+
+#include "atomicfile.h"
+#include "errors.h"
+#include "numbers.h"
+#include "packagereader.h"
+#include "scriptwriter.h"
+#include "textfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A folder's name as one field of a line: a name may hold any byte but "/", and a tab or a line
+// break in it would break the line.
+QString field(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString isoTime(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// What a file is, as far as reading it goes: which file (device and inode), its kind, size, and
+// the times of its last change of content and of anything else. Any write, rename or replacement
+// changes it.
+QString fileSignature(const QString& path, struct stat* kept = nullptr)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("-%1").arg(errno);
+    if (kept)
+        *kept = info;
+    return QStringLiteral("%1:%2:%3:%4:%5.%6:%7.%8")
+        .arg(info.st_dev)
+        .arg(info.st_ino)
+        .arg(info.st_mode)
+        .arg(info.st_size)
+        .arg(info.st_mtim.tv_sec)
+        .arg(info.st_mtim.tv_nsec)
+        .arg(info.st_ctim.tv_sec)
+        .arg(info.st_ctim.tv_nsec);
+}
+
+// What a listing kept of each package, valid as long as both files it reads keep their
+// signatures, and only for the version of Orvane that read them: another writes other scripts.
+class ListCache {
+public:
+    explicit ListCache(const QString& file) : m_file(file)
+    {
+        if (m_file.isEmpty())
+            return;
+        QJsonObject cache;
+        try {
+            cache = QJsonDocument::fromJson(readWholeFile(m_file, 64 * 1024 * 1024)).object();
+        } catch (const OrvaneError&) {
+            return; // none yet, or unreadable: every package is read
+        }
+        if (cache.value(QLatin1String("orvane")).toString() != stamp())
+            return;
+        m_kept = cache.value(QLatin1String("packages")).toObject();
+    }
+
+    // The entry kept for a package whose files have this signature, if any.
+    std::optional<QuestFolderEntry> find(const QString& folder, const QString& signature) const
+    {
+        const QJsonObject kept = m_kept.value(folder).toObject();
+        if (kept.isEmpty() || kept.value(QLatin1String("signature")).toString() != signature)
+            return std::nullopt;
+        QuestFolderEntry e;
+        e.folder = folder;
+        e.opened = kept.value(QLatin1String("opened")).toBool();
+        e.id = kept.value(QLatin1String("id")).toString();
+        e.name = kept.value(QLatin1String("name")).toString();
+        e.generator = kept.value(QLatin1String("generator")).toString();
+        const QJsonArray rows = kept.value(QLatin1String("rows")).toArray();
+        e.drops = rows.at(0).toInt();
+        e.rewards = rows.at(1).toInt();
+        e.starters = rows.at(2).toInt();
+        e.exchanges = rows.at(3).toInt();
+        e.refusal = kept.value(QLatin1String("refusal")).toString();
+        if (kept.contains(QLatin1String("changed")))
+            e.changed = QDateTime::fromSecsSinceEpoch(kept.value(QLatin1String("changed")).toInteger());
+        // An ID that no longer reads as a number would break the sorting: read the package again.
+        if (e.opened && !IsWholeNumberText(e.id))
+            return std::nullopt;
+        return e;
+    }
+
+    void keep(const QuestFolderEntry& e, const QString& signature)
+    {
+        QJsonObject kept{{QLatin1String("signature"), signature}, {QLatin1String("opened"), e.opened}};
+        if (e.opened) {
+            kept.insert(QLatin1String("id"), e.id);
+            kept.insert(QLatin1String("name"), e.name);
+            kept.insert(QLatin1String("generator"), e.generator);
+            kept.insert(QLatin1String("rows"), QJsonArray{e.drops, e.rewards, e.starters, e.exchanges});
+        } else {
+            kept.insert(QLatin1String("refusal"), e.refusal);
+        }
+        if (e.changed.isValid())
+            kept.insert(QLatin1String("changed"), e.changed.toSecsSinceEpoch());
+        m_now.insert(e.folder, kept);
+        m_changed = m_changed || m_kept.value(e.folder) != kept;
+    }
+
+    // Writes what this listing found, when it differs from what was kept; a cache that cannot
+    // be written only costs the next listing its speed.
+    void save() const
+    {
+        if (m_file.isEmpty() || (!m_changed && m_now.size() == m_kept.size()))
+            return;
+        const QJsonObject cache{{QLatin1String("orvane"), stamp()}, {QLatin1String("packages"), m_now}};
+        try {
+            QDir().mkpath(QFileInfo(m_file).absolutePath());
+            writeFileAtomically(m_file, QJsonDocument(cache).toJson(QJsonDocument::Compact), 0600);
+        } catch (const OrvaneError&) {
+        }
+    }
+
+private:
+    static QString stamp() { return QString::fromLatin1(GeneratorVersion) + QLatin1Char(' ') + QuestPackageRoot(); }
+
+    QString m_file;
+    QJsonObject m_kept;
+    QJsonObject m_now;
+    bool m_changed = false;
+};
+
+QuestFolderEntry readEntry(const QString& path, const QString& folder, const struct stat& script)
+{
+    QuestFolderEntry e;
+    e.folder = folder;
+    if (script.st_mode != 0)
+        e.changed = QDateTime::fromSecsSinceEpoch(script.st_mtim.tv_sec);
+    try {
+        // The quest's own decimal separator does not matter here: its rates are not shown.
+        const ReadQuest read = readQuestPackage(path + QLatin1Char('/') + folder, QLatin1Char('.'));
+        e.opened = true;
+        e.id = read.quest.Id;
+        e.name = read.quest.Name;
+        e.generator = QStringLiteral("Orvane V ") + read.generator;
+        e.drops = int(read.quest.Drops.size());
+        e.rewards = int(read.quest.Rewards.size());
+        e.starters = int(read.quest.StarterNpcs.size());
+        e.exchanges = int(read.quest.Exchanges.size());
+    } catch (const OrvaneError& error) {
+        e.refusal = error.text();
+    }
+    return e;
+}
+
+} // namespace
+
+QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir)
+        throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
+    QStringList folders;
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
+            continue; // ".", "..", and hidden ones
+        struct stat info;
+        const QByteArray child = encoded + '/' + d->d_name;
+        if (::stat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            folders.append(QFile::decodeName(d->d_name));
+    }
+    ::closedir(dir);
+
+    ListCache cache(cacheFile);
+    QList<QuestFolderEntry> entries;
+    entries.reserve(folders.size());
+    for (const QString& folder : std::as_const(folders)) {
+        const QString package = path + QLatin1Char('/') + folder + QLatin1Char('/');
+        struct stat script = {};
+        const QString signature = fileSignature(package + QStringLiteral("__init__.py"), &script) + QLatin1Char('|') +
+                                  fileSignature(package + QStringLiteral("Start.htm"));
+        std::optional<QuestFolderEntry> e = cache.find(folder, signature);
+        if (!e)
+            e = readEntry(path, folder, script);
+        cache.keep(*e, signature);
+        entries.append(*e);
+    }
+    cache.save();
+
+    // An opened package's ID is one the compile takes, so it reads as a number.
+    const auto questId = [](const QuestFolderEntry& e) { return StrToInt(e.id); };
+    std::sort(entries.begin(), entries.end(), [&](const QuestFolderEntry& a, const QuestFolderEntry& b) {
+        if (a.opened != b.opened)
+            return a.opened;
+        if (a.opened && questId(a) != questId(b))
+            return questId(a) < questId(b);
+        return a.folder < b.folder;
+    });
+    return entries;
+}
+
+QString QuestFolderCacheFile(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvane/list-") +
+           QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".json");
+}
+
+QString QuestFolderLine(const QuestFolderEntry& e)
+{
+    const QChar tab(QLatin1Char('\t'));
+    if (!e.opened)
+        return field(e.folder) + tab + e.refusal;
+    return field(e.folder) + tab + e.id + tab + e.name + tab + field(e.generator) + tab + QString::number(e.drops) +
+           tab + QString::number(e.rewards) + tab + QString::number(e.starters) + tab + QString::number(e.exchanges) +
+           tab + isoTime(e.changed);
+}

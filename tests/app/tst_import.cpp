@@ -1,0 +1,247 @@
+// `orvane import` and `orvane list` end to end: the real program on real quest folders, and the
+// real game database for the names when its variables are exported.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <utime.h>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program with its settings in the test's folder only: a settings file there or none at all.
+Run orvane(const QStringList& arguments, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.remove(QStringLiteral("ORVANE_CONFIG"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVANE_BINARY), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ORVANE_FIXTURES "/") + name + QLatin1Char('/');
+}
+
+const QStringList kPackageFiles{"__init__.py", "Start.htm", "Started.htm", "Completed.htm"};
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString home() const { return m_dir->filePath(QStringLiteral("home")); }
+    QString defaultSettings() const { return home() + QStringLiteral("/.config/orvane/config.ini"); }
+
+    // Compiles a draft into the quest folder with the program itself.
+    bool compile(const QString& draft, const QString& quests)
+    {
+        QDir().mkpath(quests);
+        const Run run = orvane({"compile", draft, "--path", quests, "--decimal-separator", ","}, home());
+        if (run.exitCode != 0)
+            qWarning("compile failed: %s", run.err.constData());
+        return run.exitCode == 0;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(home()));
+    }
+
+    // Without a game database each entry is named after its variable; the notes and the names go to
+    // stderr, and no settings file comes into being.
+    void importPrintsTheDraft()
+    {
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const Run run = orvane({"import", quests + "/ToadHunt", "--decimal-separator", ","}, home());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, readFile(fixture("toadhunt") + "imported.json"));
+        QCOMPARE(run.err, readFile(fixture("toadhunt") + "imported-notes.txt") +
+                              "Names from the game database: none of 16 entries (no settings file); 16 keep their "
+                              "variables' names\n");
+        QVERIFY(!QFileInfo::exists(defaultSettings()));
+    }
+
+    // The draft written compiles, through the program, to the package it was read from.
+    void importThenCompileGivesTheSameFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QDir root(QStringLiteral(ORVANE_FIXTURES));
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (QFileInfo::exists(fixture(name) + "draft.json") && QFileInfo::exists(fixture(name) + "expected"))
+                QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void importThenCompileGivesTheSameFiles()
+    {
+        QFETCH(QString, name);
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture(name) + "draft.json", quests));
+        const QString package =
+            quests + QLatin1Char('/') + QDir(quests).entryList(QDir::Dirs | QDir::NoDotAndDotDot)[0];
+        const QString draft = m_dir->filePath(QStringLiteral("imported.json"));
+        const Run run = orvane({"import", package, "-o", draft, "--decimal-separator", ","}, home());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.isEmpty());
+        const QString again = m_dir->filePath(QStringLiteral("again"));
+        QVERIFY(compile(draft, again));
+        const QString packageAgain = again + QLatin1Char('/') + QFileInfo(package).fileName() + QLatin1Char('/');
+        for (const QString& file : kPackageFiles)
+            QVERIFY2(readFile(packageAgain + file) == readFile(fixture(name) + "expected/" + file), qPrintable(file));
+    }
+
+    // What cannot be opened writes nothing, says why and exits 2.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("no folder") << "none" << QByteArray("Not a quest package Orvane can open: %1: no such folder\n");
+        QTest::newRow("no script") << "empty" << QByteArray("Not a quest package Orvane can open: no __init__.py\n");
+        QTest::newRow("edited") << "edited" << QByteArray("Not a quest package Orvane can open: line 6: import os\n");
+    }
+    void refusals()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QByteArray, err);
+        const QString package = m_dir->filePath(QStringLiteral("ToadHunt"));
+        if (plant != "none")
+            QVERIFY(QDir().mkpath(package));
+        if (plant == "edited") {
+            QVERIFY(
+                writeFile(package + "/__init__.py",
+                          readFile(fixture("toadhunt") + "expected/__init__.py").replace("import sys", "import os")));
+            QVERIFY(QFile::copy(fixture("toadhunt") + "expected/Start.htm", package + "/Start.htm"));
+        }
+        const QString draft = m_dir->filePath(QStringLiteral("out.json"));
+        const Run run = orvane({"import", package, "-o", draft}, home());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, err.replace("%1", QFile::encodeName(package)));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(draft));
+    }
+
+    // One line per package, sorted by quest ID; what cannot be opened last, with the reason;
+    // files and hidden folders are no packages.
+    void listsTheQuestFolder()
+    {
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        QVERIFY(compile(fixture("cleaned-names") + "draft.json", quests));
+        const QString hex = m_dir->filePath(QStringLiteral("hex.json"));
+        QVERIFY(writeFile(hex, "{\"name\": \"Hex Quest\", \"id\": \"$1F\", \"drops\": [{\"monster\": \"Toad ( 1 )\", "
+                               "\"questItem\": \"Skin ( 2 )\", \"dropRate\": \"5\"}]}"));
+        QVERIFY(compile(hex, quests));
+        QVERIFY(QDir(quests).mkpath(QStringLiteral("Broken")));
+        QVERIFY(QDir(quests).mkpath(QStringLiteral("Edited")));
+        QVERIFY(writeFile(quests + "/Edited/__init__.py", readFile(quests + "/ToadHunt/__init__.py") + "# mine\r\n"));
+        QVERIFY(QDir(quests).mkpath(QStringLiteral(".hidden/ToadHunt")));
+        QVERIFY(writeFile(quests + "/notes.txt", "x"));
+        const utimbuf time{1767323045, 1767323045}; // 2026-01-02T03:04:05Z
+        for (const char* package : {"ToadHunt", "Hex_Quest", "Edited"})
+            QCOMPARE(::utime(QFile::encodeName(quests + "/" + package + "/__init__.py").constData(), &time), 0);
+        QCOMPARE(::utime(QFile::encodeName(quests + QString::fromUtf8("/Krötenjagd/__init__.py")).constData(), &time),
+                 0);
+
+        const Run run = orvane({"list", quests}, home());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("Hex_Quest\t$1F\tHex Quest\tOrvane V 0.43 Beta\t1\t0\t0\t0\t2026-01-02T03:04:05Z\n"
+                                     "ToadHunt\t650\tToadHunt\tOrvane V 0.43 Beta\t3\t2\t1\t2\t2026-01-02T03:04:05Z\n"
+                                     "Kr\xc3\xb6tenjagd\t661\tKr\xc3\xb6tenjagd\tOrvane V 0.43 Beta\t3\t3\t1\t1\t"
+                                     "2026-01-02T03:04:05Z\n"
+                                     "Broken\tNot a quest package Orvane can open: no __init__.py\n"
+                                     "Edited\tNot a quest package Orvane can open: line 113: # mine\n"));
+
+        // What the listing read is kept in the cache folder, and a package changed since is read
+        // again, though its size and modification time are those of before.
+        const QStringList kept = QDir(home() + "/.cache/orvane").entryList({"list-*.json"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(orvane({"list", quests}, home()).out, run.out);
+        const QString script = quests + "/ToadHunt/__init__.py";
+        QVERIFY(writeFile(script, readFile(script).replace("import sys", "import xyz")));
+        QCOMPARE(::utime(QFile::encodeName(script).constData(), &time), 0);
+        const QByteArray changed = orvane({"list", quests}, home()).out;
+        QVERIFY2(changed.contains("ToadHunt\tNot a quest package Orvane can open: line 6: import xyz\n"),
+                 changed.constData());
+        // A cache that does not read is passed over.
+        QVERIFY(writeFile(home() + "/.cache/orvane/" + kept[0], "{\"orvane\": "));
+        QCOMPARE(orvane({"list", quests}, home()).out, changed);
+    }
+
+    // Without PATH, the path setting of the settings file; without one, a clear refusal, and the
+    // command line never creates a settings file.
+    void listTakesThePathSetting()
+    {
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        QVERIFY(writeFile(config, "path=" + QFile::encodeName(quests) + "\r\n"));
+        const Run listed = orvane({"list", "--config", config}, home());
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY(listed.out.startsWith("ToadHunt\t650\t"));
+
+        const Run none = orvane({"list"}, home());
+        QCOMPARE(none.exitCode, 2);
+        QCOMPARE(none.err, QByteArray("No quest folder: give one, or set path in the settings (no settings file)\n"));
+        QVERIFY(!QFileInfo::exists(defaultSettings()));
+    }
+
+    // With a settings file that reaches the game database, the entries carry its names where
+    // they compile to the same script; an id it does not hold keeps its variable's name.
+    void importNamesFromTheGameDatabase()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANE_TEST_DB_HOST"))
+            QSKIP("No test database: start one with tools/test-db start and export what tools/test-db env prints");
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        const QByteArray login = "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
+                                 "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") +
+                                 "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
+                                 "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n";
+        QVERIFY(writeFile(config, login));
+        const Run run =
+            orvane({"import", quests + "/ToadHunt", "--config", config, "--decimal-separator", ","}, home());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, readFile(fixture("toadhunt") + "imported-gamedb.json"));
+        QVERIFY2(run.err.endsWith("Names from the game database: 15 of 16 entries; 1 keeps its variable's name (1 id "
+                                  "it does not hold)\n"),
+                 run.err.constData());
+
+        // A server that cannot be reached: every name is the variable's, and why is told.
+        QVERIFY(writeFile(config, "hostname=127.0.0.1:1\r\ndbname=gamedb\r\nadmin=x\r\npass=y\r\n"));
+        const Run unreached =
+            orvane({"import", quests + "/ToadHunt", "--config", config, "--decimal-separator", ","}, home());
+        QCOMPARE(unreached.exitCode, 0);
+        QCOMPARE(unreached.out, readFile(fixture("toadhunt") + "imported.json"));
+        QVERIFY2(unreached.err.contains("Names from the game database: none of 16 entries (Connection Failure : "
+                                        "Can't connect"),
+                 unreached.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"
