@@ -80,17 +80,10 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
         return false;
     }
     options.draft = positional[1];
-    options.separator = LocaleDecimalSeparator();
-    if (parser.isSet(separatorOption)) {
-        const QString value = parser.value(separatorOption);
-        // The draft's rates are converted to it, which a character of the numbers would confuse.
-        if (value.size() != 1 || !CanSeparateDecimals(value.front())) {
-            std::fprintf(stderr, "--decimal-separator takes one character other than a digit, a sign, e, E or a "
-                                 "blank\n");
-            return false;
-        }
-        options.separator = value.front();
-    }
+    bool separatorOk = false;
+    options.separator = decimalSeparatorOption(parser, separatorOption, &separatorOk);
+    if (!separatorOk)
+        return false;
     if (compiling) {
         if (parser.isSet(configOption))
             SetSettingsFilePath(parser.value(configOption));
@@ -212,6 +205,21 @@ void answerHelpOrVersion(QCoreApplication& app)
 }
 
 } // namespace
+
+QChar decimalSeparatorOption(const QCommandLineParser& parser, const QCommandLineOption& option, bool* ok)
+{
+    *ok = true;
+    if (!parser.isSet(option))
+        return LocaleDecimalSeparator();
+    const QString value = parser.value(option);
+    // A draft's rates are converted to it, which a character of the numbers would confuse.
+    if (value.size() != 1 || !CanSeparateDecimals(value.front())) {
+        std::fprintf(stderr, "--decimal-separator takes one character other than a digit, a sign, e, E or a blank\n");
+        *ok = false;
+        return {};
+    }
+    return value.front();
+}
 
 void addWindowOptions(QCommandLineParser& parser)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QChar>
+
+class QCommandLineOption;
 class QCommandLineParser;
 
 // Runs the compile, check, import and list subcommands and answers --help and --version, all
@@ -8,3 +11,7 @@ int runCommandLine(int argc, char** argv);
 
 // The window's command line: --config FILE, an optional DRAFT.json, --help and --version.
 void addWindowOptions(QCommandLineParser& parser);
+
+// The decimal separator --decimal-separator names, or the locale's; false in *ok (after saying
+// why on stderr) for one that is no single character or one numbers are written with.
+QChar decimalSeparatorOption(const QCommandLineParser& parser, const QCommandLineOption& option, bool* ok);

@@ -1,6 +1,7 @@
 #include "cliimport.h"
 
 #include "atomicfile.h"
+#include "cli.h"
 #include "compile.h"
 #include "draft.h"
 #include "errors.h"
@@ -68,24 +69,11 @@ PackageNaming nameEntries(ReadQuest& read, const QCommandLineParser& parser)
     return nameFromGameDatabase(read, connection);
 }
 
-// The one place the import turns the quest into a draft's bytes.
-QByteArray importedDraft(const ReadQuest& read)
+// The one place the import turns the quest into a draft's bytes: its rates were written with
+// this separator, and the draft says so.
+QByteArray importedDraft(const ReadQuest& read, QChar decimalSeparator)
 {
-    return serializeDraft(read.quest);
-}
-
-QChar separatorOption(const QCommandLineParser& parser, const QCommandLineOption& option, bool* ok)
-{
-    *ok = true;
-    if (!parser.isSet(option))
-        return LocaleDecimalSeparator();
-    const QString value = parser.value(option);
-    if (value.size() != 1) {
-        std::fprintf(stderr, "--decimal-separator takes one character\n");
-        *ok = false;
-        return {};
-    }
-    return value.front();
+    return serializeDraft(read.quest, decimalSeparator);
 }
 
 } // namespace
@@ -109,7 +97,7 @@ int importCommand(QCoreApplication& app)
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     bool ok = false;
-    const QChar decimalSeparator = separatorOption(parser, separator, &ok);
+    const QChar decimalSeparator = decimalSeparatorOption(parser, separator, &ok);
     if (positional.size() != 2) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return NotOpened;
@@ -126,7 +114,7 @@ int importCommand(QCoreApplication& app)
     }
     const PackageNaming naming = nameEntries(read, parser);
 
-    const QByteArray draft = importedDraft(read);
+    const QByteArray draft = importedDraft(read, decimalSeparator);
     if (parser.isSet(outputOption)) {
         const QString path = parser.value(outputOption);
         try {

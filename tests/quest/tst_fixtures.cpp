@@ -82,7 +82,7 @@ private slots:
         for (const QString& file : entries(expected))
             QVERIFY2(readFile(packageAgain + file) == readFile(expected + file), qPrintable(file));
         if (QFileInfo::exists(folder + QStringLiteral("imported.json"))) {
-            QCOMPARE(serializeDraft(read.quest), readFile(folder + QStringLiteral("imported.json")));
+            QCOMPARE(serializeDraft(read.quest, QLatin1Char(',')), readFile(folder + QStringLiteral("imported.json")));
             QCOMPARE(read.notes.join(QLatin1Char('\n')) + QLatin1Char('\n'),
                      QString::fromUtf8(readFile(folder + QStringLiteral("imported-notes.txt"))));
         }

@@ -80,7 +80,8 @@ private:
         s.path = quests();
         SaveSettings(s);
         QString path = quests();
-        if (!QDir().mkpath(path) || !CompileQuest(loadDraftFile(kFixtures + "draft.json"), path, QLatin1Char(',')))
+        if (!QDir().mkpath(path) ||
+            !CompileQuest(loadDraftFile(kFixtures + "draft.json", QLatin1Char(',')), path, QLatin1Char(',')))
             qWarning("the example was not compiled");
         m_windows = std::make_unique<WindowsFixture>();
         TForm1& f = login ? m_windows->showMainConnected(login->port) : m_windows->showMain();
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(dialog.asked[0].mode, FileDialogs::Request::Mode::Folder);
         QCOMPARE(dialog.asked[0].path, quests());
 
-        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported.json")));
+        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator()));
         QCOMPARE(choicesOf(f), QStringList({"TOAD_SKIN ( 9001 )", "TOAD_SKIN ( 9001 )", "TOAD_EYE ( 9004 )",
                                             "MIRA_TOKEN ( 9002 )", "OLD_MAP ( 9003 )"}));
         QCOMPARE(f.windowTitle(), QStringLiteral("ToadHunt - Orvane - Powered by Tessaly"));
@@ -173,7 +174,7 @@ private slots:
         TESTDB_REQUIRE(login);
         TForm1& f = showWindows(login);
         QVERIFY(f.loadPackage(quests() + QStringLiteral("/ToadHunt")));
-        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported-gamedb.json")));
+        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported-gamedb.json"), f.decimalSeparator()));
         QCOMPARE(m_sink->shown.size(), 1);
         QVERIFY2(
             m_sink->shown[0].text.endsWith(QStringLiteral("Names from the game database: 15 of 16 entries; 1 keeps "
