@@ -4,9 +4,12 @@
 #include "compile.h"
 #include "draft.h"
 #include "errors.h"
+#include "gameids.h"
 #include "messages.h"
+#include "mysqlclient.h"
 #include "numbers.h"
 #include "questcheck.h"
+#include "questfolder.h"
 #include "scriptwriter.h"
 #include "settings.h"
 
@@ -17,6 +20,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace {
@@ -46,6 +50,7 @@ struct Options {
     bool hasPath = false;
     QChar separator;
     bool strict = false;
+    bool replace = false;
 };
 
 // Parses "SUBCOMMAND DRAFT.json [options]"; returns false after printing why not.
@@ -66,11 +71,14 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
                                           QStringLiteral("FILE"));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
                                           QStringLiteral("Refuse to compile a quest that the server would not load."));
+    const QCommandLineOption replaceOption(
+        QStringLiteral("replace"), QStringLiteral("Replace the package of another quest in the quest's folder."));
     parser.addOption(separatorOption);
+    parser.addOption(pathOption);
+    parser.addOption(configOption);
     if (compiling) {
-        parser.addOption(pathOption);
-        parser.addOption(configOption);
         parser.addOption(strictOption);
+        parser.addOption(replaceOption);
     }
     parser.process(app);
 
@@ -84,14 +92,67 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     options.separator = decimalSeparatorOption(parser, separatorOption, &separatorOk);
     if (!separatorOk)
         return false;
+    if (parser.isSet(configOption))
+        SetSettingsFilePath(parser.value(configOption));
+    options.hasPath = parser.isSet(pathOption);
+    options.path = parser.value(pathOption);
     if (compiling) {
-        if (parser.isSet(configOption))
-            SetSettingsFilePath(parser.value(configOption));
-        options.hasPath = parser.isSet(pathOption);
-        options.path = parser.value(pathOption);
         options.strict = parser.isSet(strictOption);
+        options.replace = parser.isSet(replaceOption);
     }
     return true;
+}
+
+// The settings, only read: a missing settings file is not created from the command line.
+TSettings readSettings()
+{
+    TSettings settings;
+    if (QFileInfo::exists(SettingsFilePath()))
+        LoadSettings(settings);
+    return settings;
+}
+
+// The quest folder: --path, else the path setting.
+QString questPath(const Options& options)
+{
+    return options.hasPath ? options.path : readSettings().path;
+}
+
+// The packages of the quest folder, for the check to meet the quest's ID; none when it cannot be read.
+QList<FolderQuest> folderQuests(const QString& path)
+{
+    QList<FolderQuest> quests;
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return quests;
+    try {
+        for (const QuestFolderEntry& entry : ListQuestFolder(path, QuestFolderCacheFile(path)))
+            if (entry.opened)
+                quests.append({entry.folder, entry.id, entry.name});
+    } catch (const OrvaneError&) {
+    }
+    return quests;
+}
+
+// The game database the settings name, read for the check's ids; null, after saying why on
+// stderr, when the settings name one that cannot be reached, and silently when they name none.
+std::unique_ptr<GameNamesIds> gameDatabaseIds(const TSettings& settings)
+{
+    if (settings.hostname.isEmpty())
+        return nullptr;
+    TmySQLClient connection;
+    connection.Hostname = settings.hostname;
+    connection.Username = settings.admin;
+    connection.Password = settings.pass;
+    connection.Database = settings.dbname;
+    QString failure;
+    connection.OnConnectError = [&failure](QObject*, const QString& msg) { failure = msg; };
+    connection.Connect();
+    if (!connection.Connected()) {
+        std::fprintf(stderr, "The ids were not checked against the game database: Connection Failure : %s\n",
+                     failure.toLocal8Bit().constData());
+        return nullptr;
+    }
+    return std::make_unique<GameNamesIds>(std::make_shared<const GameNames>(connection));
 }
 
 bool loadDraft(const Options& options, TQuestDefinition& quest)
@@ -119,7 +180,17 @@ int checkCommand(QCoreApplication& app, Options& options)
     TQuestDefinition quest;
     if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest))
         return BadDraft;
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
+    QuestCheckContext context;
+    std::unique_ptr<GameNamesIds> ids;
+    // Settings that cannot be read leave the check to what the draft and --path tell.
+    Messages::guarded([&] {
+        const TSettings settings = readSettings();
+        context.questPath = options.hasPath ? options.path : settings.path;
+        ids = gameDatabaseIds(settings);
+    });
+    context.folderQuests = folderQuests(context.questPath);
+    context.gameIds = ids.get();
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     printFindings(findings, stdout);
     return findings.isEmpty() ? Ok : Failed;
 }
@@ -130,33 +201,34 @@ int compileCommand(QCoreApplication& app, Options& options)
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
 
-    // As the window does: the check first, so --strict refuses before anything is written. Its
-    // findings are told after the compile's own messages, so they never hide its outcome.
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator);
-    if (options.strict && HasWillNotLoad(findings)) {
-        printFindings(findings, stderr);
-        return Failed;
-    }
-
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
     // Put back however the command ends, running out of memory included.
     const auto restoreSink = qScopeGuard([previous] { Messages::setSink(previous); });
+    QString path;
+    const bool pathRead = Messages::guarded([&] { path = questPath(options); });
+
+    // As the window does: the check first, so --strict refuses before anything is written. Its
+    // findings are told after the compile's own messages, so they never hide its outcome.
+    QuestCheckContext context;
+    context.questPath = path;
+    context.folderQuests = folderQuests(path);
+    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
+    if (options.strict && HasWillNotLoad(findings)) {
+        sink.print(false);
+        printFindings(findings, stderr);
+        return Failed;
+    }
+
     bool written = false;
     // What a box cannot say: where the package went, or where it could not be made.
     QString packageFolder;
     QString triedFolder;
     Messages::guarded([&] {
-        QString path = options.path;
-        if (!options.hasPath) {
-            // Only read: a missing settings file is not created from the command line.
-            TSettings settings;
-            if (QFileInfo::exists(SettingsFilePath()))
-                LoadSettings(settings);
-            path = settings.path;
-        }
+        if (!pathRead)
+            return;
         try {
-            written = CompileQuest(quest, path, options.separator);
+            written = CompileQuest(quest, path, options.separator, options.replace);
         } catch (const EInOutError& e) {
             if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
                 triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
@@ -173,7 +245,7 @@ int compileCommand(QCoreApplication& app, Options& options)
     // A quest the compile refused was refused for the first of these, and the compile said so.
     QList<QuestFinding> left = findings;
     const auto said = std::find_if(left.begin(), left.end(), [](const QuestFinding& f) { return f.refused; });
-    if (!written && said != left.end())
+    if (!written && pathRead && said != left.end())
         left.erase(said);
     printFindings(left, stderr);
     return written ? Ok : Failed;

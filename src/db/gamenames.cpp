@@ -12,8 +12,10 @@ GameNames::GameNames(TmySQLClient& connection)
         for (int j = 0; j < i && !m_byLookup[std::size_t(i)]; ++j) {
             const LookupDefinition& earlier = LookupTable[std::size_t(j)];
             if (std::strcmp(earlier.statement, def.statement) == 0 && earlier.cleaning == def.cleaning &&
-                earlier.locationFilter == def.locationFilter && std::strcmp(earlier.idField, def.idField) == 0)
+                earlier.locationFilter == def.locationFilter && std::strcmp(earlier.idField, def.idField) == 0) {
                 m_byLookup[std::size_t(i)] = m_byLookup[std::size_t(j)];
+                m_read[std::size_t(i)] = m_read[std::size_t(j)];
+            }
         }
         if (m_byLookup[std::size_t(i)])
             continue;
@@ -30,6 +32,7 @@ GameNames::GameNames(TmySQLClient& connection)
         query->Add(
             QString::fromLatin1(def.statement), QStringLiteral("Names"),
             [&](QObject*) {
+                m_read[std::size_t(i)] = true;
                 const TmySQLClientQuery* result = connection.Query();
                 const int rows = result ? result->RowCount() : 0;
                 const QString locationField = QStringLiteral("location");

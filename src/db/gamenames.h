@@ -26,6 +26,9 @@ public:
     // as the text the database sends.
     QStringList entries(Lookup lookup, const QString& id) const;
     bool holds(Lookup lookup, const QString& id) const { return !entries(lookup, id).isEmpty(); }
+    // Whether the lookup's statement ran: one that failed holds nothing, which says nothing of
+    // the game database.
+    bool isRead(Lookup lookup) const { return m_read[std::size_t(lookup)]; }
 
     // The failures' texts ("Query Failure : …"), one per statement that failed; empty when every
     // statement ran.
@@ -34,5 +37,6 @@ public:
 private:
     using ById = QHash<QString, QStringList>;
     std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
+    std::array<bool, LookupCount> m_read{};
     QStringList m_errors;
 };

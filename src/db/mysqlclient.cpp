@@ -403,6 +403,7 @@ void TmySQLClient::Connect()
         return;
     }
     m_mysql = mysql;
+    ++m_opened;
     m_lostMessage.clear();
     m_query.reset(new TmySQLClientQuery(this));
     // Copied: the handler may replace OnConnect or Close the connection while it runs.

@@ -104,6 +104,8 @@ public:
     TmySQLClientQuery* Query() const;
     // False also for a connection the server has closed since (seen without sending anything).
     bool Connected() const;
+    // Counts the connections opened: what was read over one is dropped when it changes.
+    quint64 ConnectionNumber() const { return m_opened; }
 
 private:
     struct Request {
@@ -121,4 +123,5 @@ private:
     QString m_lostMessage;
     std::unique_ptr<TmySQLClientQuery> m_query;
     QList<Request> m_queue;
+    quint64 m_opened = 0;
 };

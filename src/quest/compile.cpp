@@ -3,12 +3,15 @@
 #include "errors.h"
 #include "messages.h"
 #include "numbers.h"
+#include "packagereader.h"
 #include "questcheck.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -235,7 +238,31 @@ QChar LocaleDecimalSeparator()
     return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator)
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator)
+{
+    if (!QFileInfo::exists(folder + QStringLiteral("__init__.py")))
+        return {};
+    TQuestDefinition other;
+    try {
+        other = readQuestPackage(folder, decimalSeparator).quest;
+    } catch (const PackageError&) {
+        return {}; // nothing Orvane can read a quest ID from
+    }
+    // IDs meet as the server reads them: 0x2BC and 700 are one quest.
+    const auto number = [](const QString& id) {
+        try {
+            return QString::number(StrToInt(id));
+        } catch (const EConvertError&) {
+            return id;
+        }
+    };
+    if (number(other.Id) == number(quest.Id))
+        return {};
+    return QStringLiteral("The folder %1 holds quest %2 \"%3\". Replace it with quest %4 \"%5\"?")
+        .arg(QDir::cleanPath(folder), other.Id.trimmed(), other.Name, quest.Id.trimmed(), quest.Name);
+}
+
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest)
 {
     if (quest.Name.isEmpty()) {
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
@@ -272,7 +299,13 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
          pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"))},
         {QStringLiteral("Start.htm"), StartPageText(quest.Name)},
     };
-    PackageWriter(QuestFolder(path, quest.Name)).write(files);
+    const QString folder = QuestFolder(path, quest.Name);
+    if (!replaceOtherQuest) {
+        if (const QString question = ReplaceOtherQuestQuestion(folder, quest, decimalSeparator);
+            !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
+            return false;
+    }
+    PackageWriter(folder).write(files);
 
     Messages::show(QStringLiteral("Quest generation complete"), QStringLiteral("Quest compilation"));
     return true;

@@ -11,7 +11,14 @@
 // into one folder, in this process or another, take turns; each removes what killed ones left
 // there (hidden temporary files of the four names, and earlier files set aside).
 // A path without a final "/" gets one, in the caller's variable too.
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator);
+// When the quest's folder holds the package of another quest (another quest ID), it asks first
+// whether to replace it (No: nothing is written), unless replaceOtherQuest says so already.
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest = false);
+
+// What CompileQuest asks before it replaces the package of another quest in the quest's folder
+// ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"); empty when
+// the folder holds no package Orvane can read, or one of the same quest ID.
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator);
 
 // The start page CompileQuest writes for a quest of this name: its link names the quest.
 QByteArray StartPageText(const QString& name);

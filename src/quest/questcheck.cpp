@@ -510,10 +510,12 @@ private:
         const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
         for (const FolderQuest& other : m_context.folderQuests) {
             bool otherOk = false;
-            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk)
+            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk) {
                 add(Severity::WillMisbehave, {Area::Id, 0, -1},
                     QStringLiteral("%1 is also used by the quest in %2; the game server loads only one of them")
                         .arg(q.Id.trimmed(), other.folder));
+                m_findings.back().otherQuest = true;
+            }
         }
     }
 
@@ -633,25 +635,34 @@ bool HasWillNotLoad(const QList<QuestFinding>& findings)
                        [](const QuestFinding& f) { return f.severity == QuestFinding::Severity::WillNotLoad; });
 }
 
-QString WillNotLoadQuestion(const QList<QuestFinding>& findings)
+QString CompileQuestion(const QList<QuestFinding>& findings)
 {
     constexpr int kListed = 20; // a box taller than the screen could not be answered
-    QStringList lines;
+    QStringList notLoading, sharingId;
     qsizetype more = 0;
     for (const QuestFinding& finding : findings) {
         if (finding.refused)
             return {};
-        if (finding.severity != QuestFinding::Severity::WillNotLoad)
+        QStringList* list = finding.severity == QuestFinding::Severity::WillNotLoad ? &notLoading
+                            : finding.otherQuest                                    ? &sharingId
+                                                                                    : nullptr;
+        if (!list)
             continue;
-        if (lines.size() < kListed)
-            lines.append(finding.text);
+        if (notLoading.size() + sharingId.size() < kListed)
+            list->append(finding.text);
         else
             ++more;
     }
-    if (lines.isEmpty())
+    if (notLoading.isEmpty() && sharingId.isEmpty())
         return {};
+    QStringList parts;
+    if (!notLoading.isEmpty())
+        parts.append(QStringLiteral("The game server will not load this quest:\n") +
+                     notLoading.join(QLatin1Char('\n')));
+    if (!sharingId.isEmpty())
+        parts.append(QStringLiteral("Another quest in the quest folder has this quest's ID:\n") +
+                     sharingId.join(QLatin1Char('\n')));
     if (more > 0)
-        lines.append(QStringLiteral("... and %1 more").arg(more));
-    return QStringLiteral("The game server will not load this quest:\n") + lines.join(QLatin1Char('\n')) +
-           QStringLiteral("\n\nWrite it anyway?");
+        parts.last() += QStringLiteral("\n... and %1 more").arg(more);
+    return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nWrite it anyway?");
 }

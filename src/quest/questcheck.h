@@ -21,10 +21,11 @@ struct QuestFinding {
 
     Severity severity = Severity::WillNotLoad;
     Area area = Area::Name;
-    int row = 0;          // 1-based data row of a table; 0 for a field
-    int column = -1;      // grid column of a table (0 for the starter list); -1 for a field
-    QString text;         // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
-    bool refused = false; // the compile refuses the quest for it and writes nothing
+    int row = 0;             // 1-based data row of a table; 0 for a field
+    int column = -1;         // grid column of a table (0 for the starter list); -1 for a field
+    QString text;            // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
+    bool refused = false;    // the compile refuses the quest for it and writes nothing
+    bool otherQuest = false; // another package of the quest folder has this quest's ID
 
     bool operator==(const QuestFinding&) const = default;
 };
@@ -71,7 +72,7 @@ QString QuestFindingLine(const QuestFinding& finding);
 
 bool HasWillNotLoad(const QList<QuestFinding>& findings);
 
-// The question the window asks before it writes a quest the server will not load: the
-// "will not load" findings, one a line. Empty when there are none, and when the compile
-// refuses the quest anyway (it then says why itself).
-QString WillNotLoadQuestion(const QList<QuestFinding>& findings);
+// The question the window asks before it writes a quest the server will not load, or one whose ID
+// another package of the quest folder has: those findings, one a line. Empty when there are none,
+// and when the compile refuses the quest anyway (it then says why itself).
+QString CompileQuestion(const QList<QuestFinding>& findings);

@@ -4,12 +4,14 @@
 #include "draft.h"
 #include "errors.h"
 #include "filedialogs.h"
+#include "gameids.h"
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
 #include "packageimport.h"
 #include "questcheck.h"
 #include "questcontrols.h"
+#include "questfolder.h"
 #include "questmarks.h"
 #include "questpreviewlink.h"
 #include "questundo.h"
@@ -243,7 +245,11 @@ void TForm1::programWindowActivated(QWidget* window)
 void TForm1::FormActivate()
 {
     Messages::guarded([this] {
+        const TSettings held = m_settings;
         if (LoadSettings(m_settings)) {
+            // The game database's ids were read with the settings held before.
+            if (m_settings != held)
+                m_gameIds.reset();
             mySQLClient1->Hostname = m_settings.hostname;
             mySQLClient1->Username = m_settings.admin;
             mySQLClient1->Password = m_settings.pass;
@@ -274,7 +280,7 @@ void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
-    const QString question = WillNotLoadQuestion(QuestCheck(quest, m_decimalSeparator));
+    const QString question = CompileQuestion(QuestCheck(quest, m_decimalSeparator, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
     Messages::guarded([&] { CompileQuest(quest, m_settings.path, m_decimalSeparator); });
@@ -566,6 +572,30 @@ void TForm1::previewClick()
     if (!m_preview)
         m_preview = new QuestPreviewLink(this);
     m_preview->open();
+}
+
+const QuestCheckContext& TForm1::refreshCheckContext()
+{
+    m_checkContext.questPath = m_settings.path;
+    m_checkContext.folderQuests.clear();
+    if (!m_settings.path.isEmpty() && QFileInfo(m_settings.path).isDir()) {
+        try {
+            for (const QuestFolderEntry& entry :
+                 ListQuestFolder(m_settings.path, QuestFolderCacheFile(m_settings.path)))
+                if (entry.opened)
+                    m_checkContext.folderQuests.append({entry.folder, entry.id, entry.name});
+        } catch (const OrvaneError&) {
+            // A quest folder that cannot be read has no packages to meet.
+        }
+    }
+    if (!mySQLClient1->Connected()) {
+        m_gameIds.reset();
+    } else if (!m_gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
+        m_gameIds = std::make_unique<GameNamesIds>(std::make_shared<const GameNames>(*mySQLClient1));
+        m_gameIdsConnection = mySQLClient1->ConnectionNumber();
+    }
+    m_checkContext.gameIds = m_gameIds.get();
+    return m_checkContext;
 }
 
 TPreviewForm* TForm1::previewForm() const

@@ -2,6 +2,7 @@
 
 #include "definition.h"
 #include "lookups.h"
+#include "questcheck.h"
 #include "recovery.h"
 #include "settings.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+class GameNamesIds;
 class GridEditor;
 class QAction;
 class QuestItemChoices;
@@ -70,6 +72,13 @@ public:
 
     // The preview window once it has been opened, else nullptr.
     TPreviewForm* previewForm() const;
+
+    // What the script check knows beyond the quest: the packages of the quest folder and, while
+    // connected, the game database's ids (read once per connection and settings). Read again by
+    // refreshCheckContext, which the preview's opening and every compile call; the marks and the
+    // preview's updates use the last one read.
+    const QuestCheckContext& checkContext() const { return m_checkContext; }
+    const QuestCheckContext& refreshCheckContext();
 
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
     Lookups& lookups() { return *m_lookups; }
@@ -170,6 +179,9 @@ private:
     StateFolder m_state;
     RecoveryDraft* m_recovery = nullptr;
     TQuestDefinition m_emptyQuest;
+    QuestCheckContext m_checkContext;
+    std::unique_ptr<GameNamesIds> m_gameIds;
+    quint64 m_gameIdsConnection = 0;
     QString m_draftPath;
     QString m_title;
 };

@@ -172,7 +172,8 @@ void QuestMarks::schedule(int delay)
 void QuestMarks::refreshNow()
 {
     m_timer.stop();
-    const QList<QuestFinding> findings = QuestCheck(readQuest(*m_form), m_form->decimalSeparator());
+    const QList<QuestFinding> findings =
+        QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
     const auto about = [&findings](QuestArea area) {
         Findings found;
         for (const QuestFinding& f : findings) {

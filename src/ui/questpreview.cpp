@@ -7,6 +7,7 @@
 #include "windowplace.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -14,7 +15,7 @@
 
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
-      m_script(new QPlainTextEdit(this))
+      m_idsNote(new QLabel(this)), m_script(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Script preview"));
@@ -22,6 +23,10 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     // A finding names its field and value in full: long ones wrap instead of hiding their end.
     m_list->setWordWrap(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_idsNote->setObjectName(QStringLiteral("IdsNote"));
+    m_idsNote->setText(
+        QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it."));
+    m_idsNote->setWordWrap(true);
     m_script->setObjectName(QStringLiteral("ScriptText"));
     m_script->setReadOnly(true);
     m_script->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -29,6 +34,7 @@ TPreviewForm::TPreviewForm(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_idsNote);
     layout->addWidget(m_script, 4);
     sizeWithinScreen(this, 720, 640);
 
@@ -48,6 +54,12 @@ void TPreviewForm::setDecimalSeparator(QChar separator)
     m_debounce.start();
 }
 
+void TPreviewForm::setCheckContext(const QuestCheckContext* context)
+{
+    m_context = context;
+    m_debounce.start();
+}
+
 void TPreviewForm::setQuest(const TQuestDefinition& quest)
 {
     m_quest = quest;
@@ -57,7 +69,8 @@ void TPreviewForm::setQuest(const TQuestDefinition& quest)
 void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
-    m_findings = QuestCheck(m_quest, m_separator);
+    m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
+    m_idsNote->setVisible(!m_context || !m_context->gameIds);
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));

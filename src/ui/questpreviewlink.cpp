@@ -30,6 +30,8 @@ void QuestPreviewLink::open()
         watchQuestChanges();
     }
     m_preview->setDecimalSeparator(m_form->decimalSeparator());
+    // The quest folder and the game database are read when the preview opens, not as one types.
+    m_preview->setCheckContext(&m_form->refreshCheckContext());
     m_preview->setQuest(m_form->questDefinition());
     m_preview->refreshNow();
     m_preview->show();

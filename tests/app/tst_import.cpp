@@ -28,6 +28,7 @@ Run orvane(const QStringList& arguments, const QString& home)
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.remove(QStringLiteral("ORVANE_CONFIG"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ORVANE_BINARY), arguments);

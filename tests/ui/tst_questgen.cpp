@@ -1,3 +1,4 @@
+#include "compile.h"
 #include "draft.h"
 #include "grideditor.h"
 #include "guihelpers.h"
@@ -704,6 +705,70 @@ private slots:
         QCOMPARE(QFileInfo::exists(script), answer);
         if (answer)
             QCOMPARE(m_sink->shown[1].text, QStringLiteral("Quest generation complete"));
+    }
+
+    // Another quest's package in the quest folder, written before the window's quest.
+    void compileOtherQuest(const QString& name, const QString& id)
+    {
+        TQuestDefinition other = loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), u',');
+        other.Name = name;
+        other.Id = id;
+        QString path = m_dir->filePath(QStringLiteral("quests"));
+        RecordingSink quiet;
+        QVERIFY(CompileQuest(other, path, u','));
+    }
+
+    // The quest's folder holds another quest: the compile asks before it replaces it.
+    void compileAsksBeforeReplacingAnotherQuest_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void compileAsksBeforeReplacingAnotherQuest()
+    {
+        QFETCH(bool, answer);
+        TForm1& f = toadHuntToCompile();
+        compileOtherQuest(QStringLiteral("ToadHunt"), QStringLiteral("651"));
+        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        const QByteArray older = readFile(folder + QStringLiteral("/__init__.py"));
+        m_sink->shown.clear();
+        m_sink->answer = answer;
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), answer ? 2 : 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation"));
+        QCOMPARE(m_sink->shown[0].text, QStringLiteral("The folder %1 holds quest 651 \"ToadHunt\". Replace it with "
+                                                       "quest 650 \"ToadHunt\"?")
+                                            .arg(folder));
+        if (answer)
+            compareWithFixture(folder + QLatin1Char('/'));
+        else
+            QCOMPARE(readFile(folder + QStringLiteral("/__init__.py")), older);
+        // Its own package is replaced without a question.
+        if (answer) {
+            m_sink->shown.clear();
+            f.Button3->click();
+            QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("Quest generation complete")});
+        }
+    }
+
+    // Another package of the quest folder has the quest's ID: the server would load only one of
+    // them, so the compile asks first.
+    void compileAsksBeforeSharingAnId()
+    {
+        TForm1& f = toadHuntToCompile();
+        compileOtherQuest(QStringLiteral("BatHunt"), QStringLiteral("650"));
+        m_sink->shown.clear();
+        m_sink->answer = false;
+        f.Button3->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sink->shown[0].text,
+                 QStringLiteral("Another quest in the quest folder has this quest's ID:\n"
+                                "Quest ID: 650 is also used by the quest in BatHunt; the game server loads only one of "
+                                "them\n\nWrite it anyway?"));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("quests/ToadHunt"))));
     }
 
     // The preview follows the window's quest and takes the user to what a finding names.

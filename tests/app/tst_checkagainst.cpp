@@ -1,0 +1,166 @@
+// What the command line tells of a quest against what lies around it: another package of the
+// quest folder with the same quest ID, the package of another quest in the quest's own folder,
+// and, with settings that reach the real game database, the ids it does not hold.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program with its settings and caches in the test's folder only.
+Run orvane(const QStringList& arguments, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.remove(QStringLiteral("ORVANE_CONFIG"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVANE_BINARY), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+const QString kExample = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
+const QByteArray kExampleFindings =
+    "will misbehave: Drop row 2: drop rate 50 never takes effect: Toad_Skin ( 9001 ) keeps the rate of Drop row 1 "
+    "(35.5)\n"
+    "will misbehave: Exchange row 1: Elder_Mira ( 30501 ) asks for nothing, so it gives Mira_Token ( 9002 ) on every "
+    "talk\n";
+
+} // namespace
+
+class TestCheckAgainst : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString home() const { return m_dir->filePath(QStringLiteral("home")); }
+    QString quests() const { return m_dir->filePath(QStringLiteral("quests")); }
+
+    // The example with other values, written into the test's folder.
+    QString example(const QJsonObject& changes, const QString& file)
+    {
+        QJsonObject draft = QJsonDocument::fromJson(readFile(kExample)).object();
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            draft.insert(it.key(), it.value());
+        const QString path = m_dir->filePath(file);
+        if (!writeFile(path, QJsonDocument(draft).toJson()))
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+    bool compile(const QString& draft, const QStringList& extra = {})
+    {
+        return orvane(QStringList{"compile", draft, "--path", quests()} + extra, home()).exitCode == 0;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(home()));
+        QVERIFY(QDir().mkpath(quests()));
+    }
+
+    // Another package with the quest's ID: told by check --path and by the compile, which writes
+    // anyway; its own folder is not another package.
+    void anotherQuestWithTheId()
+    {
+        QVERIFY(compile(example({{"name", "BatHunt"}}, "bat.json")));
+        QVERIFY(compile(kExample));
+        const QByteArray clash = "will misbehave: Quest ID: 650 is also used by the quest in BatHunt; the game "
+                                 "server loads only one of them\n";
+
+        const Run checked = orvane({"check", kExample, "--path", quests()}, home());
+        QCOMPARE(checked.exitCode, 1);
+        QCOMPARE(checked.out, clash + kExampleFindings);
+
+        const Run compiled = orvane({"compile", kExample, "--path", quests()}, home());
+        QCOMPARE(compiled.exitCode, 0);
+        QVERIFY2(compiled.err.startsWith(clash), compiled.err.constData());
+
+        const Run another = orvane({"check", kExample, "--path", quests()}, home());
+        const Run elsewhere = orvane({"check", example({{"id", "651"}}, "other.json"), "--path", quests()}, home());
+        QCOMPARE(another.out, checked.out);
+        QCOMPARE(elsewhere.out, kExampleFindings);
+    }
+
+    // The quest's folder holds another quest: the compile asks, which the command line answers
+    // with No, so it says why and writes nothing; --replace replaces it.
+    void anotherQuestInTheFolder()
+    {
+        QVERIFY(compile(example({{"id", "651"}}, "older.json")));
+        const QString script = quests() + QStringLiteral("/ToadHunt/__init__.py");
+        const QByteArray older = readFile(script);
+
+        const Run refused = orvane({"compile", kExample, "--path", quests()}, home());
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.out, QByteArray());
+        QVERIFY2(refused.err.startsWith("The folder " + QFile::encodeName(quests()) +
+                                        "/ToadHunt holds quest 651 \"ToadHunt\". Replace it with quest 650 "
+                                        "\"ToadHunt\"?\n"),
+                 refused.err.constData());
+        QCOMPARE(readFile(script), older);
+
+        QVERIFY(compile(kExample, {"--replace"}));
+        QVERIFY(readFile(script) != older);
+        // The same quest again replaces its own package without a word.
+        const Run again = orvane({"compile", kExample, "--path", quests()}, home());
+        QCOMPARE(again.exitCode, 0);
+    }
+
+    // With settings that reach the game database, ids it does not hold are told; without a
+    // database nothing is said of them.
+    void idsTheGameDatabaseDoesNotHold()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANE_TEST_DB_HOST"))
+            QSKIP("No test database: start one with tools/test-db start and export what tools/test-db env prints");
+        const QString draft = example({{"xp", "0"}}, "ids.json");
+        QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
+        QJsonObject reward = json.value("rewards").toArray().at(0).toObject();
+        reward.insert("rewardItem", "Phantom_Blade ( 99234 )");
+        QJsonArray rewards = json.value("rewards").toArray();
+        rewards[0] = reward;
+        json.insert("rewards", rewards);
+        QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
+
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        QVERIFY(writeFile(config, "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
+                                      "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") +
+                                      "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
+                                      "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n"));
+        const QByteArray missing = "will misbehave: Reward row 1: reward item 99234 is not in the game database\n";
+        const Run checked = orvane({"check", draft, "--config", config}, home());
+        QCOMPARE(checked.exitCode, 1);
+        QVERIFY2(checked.out.contains(missing), checked.out.constData());
+        QCOMPARE(checked.out.count("is not in the game database"), 1);
+
+        const Run alone = orvane({"check", draft}, home());
+        QVERIFY(!alone.out.contains("game database"));
+
+        QVERIFY(writeFile(config, "hostname=127.0.0.1:1\r\ndbname=gamedb\r\nadmin=x\r\npass=y\r\n"));
+        const Run unreachable = orvane({"check", draft, "--config", config}, home());
+        QVERIFY(!unreachable.out.contains("game database"));
+        QVERIFY2(
+            unreachable.err.startsWith("The ids were not checked against the game database: Connection Failure : "),
+            unreachable.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckAgainst)
+#include "tst_checkagainst.moc"
