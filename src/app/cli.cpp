@@ -118,19 +118,17 @@ QString questPath(const Options& options)
     return options.hasPath ? options.path : readSettings().path;
 }
 
-// The packages of the quest folder, for the check to meet the quest's ID; none when it cannot be read.
-QList<FolderQuest> folderQuests(const QString& path)
+// The packages of the quest folder but the quest's own, for the check to meet the quest's ID;
+// none when it cannot be read.
+QList<FolderQuest> folderQuests(const QString& path, const TQuestDefinition& quest)
 {
-    QList<FolderQuest> quests;
     if (path.isEmpty() || !QFileInfo(path).isDir())
-        return quests;
+        return {};
     try {
-        for (const QuestFolderEntry& entry : ListQuestFolder(path, QuestFolderCacheFile(path)))
-            if (entry.opened)
-                quests.append({entry.folder, entry.id, entry.name});
+        return QuestFolderIds(path, QString(quest.Name).replace(QLatin1Char(' '), QLatin1Char('_')));
     } catch (const OrvaneError&) {
+        return {};
     }
-    return quests;
 }
 
 // The game database the settings name, read for the check's ids; null, after saying why on
@@ -188,7 +186,7 @@ int checkCommand(QCoreApplication& app, Options& options)
         context.questPath = options.hasPath ? options.path : settings.path;
         ids = gameDatabaseIds(settings);
     });
-    context.folderQuests = folderQuests(context.questPath);
+    context.folderQuests = folderQuests(context.questPath, quest);
     context.gameIds = ids.get();
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     printFindings(findings, stdout);
@@ -212,7 +210,7 @@ int compileCommand(QCoreApplication& app, Options& options)
     // findings are told after the compile's own messages, so they never hide its outcome.
     QuestCheckContext context;
     context.questPath = path;
-    context.folderQuests = folderQuests(path);
+    context.folderQuests = folderQuests(path, quest);
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     if (options.strict && HasWillNotLoad(findings)) {
         sink.print(false);

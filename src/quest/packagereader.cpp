@@ -403,7 +403,7 @@ private:
         expect("# Quest class and state definition");
         p.questLine = m_at;
         // The name twice: the compare sees that both are the printed one.
-        p.id = cut(take("QUEST     = Quest(", "\")"), ",\"", p.questLine).first;
+        p.id = cut(take(QuestObjectLine, "\")"), ",\"", p.questLine).first;
         expect("CREATED   = State('Start',     QUEST)");
         expect("STARTED   = State('Started',   QUEST)");
         expect("COMPLETED = State('Completed', QUEST)");

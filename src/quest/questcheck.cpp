@@ -555,16 +555,19 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
                       label(place) + QStringLiteral(": ") + why, true});
     };
     // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
-    const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        if (IsScriptNumber(text, range))
-            return;
+    const auto notANumber = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
         refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + text.toString() +
                           QStringLiteral("' is not a whole number (") + ScriptNumberRule(range) + QLatin1Char(')'));
+    };
+    const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
+        if (!IsScriptNumber(text, range))
+            notANumber(place, what, text, range);
     };
     // An entry typed without its id is told as that, not by what the cut of a missing id gives.
     const auto entry = [&](const Place& place, const QString& what, const QuestNames::Entry& e, const QString& pick) {
         if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
-            number(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Int);
+            if (!IsScriptNumber(e.id, EngineRange::Int))
+                notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Int);
             return;
         }
         refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + *e.text +

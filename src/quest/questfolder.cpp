@@ -172,9 +172,9 @@ QuestFolderEntry readEntry(const QString& path, const QString& folder, const str
     return e;
 }
 
-} // namespace
-
-QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile)
+// The folders in the quest folder (links to folders too; hidden ones not). Throws EInOutError
+// when it cannot be read.
+QStringList packageFolders(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     DIR* dir = ::opendir(encoded.constData());
@@ -190,6 +190,43 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
             folders.append(QFile::decodeName(d->d_name));
     }
     ::closedir(dir);
+    return folders;
+}
+
+} // namespace
+
+QList<FolderQuest> QuestFolderIds(const QString& path, const QString& except)
+{
+    QList<FolderQuest> quests;
+    for (const QString& folder : packageFolders(path)) {
+        if (folder == except)
+            continue;
+        QByteArray script;
+        try {
+            script = readWholeFile(path + QLatin1Char('/') + folder + QStringLiteral("/__init__.py"),
+                                   MaxPackageFileBytes, FollowLink::No);
+        } catch (const OrvaneError&) {
+            continue; // no script there to name a quest
+        }
+        // QUEST     = Quest(ID,"NAME", "NAME")
+        const qsizetype at = script.indexOf(QByteArray("\n") + QuestObjectLine);
+        if (at < 0)
+            continue;
+        const qsizetype idStart = at + 1 + qsizetype(sizeof QuestObjectLine) - 1;
+        const qsizetype idEnd = script.indexOf(",\"", idStart);
+        const qsizetype nameEnd = script.indexOf("\", \"", idEnd);
+        const qsizetype lineEnd = script.indexOf('\r', idStart);
+        if (idEnd < 0 || nameEnd < 0 || lineEnd < nameEnd)
+            continue;
+        quests.append({folder, QString::fromUtf8(script.mid(idStart, idEnd - idStart)),
+                       QString::fromUtf8(script.mid(idEnd + 2, nameEnd - idEnd - 2))});
+    }
+    return quests;
+}
+
+QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile)
+{
+    const QStringList folders = packageFolders(path);
 
     ListCache cache(cacheFile);
     QList<QuestFolderEntry> entries;

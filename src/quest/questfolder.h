@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questcheck.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -32,3 +34,9 @@ QString QuestFolderCacheFile(const QString& path);
 // drop, reward, starter and exchange rows, and the script's last change (ISO 8601, local time
 // with its offset). A package that cannot be opened: folder and why.
 QString QuestFolderLine(const QuestFolderEntry& entry);
+
+// The quest ID and name that each package of the quest folder declares, but for the folder
+// `except`, for the check to meet the quest's ID: only the script's quest line is read, so a
+// folder of thousands of packages costs little. A folder without such a line is passed over.
+// Throws EInOutError when the quest folder cannot be read.
+QList<FolderQuest> QuestFolderIds(const QString& path, const QString& except = QString());

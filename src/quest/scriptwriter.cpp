@@ -208,7 +208,7 @@ private:
     void writeQuestObject()
     {
         line("# Quest class and state definition");
-        line("QUEST     = Quest(", q.Id, ",\"", q.Name, "\", \"", q.Name, "\")");
+        line(QuestObjectLine, q.Id, ",\"", q.Name, "\", \"", q.Name, "\")");
         line("CREATED   = State('Start',     QUEST)");
         line("STARTED   = State('Started',   QUEST)");
         line("COMPLETED = State('Completed', QUEST)");

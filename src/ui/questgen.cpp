@@ -580,10 +580,9 @@ const QuestCheckContext& TForm1::refreshCheckContext()
     m_checkContext.folderQuests.clear();
     if (!m_settings.path.isEmpty() && QFileInfo(m_settings.path).isDir()) {
         try {
-            for (const QuestFolderEntry& entry :
-                 ListQuestFolder(m_settings.path, QuestFolderCacheFile(m_settings.path)))
-                if (entry.opened)
-                    m_checkContext.folderQuests.append({entry.folder, entry.id, entry.name});
+            // The quest's own folder holds what the compile replaces, not another quest.
+            m_checkContext.folderQuests = QuestFolderIds(
+                m_settings.path, QString(questDefinition().Name).replace(QLatin1Char(' '), QLatin1Char('_')));
         } catch (const OrvaneError&) {
             // A quest folder that cannot be read has no packages to meet.
         }
