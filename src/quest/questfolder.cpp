@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "numbers.h"
 #include "packagereader.h"
+#include "privatefolder.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +72,10 @@ class ListCache {
 public:
     explicit ListCache(const QString& file) : m_file(file)
     {
+        // Whoever can write in the cache's folder could make the listing say anything: such a
+        // cache is neither read nor written, which costs the listing only its speed.
+        if (!m_file.isEmpty() && !whyFolderNotPrivate(QFileInfo(m_file).absolutePath()).isEmpty())
+            m_file.clear();
         if (m_file.isEmpty())
             return;
         QJsonObject cache;
@@ -134,7 +140,9 @@ public:
             return;
         const QJsonObject cache{{QLatin1String("orvane"), stamp()}, {QLatin1String("packages"), m_now}};
         try {
-            QDir().mkpath(QFileInfo(m_file).absolutePath());
+            const QString folder = QFileInfo(m_file).absolutePath();
+            if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+                ::chmod(QFile::encodeName(folder).constData(), 0700);
             writeFileAtomically(m_file, QJsonDocument(cache).toJson(QJsonDocument::Compact), 0600);
         } catch (const OrvaneError&) {
         }

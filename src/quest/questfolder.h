@@ -23,7 +23,8 @@ struct QuestFolderEntry {
 // come last, by folder. Throws EInOutError when the quest folder cannot be read.
 // With a cache file, a package whose __init__.py and Start.htm are the very files of the last
 // listing (same file, kind, size, and times of change) is not read again, and the file is
-// written anew when anything changed; a cache that cannot be read or written is passed over.
+// written anew when anything changed; a cache that cannot be read or written, or whose folder
+// others could write in, is passed over.
 QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile = QString());
 
 // Where `orvane list` keeps what it read of a quest folder:

@@ -188,8 +188,19 @@ private slots:
         QVERIFY2(changed.contains("ToadHunt\tNot a quest package Orvane can open: line 6: import xyz\n"),
                  changed.constData());
         // A cache that does not read is passed over.
-        QVERIFY(writeFile(home() + "/.cache/orvane/" + kept[0], "{\"orvane\": "));
+        const QString cache = home() + "/.cache/orvane/" + kept[0];
+        QVERIFY(writeFile(cache, "{\"orvane\": "));
         QCOMPARE(orvane({"list", quests}, home()).out, changed);
+
+        // What is kept is believed only from a folder no one else can write in: a name planted
+        // there shows while the folder is private, and not once others could have planted it.
+        QCOMPARE(QFileInfo(home() + "/.cache/orvane").permissions() & (QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(writeFile(cache, readFile(cache).replace("\"name\":\"Hex Quest\"", "\"name\":\"Planted\"")));
+        QVERIFY(orvane({"list", quests}, home()).out.contains("\tPlanted\t"));
+        QVERIFY(QFile::setPermissions(home() + "/.cache/orvane", QFile::Permissions(0x7777)));
+        QCOMPARE(orvane({"list", quests}, home()).out, changed);
+        QVERIFY(readFile(cache).contains("\"name\":\"Planted\"")); // neither believed nor written
     }
 
     // Without PATH, the path setting of the settings file; without one, a clear refusal, and the
