@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "questcheck.h"
 #include "questfolder.h"
+#include "scriptplan.h"
 #include "scriptwriter.h"
 #include "settings.h"
 
@@ -211,7 +212,8 @@ int compileCommand(QCoreApplication& app, Options& options)
     QuestCheckContext context;
     context.questPath = path;
     context.folderQuests = folderQuests(path, quest);
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
+    const ScriptPlan plan(quest, options.separator);
+    const QList<QuestFinding> findings = QuestCheck(plan, context);
     if (options.strict && HasWillNotLoad(findings)) {
         sink.print(false);
         printFindings(findings, stderr);
@@ -222,11 +224,12 @@ int compileCommand(QCoreApplication& app, Options& options)
     // What a box cannot say: where the package went, or where it could not be made.
     QString packageFolder;
     QString triedFolder;
+    std::optional<QuestPlace> refusedAt;
     Messages::guarded([&] {
         if (!pathRead)
             return;
         try {
-            written = CompileQuest(quest, path, options.separator, options.replace);
+            written = CompileQuest(plan, path, options.replace, &refusedAt);
         } catch (const EInOutError& e) {
             if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
                 triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
@@ -240,10 +243,13 @@ int compileCommand(QCoreApplication& app, Options& options)
         std::fprintf(stdout, "%s\n", packageFolder.toLocal8Bit().constData());
     if (!triedFolder.isEmpty())
         std::fprintf(stderr, "Quest package folder tried: %s\n", triedFolder.toLocal8Bit().constData());
-    // A quest the compile refused was refused for the first of these, and the compile said so.
+    // The compile said already why it refused the quest: its finding is not told again.
     QList<QuestFinding> left = findings;
-    const auto said = std::find_if(left.begin(), left.end(), [](const QuestFinding& f) { return f.refused; });
-    if (!written && pathRead && said != left.end())
+    const auto said = std::find_if(left.begin(), left.end(), [&](const QuestFinding& f) {
+        return refusedAt && f.refused && f.area == refusedAt->area && f.row == refusedAt->row &&
+               f.column == refusedAt->column;
+    });
+    if (!written && said != left.end())
         left.erase(said);
     printFindings(left, stderr);
     return written ? Ok : Failed;

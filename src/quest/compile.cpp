@@ -262,8 +262,21 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
         .arg(QDir::cleanPath(folder), other.Id.trimmed(), other.Name, quest.Id.trimmed(), quest.Name);
 }
 
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest)
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest,
+                  std::optional<QuestPlace>* refusedAt)
 {
+    return CompileQuest(ScriptPlan(quest, decimalSeparator), path, replaceOtherQuest, refusedAt);
+}
+
+bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest, std::optional<QuestPlace>* refusedAt)
+{
+    const TQuestDefinition& quest = plan.quest();
+    // Set before each step that can refuse (or throw), cleared once it passed.
+    const auto at = [refusedAt](std::optional<QuestPlace> place) {
+        if (refusedAt)
+            *refusedAt = place;
+    };
+    at(QuestPlace{QuestArea::Name, 0, -1});
     if (quest.Name.isEmpty()) {
         Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
         return false;
@@ -272,13 +285,15 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         Messages::show(QStringLiteral("Quest name incorrect"), kCompilationError);
         return false;
     }
+    at(QuestPlace{QuestArea::Id, 0, -1});
     if (quest.Id.isEmpty() || StrToInt(quest.Id) < 1) {
         Messages::show(QStringLiteral("Quest ID incorrect"), kCompilationError);
         return false;
     }
-    const ScriptPlan plan(quest, decimalSeparator);
+    at(std::nullopt);
     // Code in a count or an id would run on the game server.
     if (const QList<QuestFinding> refusals = QuestRefusals(quest, plan.names()); !refusals.isEmpty()) {
+        at(QuestPlace{refusals.front().area, refusals.front().row, refusals.front().column});
         Messages::show(refusals.front().text, kCompilationError);
         return false;
     }
@@ -290,8 +305,11 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
         path += QLatin1Char('/');
 
     // Everything that can fail to convert is done before the disk is touched.
+    if (plan.stoppingRateRow() >= 0)
+        at(QuestPlace{QuestArea::Drops, plan.stoppingRateRow() + 1, 2});
     TextFile script;
     WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), script);
+    at(std::nullopt);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
         {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},
@@ -301,7 +319,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
     };
     const QString folder = QuestFolder(path, quest.Name);
     if (!replaceOtherQuest) {
-        if (const QString question = ReplaceOtherQuestQuestion(folder, quest, decimalSeparator);
+        if (const QString question = ReplaceOtherQuestQuestion(folder, quest, plan.decimalSeparator());
             !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
             return false;
     }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "definition.h"
+#include "questfields.h"
+
+#include <optional>
+
+class ScriptPlan;
 
 // The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
 // (QuestRefusals) and path, creates the quest folder inside path and writes __init__.py,
@@ -13,7 +18,13 @@
 // A path without a final "/" gets one, in the caller's variable too.
 // When the quest's folder holds the package of another quest (another quest ID), it asks first
 // whether to replace it (No: nothing is written), unless replaceOtherQuest says so already.
-bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest = false);
+// When it refuses the quest for one of its fields or cells (the name, the ID, a number where
+// the script takes code, a drop rate that does not convert), refusedAt gets that place.
+bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest = false,
+                  std::optional<QuestPlace>* refusedAt = nullptr);
+// The same, writing a plan made already (the one the check inspected).
+bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest = false,
+                  std::optional<QuestPlace>* refusedAt = nullptr);
 
 // What CompileQuest asks before it replaces the package of another quest in the quest's folder
 // ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"); empty when

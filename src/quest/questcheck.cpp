@@ -122,8 +122,8 @@ public:
     using Entry = ScriptPlan::Entry;
     using Role = ScriptPlan::Role;
 
-    Checker(const TQuestDefinition& quest, QChar separator, const QuestCheckContext& context)
-        : q(quest), m_plan(quest, separator), m_context(context)
+    Checker(const ScriptPlan& plan, const QuestCheckContext& context)
+        : q(plan.quest()), m_plan(plan), m_context(context)
     {
     }
 
@@ -534,7 +534,7 @@ private:
     }
 
     const TQuestDefinition& q;
-    const ScriptPlan m_plan;
+    const ScriptPlan& m_plan;
     const QuestCheckContext& m_context;
     QList<QuestFinding> m_findings;
     QSet<quint64> m_refused;         // places the compile refuses; nothing else is said about them
@@ -622,7 +622,12 @@ QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSepar
 
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
 {
-    return Checker(quest, decimalSeparator, context).run();
+    return QuestCheck(ScriptPlan(quest, decimalSeparator), context);
+}
+
+QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context)
+{
+    return Checker(plan, context).run();
 }
 
 QString QuestFindingLine(const QuestFinding& finding)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QuestNames;
+class ScriptPlan;
 
 // What the game server's Jython would make of a quest, told before the server starts: the
 // script writer copies every text through as typed, so a name or a number that is not valid
@@ -60,6 +61,8 @@ struct QuestCheckContext {
 // drop, reward, starter and exchange rows, and for each row its columns left to right.
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
+// The same, of a plan made already: the one the compile then writes.
+QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context);
 
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes

@@ -39,7 +39,8 @@ Uses roleUses(Role role)
 
 } // namespace
 
-ScriptPlan::ScriptPlan(const TQuestDefinition& quest, QChar decimalSeparator) : m_quest(quest), m_names(quest)
+ScriptPlan::ScriptPlan(const TQuestDefinition& quest, QChar decimalSeparator)
+    : m_quest(quest), m_decimalSeparator(decimalSeparator), m_names(quest)
 {
     const QList<Entry>& entries = m_names.entries();
     m_uses.reserve(entries.size());
@@ -87,6 +88,8 @@ void ScriptPlan::bindVariables(QChar decimalSeparator)
             if (!defined.contains(item)) {
                 defined.insert(item);
                 m_bindings.append({dropChanceName(e.row), -1, e.row});
+                if (m_stoppingRateRow < 0 && !m_rates[e.row].chance)
+                    m_stoppingRateRow = e.row;
             }
         }
     }

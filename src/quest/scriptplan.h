@@ -44,6 +44,8 @@ public:
     ScriptPlan& operator=(const ScriptPlan&) = delete;
 
     const TQuestDefinition& quest() const { return m_quest; }
+    // The one the drop rates are read with.
+    QChar decimalSeparator() const { return m_decimalSeparator; }
     const QuestNames& names() const { return m_names; }
     const Entry& entry(int index) const { return m_names.entries()[index]; }
 
@@ -59,6 +61,9 @@ public:
     const Rate& rate(qsizetype dropRow) const { return m_rates[dropRow]; }
     // The first drop row of the row's quest item: only its rate can take effect.
     int rateRow(qsizetype dropRow) const { return m_rateRows[dropRow]; }
+    // The drop row whose rate stops the writer: the first drop chance of the variable part that
+    // does not convert; -1 when every one does.
+    int stoppingRateRow() const { return m_stoppingRateRow; }
     // The drop chance variable the row's addQuestDrop line names.
     QString dropChanceName(qsizetype dropRow) const { return m_names.dropItem(dropRow).variable + DropSuffix; }
 
@@ -76,12 +81,14 @@ private:
     void planFunctions();
 
     const TQuestDefinition& m_quest;
+    QChar m_decimalSeparator;
     QuestNames m_names;
     QList<Binding> m_bindings;
     QList<int> m_bindingOf;
     QList<Uses> m_uses;
     QList<Rate> m_rates;
     QList<int> m_rateRows;
+    int m_stoppingRateRow = -1;
     QList<int> m_countFunctions;
     QList<int> m_talkIds;
 };

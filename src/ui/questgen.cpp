@@ -15,6 +15,7 @@
 #include "questmarks.h"
 #include "questpreviewlink.h"
 #include "questundo.h"
+#include "scriptplan.h"
 #include "windowplace.h"
 
 #include <QAction>
@@ -280,10 +281,11 @@ void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
-    const QString question = CompileQuestion(QuestCheck(quest, m_decimalSeparator, refreshCheckContext()));
+    const ScriptPlan plan(quest, m_decimalSeparator);
+    const QString question = CompileQuestion(QuestCheck(plan, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
-    Messages::guarded([&] { CompileQuest(quest, m_settings.path, m_decimalSeparator); });
+    Messages::guarded([&] { CompileQuest(plan, m_settings.path); });
 }
 
 // ---- Lookups

@@ -91,10 +91,10 @@ QString questFolder(const QTemporaryDir& dir)
     return quests;
 }
 
-// The example draft with one value replaced; a path is "drops/0/monster" or "xp".
-QByteArray exampleWith(const QString& path, const QString& value)
+// The example draft (or another) with one value replaced; a path is "drops/0/monster" or "xp".
+QByteArray exampleWith(const QString& path, const QString& value, const QByteArray& base = readFile(kDraft))
 {
-    QJsonObject draft = QJsonDocument::fromJson(readFile(kDraft)).object();
+    QJsonObject draft = QJsonDocument::fromJson(base).object();
     const QStringList parts = path.split(QLatin1Char('/'));
     if (parts.size() == 1) {
         draft.insert(parts[0], value);
@@ -403,32 +403,51 @@ private slots:
     // check's finding about it; the findings that add something still follow.
     void refusalToldOnce_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("edits"); // "path=value", as exampleWith takes them
+        QTest::addColumn<bool>("withPath");
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("notAgain");
-        QTest::newRow("quest ID") << "id"
-                                  << "9x1" << QByteArray("'9x1' is not a valid integer value.\n")
-                                  << QByteArray("Quest ID");
-        QTest::newRow("empty name") << "name" << QString() << QByteArray("Quest name not specified\n")
-                                    << QByteArray("Quest name");
-        QTest::newRow("drop rate") << "drops/2/dropRate"
-                                   << "12.25" << QByteArray("'12.25' is not a valid floating point value.\n")
-                                   << QByteArray("Drop row 3");
+        QTest::addColumn<QByteArray>("stillTold");
+        QTest::newRow("quest ID") << QStringList{"id=9x1"} << true
+                                  << QByteArray("'9x1' is not a valid integer value.\n") << QByteArray("Quest ID")
+                                  << QByteArray();
+        QTest::newRow("empty name") << QStringList{"name="} << true << QByteArray("Quest name not specified\n")
+                                    << QByteArray("Quest name") << QByteArray();
+        QTest::newRow("drop rate") << QStringList{"drops/2/dropRate=12.25"} << true
+                                   << QByteArray("'12.25' is not a valid floating point value.\n")
+                                   << QByteArray("Drop row 3") << QByteArray();
+        // The compile stops at code in a number before it converts a single rate: the rate's
+        // finding is told, the one the compile told is not.
+        QTest::newRow("code before a rate")
+            << QStringList{"drops/2/dropRate=abc", "exchanges/1/npc=Hermit"} << true
+            << QByteArray("Exchange row 2: NPC 'Hermit' has no id: pick it with \"L\" or write it as 'Name ( id )'\n")
+            << QByteArray("Exchange row 2") << QByteArray("will not load: Drop row 3: drop rate: 'abc' ");
+        QTest::newRow("no quest folder before a rate")
+            << QStringList{"drops/2/dropRate=abc"} << false << QByteArray("Quest path not specified\n") << QByteArray()
+            << QByteArray("will not load: Drop row 3: drop rate: 'abc' ");
     }
     void refusalToldOnce()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, value);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, withPath);
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, notAgain);
+        QFETCH(QByteArray, stillTold);
         QTemporaryDir dir;
         const QString quests = questFolder(dir);
-        const Run run = orvane(
-            {"compile", writeDraft(dir, exampleWith(field, value)), "--path", quests, "--decimal-separator", ","});
+        QByteArray draft = readFile(kDraft);
+        for (const QString& edit : edits)
+            draft = exampleWith(edit.section('=', 0, 0), edit.section('=', 1), draft);
+        QStringList arguments{"compile", writeDraft(dir, draft), "--decimal-separator", ","};
+        if (withPath)
+            arguments << "--path" << quests;
+        // No settings file, so no quest folder without --path.
+        const Run run = orvane(arguments, {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.filePath("config")}});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith(message), run.err.constData());
-        QVERIFY2(!run.err.mid(message.size()).contains(notAgain), run.err.constData());
+        if (!notAgain.isEmpty())
+            QVERIFY2(!run.err.mid(message.size()).contains(notAgain), run.err.constData());
+        QVERIFY2(run.err.contains(stillTold), run.err.constData());
         QVERIFY2(run.err.endsWith(kExampleFinding), run.err.constData());
         QVERIFY(QDir(quests).isEmpty());
     }
