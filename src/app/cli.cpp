@@ -104,19 +104,25 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     return true;
 }
 
-// The settings, only read: a missing settings file is not created from the command line.
-TSettings readSettings()
+// The settings, only read: a missing settings file is not created from the command line. A
+// settings file that is there and cannot be read stops the command: false, after saying which
+// file and why on stderr.
+bool readSettings(TSettings& settings)
 {
-    TSettings settings;
-    if (QFileInfo::exists(SettingsFilePath()))
+    const QString file = SettingsFilePath();
+    if (!QFileInfo::exists(file))
+        return true;
+    try {
         LoadSettings(settings);
-    return settings;
-}
-
-// The quest folder: --path, else the path setting.
-QString questPath(const Options& options)
-{
-    return options.hasPath ? options.path : readSettings().path;
+        return true;
+    } catch (const SettingsFolderNotPrivate& e) {
+        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+    } catch (const EInOutError& e) {
+        const QString text =
+            e.text().contains(file) ? e.text() : QStringLiteral("Settings file %1: %2").arg(file, e.text());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    return false;
 }
 
 // The packages of the quest folder but the quest's own, for the check to meet the quest's ID;
@@ -180,13 +186,11 @@ int checkCommand(QCoreApplication& app, Options& options)
     if (!parseOptions(app, QStringLiteral("check"), false, options) || !loadDraft(options, quest))
         return BadDraft;
     QuestCheckContext context;
-    std::unique_ptr<GameNamesIds> ids;
-    // Settings that cannot be read leave the check to what the draft and --path tell.
-    Messages::guarded([&] {
-        const TSettings settings = readSettings();
-        context.questPath = options.hasPath ? options.path : settings.path;
-        ids = gameDatabaseIds(settings);
-    });
+    TSettings settings;
+    if (!readSettings(settings))
+        return BadDraft;
+    context.questPath = options.hasPath ? options.path : settings.path;
+    const std::unique_ptr<GameNamesIds> ids = gameDatabaseIds(settings);
     context.folderQuests = folderQuests(context.questPath, quest);
     context.gameIds = ids.get();
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
@@ -200,12 +204,19 @@ int compileCommand(QCoreApplication& app, Options& options)
     if (!parseOptions(app, QStringLiteral("compile"), true, options) || !loadDraft(options, quest))
         return BadDraft;
 
+    // The quest folder: --path, else the path setting.
+    QString path = options.path;
+    if (!options.hasPath) {
+        TSettings settings;
+        if (!readSettings(settings))
+            return BadDraft;
+        path = settings.path;
+    }
+
     ConsoleSink sink;
     Messages::Sink* previous = Messages::setSink(&sink);
     // Put back however the command ends, running out of memory included.
     const auto restoreSink = qScopeGuard([previous] { Messages::setSink(previous); });
-    QString path;
-    const bool pathRead = Messages::guarded([&] { path = questPath(options); });
 
     // As the window does: the check first, so --strict refuses before anything is written. Its
     // findings are told after the compile's own messages, so they never hide its outcome.
@@ -226,8 +237,6 @@ int compileCommand(QCoreApplication& app, Options& options)
     QString triedFolder;
     std::optional<QuestPlace> refusedAt;
     Messages::guarded([&] {
-        if (!pathRead)
-            return;
         try {
             written = CompileQuest(plan, path, options.replace, &refusedAt);
         } catch (const EInOutError& e) {

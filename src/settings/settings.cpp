@@ -106,9 +106,10 @@ bool LoadSettings(TSettings& settings)
     if (path == defaultSettingsPath()) {
         const QString folder = QFileInfo(path).absolutePath();
         if (const QString why = whyFolderNotPrivate(folder); !why.isEmpty())
-            throw EInOutError(EACCES, QStringLiteral("The folder %1 %2, so the settings are not read from it. Make it "
-                                                     "yours and private (chmod 700 %1).")
-                                          .arg(folder, why));
+            throw SettingsFolderNotPrivate(EACCES,
+                                           QStringLiteral("The folder %1 %2, so the settings are not read from it. "
+                                                          "Make it yours and private (chmod 700 %1).")
+                                               .arg(folder, why));
     }
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
@@ -120,7 +121,16 @@ bool LoadSettings(TSettings& settings)
         ::close(fd);
         return false;
     }
-    applyText(readWholeFile(path, MaxSettingsBytes), settings);
+    QByteArray text;
+    try {
+        text = readWholeFile(path, MaxSettingsBytes);
+    } catch (const EInOutError& e) {
+        // A FIFO, a device or a huge file where the settings should be: say which file it is.
+        if (e.code() == ENODEV || e.code() == EFBIG)
+            throw EInOutError(e.code(), QStringLiteral("Settings file %1: %2").arg(path, e.text()));
+        throw;
+    }
+    applyText(text, settings);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +21,16 @@ QString SettingsFilePath();
 // Chooses the file for the rest of the run (the --config option); empty restores the default.
 void SetSettingsFilePath(const QString& path);
 
+// The default settings file's folder belongs to another user or others can write in it.
+class SettingsFolderNotPrivate : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
 // Reads the file into settings and returns true; with no file, creates it empty (owner-only)
-// and returns false. Input/output failures throw EInOutError, as does the default file when
-// its folder belongs to another user or others can write in it (nothing is read then).
+// and returns false. Input/output failures throw EInOutError (a file that is no regular file,
+// or too large, named in the text); the default file when its folder belongs to another user
+// or others can write in it throws SettingsFolderNotPrivate (nothing is read then).
 bool LoadSettings(TSettings& settings);
 // Writes the five settings, replacing the file's content; owner-only. Throws EInOutError.
 void SaveSettings(const TSettings& settings);

@@ -247,7 +247,16 @@ void TForm1::FormActivate()
 {
     Messages::guarded([this] {
         const TSettings held = m_settings;
-        if (LoadSettings(m_settings)) {
+        bool loaded = false;
+        try {
+            loaded = LoadSettings(m_settings);
+        } catch (const SettingsFolderNotPrivate&) {
+            // Told once: every return to the window would tell it again.
+            if (std::exchange(m_settingsRefusalTold, true))
+                return;
+            throw;
+        }
+        if (loaded) {
             // The game database's ids were read with the settings held before.
             if (m_settings != held)
                 m_gameIds.reset();

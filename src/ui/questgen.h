@@ -166,6 +166,7 @@ private:
     TSettings m_settings;
     QChar m_decimalSeparator;
     bool m_activatedOnce = false;
+    bool m_settingsRefusalTold = false; // the settings folder was refused, and the operator told
     QPointer<QWidget> m_lastActiveWindow;
     std::unique_ptr<QuestItemChoices> m_choices;
     GridEditor* m_drops;

@@ -244,39 +244,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
     }
 
-    // A draft that is no regular file is refused at once by both commands, and nothing is
-    // written: a FIFO would stall the read, /dev/zero fill the memory.
+    // A draft or a settings file that is no regular file, or too large, is refused at once by
+    // both commands, exit 2, and nothing is written: a FIFO would stall the read, /dev/zero fill
+    // the memory.
     void draftsThatAreNoFile_data()
     {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("settings"); // the settings file is the odd one, not the draft
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QByteArray>("error"); // after the draft's path
+        QTest::addColumn<QByteArray>("error"); // after the file's path
         for (const char* command : {"compile", "check"}) {
-            QTest::addRow("%s /dev/zero", command) << command << "/dev/zero" << QByteArray(": Not a regular file\n");
-            QTest::addRow("%s FIFO", command) << command << "FIFO" << QByteArray(": Not a regular file\n");
+            QTest::addRow("%s /dev/zero", command)
+                << command << false << "/dev/zero" << QByteArray(": Not a regular file\n");
+            QTest::addRow("%s FIFO", command) << command << false << "FIFO" << QByteArray(": Not a regular file\n");
             // The window's box says "File access denied" here.
-            QTest::addRow("%s folder", command) << command << "folder" << QByteArray(" is a folder\n");
+            QTest::addRow("%s folder", command) << command << false << "folder" << QByteArray(" is a folder\n");
+            QTest::addRow("%s settings /dev/zero", command)
+                << command << true << "/dev/zero" << QByteArray(": Not a regular file\n");
+            QTest::addRow("%s settings FIFO", command)
+                << command << true << "FIFO" << QByteArray(": Not a regular file\n");
+            QTest::addRow("%s settings folder", command)
+                << command << true << "folder" << QByteArray(": File access denied\n");
+            QTest::addRow("%s settings too large", command)
+                << command << true << "large" << QByteArray(": File too large (over 65536 bytes)\n");
         }
     }
     void draftsThatAreNoFile()
     {
         QFETCH(QString, command);
+        QFETCH(bool, settings);
         QFETCH(QString, kind);
         QFETCH(QByteArray, error);
         QTemporaryDir dir;
         const QString quests = questFolder(dir);
-        QString draft = dir.filePath(QStringLiteral("draft.json"));
+        QString odd = dir.filePath(settings ? QStringLiteral("config.ini") : QStringLiteral("draft.json"));
         if (kind == QLatin1String("/dev/zero"))
-            draft = kind;
+            odd = kind;
         else if (kind == QLatin1String("FIFO"))
-            QCOMPARE(::mkfifo(QFile::encodeName(draft).constData(), 0600), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(odd));
         else
-            QVERIFY(QDir().mkdir(draft));
-        QStringList arguments{command, draft};
-        if (command == QLatin1String("compile"))
+            QVERIFY(writeFile(odd, "path=" + quests.toUtf8() + "\n" + QByteArray(65 * 1024, '#')));
+        QStringList arguments{command, settings ? kDraft : odd};
+        if (settings)
+            arguments << "--config" << odd; // and the quest folder is its path setting
+        else if (command == QLatin1String("compile"))
             arguments << "--path" << quests;
         const Run run = orvane(arguments);
-        QCOMPARE(run.err, QFile::encodeName(draft) + error);
+        QCOMPARE(run.err, (settings ? "Settings file " : "") + QFile::encodeName(odd) + error);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(QDir(quests).isEmpty());

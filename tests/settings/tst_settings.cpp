@@ -187,6 +187,10 @@ private slots:
         QTest::newRow("load: folder cannot be made") << "parentfile" << false << "Invalid filename";
         QTest::newRow("save: folder cannot be made") << "parentfile" << true << "Invalid filename";
         QTest::newRow("save: disk full") << "devfull" << true << "Disk full";
+        // Read without blocking and within a limit, and the box says which file it is.
+        QTest::newRow("load: FIFO") << "fifo" << false << "Settings file %1: Not a regular file";
+        QTest::newRow("load: link to the zero device") << "devzero" << false << "Settings file %1: Not a regular file";
+        QTest::newRow("load: too large") << "large" << false << "Settings file %1: File too large (over 65536 bytes)";
     }
     void failures()
     {
@@ -199,6 +203,12 @@ private slots:
         } else if (kind == QLatin1String("parentfile")) {
             QVERIFY(writeFile(m_file, "x"));
             path = m_file + QStringLiteral("/orvane/config.ini");
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("devzero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("large")) {
+            QVERIFY(writeFile(path, "path=/x\n" + QByteArray(65 * 1024, '#')));
         } else {
             path = QStringLiteral("/dev/full");
         }
@@ -211,7 +221,7 @@ private slots:
                 LoadSettings(settings);
             QFAIL("no error");
         } catch (const EInOutError& e) {
-            QCOMPARE(e.text(), error);
+            QCOMPARE(e.text(), QString(error).replace(QLatin1String("%1"), path));
         }
         QCOMPARE(settings, filled());
         if (kind == QLatin1String("devfull"))

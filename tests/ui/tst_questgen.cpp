@@ -581,6 +581,47 @@ private slots:
         QCOMPARE(f.StringGrid1->cell(0, 0), QString()); // headings skipped too
     }
 
+    // A settings folder that others could have planted the file in is told once, not at every
+    // return to the window; a file that cannot be read is told each time it is read.
+    void settingsRefusalsOnReturn_data()
+    {
+        QTest::addColumn<bool>("planted");
+        QTest::addColumn<int>("told"); // after the first activation and two returns
+        QTest::newRow("folder others can write in") << true << 1;
+        QTest::newRow("settings file that is a folder") << false << 3;
+    }
+    void settingsRefusalsOnReturn()
+    {
+        QFETCH(bool, planted);
+        QFETCH(int, told);
+        const QString home = m_dir->filePath(QStringLiteral("xdg"));
+        QVERIFY(QDir().mkpath(home + "/orvane"));
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
+        if (planted) {
+            QVERIFY(writeFile(home + "/orvane/config.ini", "path=/planted\r\n"));
+            QVERIFY(QFile::setPermissions(home + "/orvane", QFile::Permissions(0x7777)));
+            SetSettingsFilePath(QString());
+        } else {
+            QVERIFY(QDir().mkpath(home + "/orvane/config.ini"));
+            SetSettingsFilePath(home + "/orvane/config.ini");
+        }
+        TForm1& f = showWindows();
+        TForm3& about = m_windows->about();
+        for (int i = 0; i < 2; ++i) {
+            f.Button11->click();
+            QVERIFY(QTest::qWaitForWindowActive(&about));
+            about.Button1->click();
+            f.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+        }
+        QCOMPARE(m_sink->shown.size(), told);
+        for (const auto& shown : m_sink->shown)
+            QCOMPARE(shown.kind, Messages::Kind::Error);
+        QVERIFY(f.settings().path != QLatin1String("/planted"));
+    }
+
     void setupCopiesHeldSettings()
     {
         TForm1& f = showWindows();
