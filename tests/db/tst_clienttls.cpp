@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private:
     std::unique_ptr<OwnServer> m_plain;
     std::unique_ptr<QTemporaryDir> m_config;
     QByteArray m_savedConfigHome;
+    QString m_otherCa; // a CA of its own, which signed neither server's certificate
 
     // One row, one statement of the connection's own session status.
     static QString status(TmySQLClient& client, const char* name)
@@ -53,6 +55,14 @@ private slots:
         m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
         QVERIFY(QDir().mkpath(QFileInfo(clientOptionFile()).path()));
+
+        m_otherCa = m_config->filePath(QStringLiteral("other-ca.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Other test CA",
+                       "-keyout", m_config->filePath(QStringLiteral("other-ca.key")), "-out", m_otherCa});
+        QVERIFY(openssl.waitForFinished(60000));
+        QVERIFY2(openssl.exitCode() == 0, openssl.readAllStandardError().constData());
     }
 
     void cleanupTestCase()
@@ -90,6 +100,13 @@ private slots:
         QTest::newRow("check switched off, another host")
             << true << "127.0.0.1" << QByteArray("[orvane]\nssl-ca=CA\nssl-verify-server-cert=0\n") << QString()
             << QString();
+        // Another CA's certificate is refused whether the name is checked or not.
+        QTest::newRow("checked, another CA")
+            << true << "localhost" << QByteArray("[orvane]\nssl-ca=OTHER\nssl-verify-server-cert\n")
+            << "TLS/SSL error: unable to get local issuer certificate" << QString();
+        QTest::newRow("check switched off, another CA")
+            << true << "localhost" << QByteArray("[orvane]\nssl-ca=OTHER\nssl-verify-server-cert=0\n")
+            << "TLS/SSL error: unable to get local issuer certificate" << QString();
         QTest::newRow("TLS version chosen")
             << true << "localhost" << QByteArray("[orvane]\nssl-ca=CA\nssl-verify-server-cert\ntls-version=TLSv1.2\n")
             << QString() << "TLSv1.2";
@@ -103,6 +120,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, tlsVersion);
         const OwnServer& server = tlsServer ? *m_tls : *m_plain;
+        options.replace("OTHER", QFile::encodeName(m_otherCa));
         QVERIFY(
             writeFile(clientOptionFile(), options.replace("CA", QFile::encodeName(m_tls->value("ORVANE_TEST_DB_CA")))));
 
