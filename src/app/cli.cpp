@@ -338,17 +338,18 @@ int runCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));
     if (!subcommand)
         answerHelpOrVersion(app);
-    if (command == QLatin1String("import"))
-        return importCommand(app);
-    if (command == QLatin1String("list"))
-        return listCommand(app);
     Options options;
     try {
+        if (command == QLatin1String("import"))
+            return importCommand(app);
+        if (command == QLatin1String("list"))
+            return listCommand(app);
         return command == QLatin1String("check") ? checkCommand(app, options) : compileCommand(app, options);
     } catch (const std::bad_alloc&) {
-        // A draft that needs more memory than there is counts as one that cannot be read; what a
-        // compile had begun to write was undone as the error passed.
-        std::fprintf(stderr, "%s: too large for the memory available\n", options.draft.toLocal8Bit().constData());
+        // A draft or a package that needs more memory than there is counts as one that cannot
+        // be read; what a compile had begun to write was undone as the error passed.
+        const QString what = options.draft.isEmpty() ? QStringLiteral("orvane ") + command : options.draft;
+        std::fprintf(stderr, "%s: too large for the memory available\n", what.toLocal8Bit().constData());
         return BadDraft;
     }
 }
