@@ -4,6 +4,7 @@
 #include "guihelpers.h"
 #include "questabout.h"
 #include "questconfig.h"
+#include "questfields.h"
 #include "questgen.h"
 #include "questpreview.h"
 #include "questtables.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -180,6 +182,28 @@ private slots:
         m_sink.reset();
         SetSettingsFilePath(QString());
         m_dir.reset();
+    }
+
+    // Findings and undo steps name each of the quest's fields by the label the window shows for
+    // it: the check box's own text, or the label standing just above the control.
+    void fieldLabelsAreTheWindows()
+    {
+        TForm1& f = showForm();
+        for (const QuestField& field : kQuestFields) {
+            const QWidget* control = f.findChild<QWidget*>(QLatin1String(field.control));
+            QVERIFY2(control, field.control);
+            QStringList shown;
+            if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+                shown << box->text();
+            } else {
+                for (const QLabel* label : f.findChildren<QLabel*>()) {
+                    if (label->parentWidget() == control->parentWidget() && label->x() == control->x() &&
+                        label->y() < control->y() && control->y() - label->y() <= 20)
+                        shown << label->text();
+                }
+            }
+            QCOMPARE(shown, QStringList{QLatin1String(field.label)});
+        }
     }
 
     void freshWindow()
