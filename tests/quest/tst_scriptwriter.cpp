@@ -2,6 +2,7 @@
 #include "draft.h"
 #include "errors.h"
 #include "numbers.h"
+#include "randomquest.h"
 #include "scriptnames.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
@@ -10,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TQuestDefinition)
@@ -56,6 +59,25 @@ TExchangeRow exchange(const char* npc, const char* needed, const char* give)
 {
     return {QString::fromUtf8(npc), QString::fromUtf8(needed), QStringLiteral("1"), QString::fromUtf8(give),
             QStringLiteral("1")};
+}
+
+// The words of a script that are the script's own, whatever the quest's entries are called.
+const QSet<QString>& scriptOwnNames()
+{
+    static const QSet<QString> names = [] {
+        TQuestDefinition quest = baseQuest();
+        quest.GiveXp = true;
+        quest.Drops = {drop("Zz ( 1 )", "Zy ( 2 )")};
+        quest.Rewards = {reward("Zy ( 2 )", "1", "Zx ( 3 )")};
+        quest.StarterNpcs = {QStringLiteral("Zw ( 4 )")};
+        quest.Exchanges = {exchange("Zv ( 5 )", "Zy ( 2 )", "Zu ( 6 )"), exchange("Zt ( 7 )", "", "Zu ( 6 )")};
+        QSet<QString> own;
+        const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (auto m = word.globalMatch(QString::fromUtf8(QuestScriptText(quest, QLatin1Char(',')))); m.hasNext();)
+            own.insert(m.next().captured());
+        return own;
+    }();
+    return names;
 }
 
 } // namespace
@@ -190,6 +212,64 @@ private slots:
         QVERIFY(names.starter(0).key != names.starter(4).key);
         QVERIFY(names.starter(0).key != names.starter(2).key);
         QCOMPARE(names.starter(0).variable, QStringLiteral("A"));
+    }
+
+    // The check judges a name by where the plan says its variable stands (a line of the module,
+    // or inside a handler); in the script written, each variable stands exactly there.
+    void variablesStandWhereThePlanSays()
+    {
+        const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        const QRegularExpression literal(QStringLiteral("\"[^\"]*\""));
+        RandomQuest draw(11, 8);
+        for (int n = 0; n < 1500; ++n) {
+            const TQuestDefinition quest = draw.next(QLatin1Char(','));
+            const ScriptPlan plan(quest, QLatin1Char(','));
+            QHash<QString, QPair<bool, bool>> planned; // variable -> used at module level, in a handler
+            for (int i = 0; i < plan.names().entries().size(); ++i) {
+                auto& uses = planned[plan.entry(i).variable];
+                uses.first = uses.first || plan.uses(i).moduleRef;
+                uses.second = uses.second || plan.uses(i).functionRef;
+            }
+            QSet<QString> chances;
+            for (const ScriptPlan::Binding& b : plan.bindings()) {
+                if (b.entry < 0)
+                    chances.insert(b.name);
+            }
+            TextFile script;
+            WriteQuestScript(plan, QStringLiteral("0"), QStringLiteral("org.keldor"), script);
+            const QStringList lines = QString::fromUtf8(script.memory()).split(QStringLiteral("\r\n"));
+            QHash<QString, QPair<bool, bool>> written;
+            bool variablePart = false;
+            for (QString line : lines) {
+                if (line == QLatin1String("# variable definition part"))
+                    variablePart = true;
+                else if (line.isEmpty())
+                    variablePart = false;
+                if (variablePart || line.startsWith(QLatin1Char('#')))
+                    continue;
+                const bool inHandler = line.startsWith(QLatin1Char(' '));
+                line.remove(literal);
+                for (auto m = word.globalMatch(line); m.hasNext();) {
+                    auto& uses = written[m.next().captured()];
+                    (inHandler ? uses.second : uses.first) = true;
+                }
+            }
+            for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+                // A name the script uses for its own ends (QUEST, st, …) or a drop chance's is
+                // not the entry's alone.
+                if (chances.contains(it.key()) || scriptOwnNames().contains(it.key()))
+                    continue;
+                QVERIFY2(written.value(it.key()) == it.value(),
+                         qPrintable(QStringLiteral("quest %1, %2: planned module %3 handler %4, written module %5 "
+                                                   "handler %6")
+                                        .arg(n)
+                                        .arg(it.key())
+                                        .arg(it.value().first)
+                                        .arg(it.value().second)
+                                        .arg(written.value(it.key()).first)
+                                        .arg(written.value(it.key()).second)));
+            }
+        }
     }
 
     void workedExampleIsByteExact()
