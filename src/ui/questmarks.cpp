@@ -90,6 +90,35 @@ QIcon severityIcon(Severity severity)
 
 } // namespace
 
+// A frame in a severity's colour over a field too narrow for the icon; it takes no room from the
+// field and no clicks, so the field's tooltip still shows.
+class FindingFrame : public QWidget {
+public:
+    explicit FindingFrame(QWidget* field) : QWidget(field->parentWidget())
+    {
+        setObjectName(QStringLiteral("findingFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(field->geometry());
+        hide();
+    }
+    void setColor(const QColor& color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(m_color, 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    QColor m_color;
+};
+
 QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
 {
     m_icons[severityIndex(Severity::WillNotLoad)] = severityIcon(Severity::WillNotLoad);
@@ -105,6 +134,8 @@ QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
             f.icon = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
             f.icon->setObjectName(QStringLiteral("findingMark"));
             f.icon->setVisible(false);
+        } else {
+            f.frame = new FindingFrame(control);
         }
         m_fields.append(f);
     }
@@ -195,6 +226,8 @@ void QuestMarks::markField(Field& field, const QList<const QuestFinding*>& findi
         field.edit->setPalette(field.palette);
         if (field.icon)
             field.icon->setVisible(false);
+        if (field.frame)
+            field.frame->hide();
         return;
     }
     const Severity severity = worst(findings);
@@ -207,6 +240,11 @@ void QuestMarks::markField(Field& field, const QList<const QuestFinding*>& findi
         field.icon->setIcon(m_icons[severityIndex(severity)]);
         field.icon->setToolTip(tip);
         field.icon->setVisible(true);
+    }
+    if (field.frame) {
+        field.frame->setColor(severityColor(severity));
+        field.frame->show();
+        field.frame->raise();
     }
 }
 

@@ -13,17 +13,18 @@ class QAbstractItemView;
 class QAction;
 class QLineEdit;
 class QWidget;
+class FindingFrame;
 class TForm1;
 
 // Marks in the main window itself what the script check finds, where the operator looks: the
 // preview window that lists the findings is one a new operator never opens. A field with a
 // finding gets a tinted background, the finding as its tooltip (before its own hint) and, where
-// the field has room beside its text, a trailing icon; a table row or starter entry gets its
-// cells tinted and the finding as their tooltip; a finding about a whole table tints the table.
-// Red says "will not load", amber "will misbehave".
+// the field has room beside its text, a trailing icon, else a frame in the severity's colour; a
+// table row or starter entry gets its cells tinted and the finding as their tooltip; a finding
+// about a whole table tints the table. Red says "will not load", amber "will misbehave".
 //
-// Marks are looks only: background, icon and tooltip, never a cell's text, so the quest read
-// from the window and the undo history never see them, and no control moves or changes size.
+// Marks are looks only: background, icon or frame, and tooltip, never a cell's text, so the quest
+// read from the window and the undo history never see them, and no control moves or changes size.
 class QuestMarks : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ private:
         QLineEdit* edit;
         QString hint;
         QPalette palette;
-        QAction* icon = nullptr; // none where the icon would leave too little room for the text
+        QAction* icon = nullptr;       // none where the icon would leave too little room for the text
+        FindingFrame* frame = nullptr; // there instead
     };
     // A quest table or the starter list, and the view row of its data row 1.
     struct Table {

@@ -61,6 +61,16 @@ QAction* iconOf(QLineEdit* edit)
     return edit->findChild<QAction*>(QStringLiteral("findingMark"));
 }
 
+// The frame a mark draws over a field, when the field has one.
+const QWidget* frameOf(const TForm1& form, const QWidget* field)
+{
+    for (const QWidget* w : form.findChildren<QWidget*>(QStringLiteral("findingFrame"))) {
+        if (w->parentWidget() == field->parentWidget() && w->geometry() == field->geometry())
+            return w;
+    }
+    return nullptr;
+}
+
 QColor baseOf(const QWidget* w)
 {
     return w->palette().color(QPalette::Base);
@@ -291,9 +301,21 @@ private slots:
         q.Xp = QStringLiteral("1x");                                       // will not load
         q.Drops[1] = {"Giant_Toad ( 70002 )", "Toad_Skin ( 9001 )", "50"}; // will misbehave
         q.StarterNpcs = {QStringLiteral("Elder_Mira")};                    // will not load
+        q.Id = QStringLiteral("0700");                                     // will misbehave: octal
+        q.MinLevel = QStringLiteral("010");                                // will not load
         open(f, q);
         QLineEdit* xp = f.SpinEdit4->lineEdit();
         QTRY_VERIFY(iconOf(f.LabeledEdit1)->isVisible() && iconOf(xp)->isVisible());
+        // The fields too narrow for an icon get a frame instead, drawn over their edge.
+        const QWidget* idFrame = frameOf(f, f.LabeledEdit2);
+        const QWidget* levelFrame = frameOf(f, f.SpinEdit1);
+        QVERIFY(idFrame && levelFrame);
+        QTRY_VERIFY(idFrame->isVisible() && levelFrame->isVisible());
+        QVERIFY(!iconOf(f.LabeledEdit2) && !iconOf(f.SpinEdit1->lineEdit()));
+        QVERIFY(f.LabeledEdit2->toolTip().startsWith(QStringLiteral("will misbehave: Quest ID:")));
+        const auto edgeOf = [](const QWidget* frame) {
+            return const_cast<QWidget*>(frame)->grab().toImage().pixelColor(0, frame->height() / 2);
+        };
         QTRY_VERIFY(rowMark(f.StringGrid1, 2).tint.isValid() && rowMark(f.ListBox1, 0).tint.isValid());
         QVERIFY(f.SpinEdit4->toolTip().startsWith(QStringLiteral("will not load: XP amount:")));
 
@@ -310,6 +332,7 @@ private slots:
         const Pair pairs[] = {
             {"fields", baseOf(xp), baseOf(f.LabeledEdit1)},
             {"rows", rowMark(f.ListBox1, 0).tint, rowMark(f.StringGrid1, 2).tint},
+            {"frames", edgeOf(levelFrame), edgeOf(idFrame)},
         };
         for (const Pair& p : pairs) {
             QVERIFY2(p.notLoad != p.misbehave, p.what);
