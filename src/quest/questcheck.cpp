@@ -511,10 +511,14 @@ private:
         for (const FolderQuest& other : m_context.folderQuests) {
             bool otherOk = false;
             if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk) {
-                add(Severity::WillMisbehave, {Area::Id, 0, -1},
-                    QStringLiteral("%1 is also used by the quest in %2; the game server loads only one of them")
-                        .arg(q.Id.trimmed(), other.folder));
-                m_findings.back().otherQuest = true;
+                // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
+                const Place place{Area::Id, 0, -1};
+                QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
+                               label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
+                                                             "loads only one of them")
+                                                  .arg(q.Id.trimmed(), other.folder)};
+                f.otherQuest = true;
+                m_findings.append(f);
             }
         }
     }

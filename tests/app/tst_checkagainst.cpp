@@ -83,7 +83,7 @@ private slots:
     {
         QVERIFY(compile(example({{"name", "BatHunt"}}, "bat.json")));
         QVERIFY(compile(kExample));
-        const QByteArray clash = "will misbehave: Quest ID: 650 is also used by the quest in BatHunt; the game "
+        const QByteArray clash = "will misbehave: Quest ID 650 is also used by the quest in BatHunt; the game "
                                  "server loads only one of them\n";
 
         const Run checked = orvane({"check", kExample, "--path", quests()}, home());

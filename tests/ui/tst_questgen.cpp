@@ -766,7 +766,7 @@ private slots:
         QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
         QCOMPARE(m_sink->shown[0].text,
                  QStringLiteral("Another quest in the quest folder has this quest's ID:\n"
-                                "Quest ID: 650 is also used by the quest in BatHunt; the game server loads only one of "
+                                "Quest ID 650 is also used by the quest in BatHunt; the game server loads only one of "
                                 "them\n\nWrite it anyway?"));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("quests/ToadHunt"))));
     }
