@@ -238,16 +238,13 @@ QChar LocaleDecimalSeparator()
     return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator)
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
 {
-    if (!QFileInfo::exists(folder + QStringLiteral("__init__.py")))
-        return {};
-    TQuestDefinition other;
-    try {
-        other = readQuestPackage(folder, decimalSeparator).quest;
-    } catch (const PackageError&) {
-        return {}; // nothing Orvane can read a quest ID from
-    }
+    // The quest line alone says which quest a package is, also one edited by hand or one that
+    // lost a page; the check meets the quest folder's IDs by the same reading.
+    const std::optional<QuestLine> other = packageQuestLine(folder);
+    if (!other)
+        return {}; // no quest ID to read: nothing tells it is another quest
     // IDs meet as the server reads them: 0x2BC and 700 are one quest.
     const auto number = [](const QString& id) {
         try {
@@ -256,10 +253,10 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
             return id;
         }
     };
-    if (number(other.Id) == number(quest.Id))
+    if (number(other->id) == number(quest.Id))
         return {};
     return QStringLiteral("The folder %1 holds quest %2 \"%3\". Replace it with quest %4 \"%5\"?")
-        .arg(QDir::cleanPath(folder), other.Id.trimmed(), other.Name, quest.Id.trimmed(), quest.Name);
+        .arg(QDir::cleanPath(folder), other->id.trimmed(), other->name, quest.Id.trimmed(), quest.Name);
 }
 
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest)
@@ -301,7 +298,7 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
     };
     const QString folder = QuestFolder(path, quest.Name);
     if (!replaceOtherQuest) {
-        if (const QString question = ReplaceOtherQuestQuestion(folder, quest, decimalSeparator);
+        if (const QString question = ReplaceOtherQuestQuestion(folder, quest);
             !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
             return false;
     }

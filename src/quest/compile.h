@@ -16,9 +16,10 @@
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest = false);
 
 // What CompileQuest asks before it replaces the package of another quest in the quest's folder
-// ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"); empty when
-// the folder holds no package Orvane can read, or one of the same quest ID.
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator);
+// ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"), from the
+// quest line of the folder's __init__.py (packageQuestLine); empty when it has none, or when it
+// names the same quest ID as the server reads it.
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);
 
 // The start page CompileQuest writes for a quest of this name: its link names the quest.
 QByteArray StartPageText(const QString& name);

@@ -111,6 +111,32 @@ int firstDifference(const ScriptLines& read, const ScriptLines& written)
     return read.lines.size() == written.lines.size() ? -1 : n;
 }
 
+// ---- The quest line
+
+// ID and name of a quest line without its line end: QUEST     = Quest(ID,"NAME", "NAME").
+struct QuestLineParts {
+    QByteArrayView id, name;
+};
+
+std::optional<QuestLineParts> questLineParts(QByteArrayView line)
+{
+    static const QByteArrayView prefix(QuestObjectLine);
+    if (!line.startsWith(prefix) || !line.endsWith("\")"))
+        return std::nullopt;
+    const QByteArrayView rest = line.sliced(prefix.size()).chopped(2); // ID,"NAME", "NAME
+    const qsizetype idEnd = rest.indexOf(",\"");
+    if (idEnd <= 0)
+        return std::nullopt;
+    // NAME", "NAME: the name twice, so the length says where the first one ends.
+    const QByteArrayView names = rest.sliced(idEnd + 2);
+    if (names.size() < 4 || (names.size() - 4) % 2 != 0)
+        return std::nullopt;
+    const qsizetype n = (names.size() - 4) / 2;
+    if (names.sliced(n, 4) != QByteArrayView("\", \"") || names.first(n) != names.last(n))
+        return std::nullopt;
+    return QuestLineParts{rest.first(idEnd), names.first(n)};
+}
+
 // ---- The script, taken apart
 
 // Thrown at the first line that does not fit: its index.
@@ -402,8 +428,12 @@ private:
     {
         expect("# Quest class and state definition");
         p.questLine = m_at;
-        // The name twice: the compare sees that both are the printed one.
-        p.id = cut(take(QuestObjectLine, "\")"), ",\"", p.questLine).first;
+        // The name twice, alike: the compare sees that it is the printed one.
+        const std::optional<QuestLineParts> quest = questLineParts(line());
+        if (!quest)
+            throw Mismatch{m_at};
+        p.id = quest->id;
+        ++m_at;
         expect("CREATED   = State('Start',     QUEST)");
         expect("STARTED   = State('Started',   QUEST)");
         expect("COMPLETED = State('Completed', QUEST)");
@@ -1146,6 +1176,38 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator)
         read.notes.append(QStringLiteral("The package's folder is %1: compiled again, the quest goes to the folder %2")
                               .arg(info.fileName(), written));
     return read;
+}
+
+std::optional<QuestLine> findQuestLine(QByteArrayView script)
+{
+    static const QByteArray prefix(QuestObjectLine);
+    static const QByteArray afterLineEnd = '\n' + prefix;
+    qsizetype at = script.startsWith(prefix) ? 0 : script.indexOf(afterLineEnd);
+    while (at >= 0) {
+        if (script[at] == '\n')
+            ++at;
+        const qsizetype lineEnd = script.indexOf('\n', at);
+        QByteArrayView line = script.sliced(at, (lineEnd < 0 ? script.size() : lineEnd) - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (const std::optional<QuestLineParts> quest = questLineParts(line))
+            return QuestLine{text(quest->id), text(quest->name)};
+        if (lineEnd < 0)
+            break;
+        at = script.indexOf(afterLineEnd, lineEnd);
+    }
+    return std::nullopt;
+}
+
+std::optional<QuestLine> packageQuestLine(const QString& folder)
+{
+    QByteArray script;
+    try {
+        script = readWholeFile(folder + QStringLiteral("/__init__.py"), MaxPackageFileBytes, FollowLink::No);
+    } catch (const OrvaneError&) {
+        return std::nullopt; // no script there to name a quest
+    }
+    return findQuestLine(script);
 }
 
 NamingReport NameEntries(ReadQuest& read, const EntryNames& names)

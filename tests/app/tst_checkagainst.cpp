@@ -124,6 +124,73 @@ private slots:
         QCOMPARE(again.exitCode, 0);
     }
 
+    // A package the import cannot open still names its quest in its quest line: the compile asks
+    // before it replaces another quest there, and the check meets its ID, both read alike.
+    void anotherQuestInAFolderOrvaneCannotOpen_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a comment after import sys") << "651"
+                                                    << "comment" << true;
+        QTest::newRow("no Start.htm") << "651"
+                                      << "no start page" << true;
+        QTest::newRow("Start.htm edited") << "651"
+                                          << "start page" << true;
+        QTest::newRow("line ends of another system") << "651"
+                                                     << "LF" << true;
+        QTest::newRow("edited, the same quest") << "650"
+                                                << "comment" << false;
+        QTest::newRow("edited, the same ID in hex") << "0x28A"
+                                                    << "comment" << false;
+    }
+    void anotherQuestInAFolderOrvaneCannotOpen()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, edit);
+        QFETCH(bool, asks);
+        QVERIFY(compile(example({{"id", id}}, "older.json")));
+        const QString package = quests() + QStringLiteral("/ToadHunt/");
+        QByteArray script = readFile(package + "__init__.py");
+        if (edit == "comment")
+            script.replace("import sys\r\n", "import sys\r\n# checked by hand\r\n");
+        else if (edit == "LF")
+            script.replace("\r\n", "\n");
+        else if (edit == "no start page")
+            QVERIFY(QFile::remove(package + "Start.htm"));
+        else
+            QVERIFY(writeFile(package + "Start.htm", "<HTML><BODY>Ask Elder Mira</BODY></HTML>\r\n"));
+        QVERIFY(writeFile(package + "__init__.py", script));
+        const Run opened = orvane({"import", package}, home());
+        QCOMPARE(opened.exitCode, 2);
+
+        // Another quest of this ID and its own name: the package in ToadHunt is the other one.
+        const Run checked =
+            orvane({"check", example({{"id", id}, {"name", "BatHunt"}}, "bat.json"), "--path", quests()}, home());
+        QVERIFY2(
+            checked.out.contains("will misbehave: Quest ID " + id.toUtf8() +
+                                 " is also used by the quest in ToadHunt; the game server loads only one of them\n"),
+            checked.out.constData());
+
+        const Run compiled = orvane({"compile", kExample, "--path", quests()}, home());
+        if (!asks) {
+            QCOMPARE(compiled.exitCode, 0);
+            QCOMPARE(readFile(package + "__init__.py"), readFile(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"));
+            return;
+        }
+        QCOMPARE(compiled.exitCode, 1);
+        QCOMPARE(compiled.out, QByteArray());
+        QVERIFY2(compiled.err.startsWith("The folder " + QFile::encodeName(quests()) + "/ToadHunt holds quest " +
+                                         id.toUtf8() + " \"ToadHunt\". Replace it with quest 650 \"ToadHunt\"?\n"),
+                 compiled.err.constData());
+        QCOMPARE(readFile(package + "__init__.py"), script);
+        QCOMPARE(QFileInfo::exists(package + "Start.htm"), edit != "no start page");
+
+        QVERIFY(compile(kExample, {"--replace"}));
+        for (const char* file : {"__init__.py", "Start.htm", "Started.htm", "Completed.htm"})
+            QVERIFY2(readFile(package + file) == readFile(ORVANE_FIXTURES "/toadhunt/expected/" + QString(file)), file);
+    }
+
     // With settings that reach the game database, ids it does not hold are told; without a
     // database nothing is said of them.
     void idsTheGameDatabaseDoesNotHold()
