@@ -225,6 +225,16 @@ QByteArray StartPageText(const QString& name)
                     name + QStringLiteral(" agree\">Yes!</a></BODY></HTML>"));
 }
 
+QByteArray StartedPageText()
+{
+    return pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"));
+}
+
+QByteArray CompletedPageText()
+{
+    return pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"));
+}
+
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
 {
     QString folderName = name;
@@ -291,9 +301,8 @@ bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSep
     WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), script);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
-        {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},
-        {QStringLiteral("Completed.htm"),
-         pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"))},
+        {QStringLiteral("Started.htm"), StartedPageText()},
+        {QStringLiteral("Completed.htm"), CompletedPageText()},
         {QStringLiteral("Start.htm"), StartPageText(quest.Name)},
     };
     const QString folder = QuestFolder(path, quest.Name);

@@ -24,6 +24,10 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
 // The start page CompileQuest writes for a quest of this name: its link names the quest.
 QByteArray StartPageText(const QString& name);
 
+// The two pages CompileQuest writes beside the script, with the same text for every quest.
+QByteArray StartedPageText();
+QByteArray CompletedPageText();
+
 // Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
 QString QuestFolder(const QString& pathWithSeparator, const QString& name);
 

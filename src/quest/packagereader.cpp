@@ -1137,6 +1137,22 @@ QByteArray readPackageFile(const QString& folder, const QString& name)
     }
 }
 
+// What the import says of a page the compile writes with its own text: one that is missing or
+// holds anything else (also a link or no regular file) is not kept. Empty when it is Orvane's.
+QString pageNote(const QString& folder, const QString& name, const QByteArray& written)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) != 0 && errno == ENOENT)
+        return name + QStringLiteral(" is missing: compiled again, it is written anew with Orvane's text");
+    try {
+        if (readPackageFile(folder, name) == written)
+            return {};
+    } catch (const PackageError&) {
+    }
+    return name +
+           QStringLiteral(" is not the page Orvane writes: compiled again, it is written anew with Orvane's text");
+}
+
 // Whether an entry's name would be its variable as it stands, and that variable; a name that
 // needs cleaning gives its variable only with the rest of the quest.
 std::optional<QString> usableVariable(const QString& entry)
@@ -1175,6 +1191,18 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator)
     if (info.fileName() != written)
         read.notes.append(QStringLiteral("The package's folder is %1: compiled again, the quest goes to the folder %2")
                               .arg(info.fileName(), written));
+    return read;
+}
+
+ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator)
+{
+    ReadQuest read = readQuestPackage(folder, decimalSeparator);
+    const QString dir = QDir::cleanPath(folder);
+    for (const auto& [name, page] : {std::pair(QStringLiteral("Started.htm"), StartedPageText()),
+                                     std::pair(QStringLiteral("Completed.htm"), CompletedPageText())}) {
+        if (const QString note = pageNote(dir, name, page); !note.isEmpty())
+            read.notes.append(note);
+    }
     return read;
 }
 

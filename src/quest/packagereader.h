@@ -65,6 +65,11 @@ ReadQuest readQuestScript(const QByteArray& script, QChar decimalSeparator);
 // Throws PackageError.
 ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
 
+// A package as "Open quest package…" and `orvane import` open it: readQuestPackage, and a note for
+// Started.htm and Completed.htm each when it is missing or not the page the compile writes (none
+// is read back: compiled again, each gets Orvane's text). Throws PackageError.
+ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator);
+
 // The quest a script declares in its quest line, QUEST     = Quest(ID,"NAME", "NAME"), the line the
 // game server makes the quest of. Read from that line alone, wherever it stands and whatever the
 // rest of the script holds, so that a package edited by hand still tells which quest it is.

@@ -426,7 +426,7 @@ bool TForm1::loadPackage(const QString& folder)
     const QString path = QDir::cleanPath(folder);
     ReadQuest read;
     try {
-        read = readQuestPackage(path, m_decimalSeparator);
+        read = openQuestPackage(path, m_decimalSeparator);
     } catch (const PackageError& e) {
         Messages::error(e.text());
         return false;

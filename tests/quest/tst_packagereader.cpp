@@ -369,6 +369,52 @@ private slots:
         QVERIFY(timer.elapsed() < 2000);
     }
 
+    // Started.htm is not read back, whatever stands there: the package opens, and a note says
+    // that compiled again it gets Orvane's page.
+    void pagesNotReadBack_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("note");
+        const QString other = QStringLiteral("is not the page Orvane writes");
+        QTest::newRow("Orvane's page") << "same" << QString();
+        QTest::newRow("edited") << "edited" << other;
+        QTest::newRow("missing") << "missing"
+                                 << "is missing";
+        QTest::newRow("a link to Orvane's page") << "link" << other;
+        QTest::newRow("a folder") << "folder" << other;
+        QTest::newRow("a FIFO") << "fifo" << other;
+    }
+    void pagesNotReadBack()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        const QString package = dir.filePath(QStringLiteral("ToadHunt"));
+        const QString page = package + QStringLiteral("/Started.htm");
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), StartPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), CompletedPageText()));
+        if (plant == "same") {
+            QVERIFY(writeFile(page, StartedPageText()));
+        } else if (plant == "edited") {
+            QVERIFY(writeFile(page, StartedPageText().replace("started", "begun")));
+        } else if (plant == "link") {
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), StartedPageText()));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("page.htm")), page));
+        } else if (plant == "folder") {
+            QVERIFY(QDir().mkdir(page));
+        } else if (plant == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+        }
+        const ReadQuest read = openQuestPackage(package, QLatin1Char(','));
+        QCOMPARE(read.notes.filter(QStringLiteral(".htm")),
+                 note.isEmpty() ? QStringList()
+                                : QStringList{QStringLiteral("Started.htm %1: compiled again, it is written anew with "
+                                                             "Orvane's text")
+                                                  .arg(note)});
+    }
+
     // A package opens from its folder whatever the folder is called, and says where compiling puts it.
     void renamedFolder()
     {
