@@ -477,25 +477,17 @@ private:
     {
         if (!m_context.gameIds)
             return;
-        using Kind = GameIds::Kind;
         for (const Entry& e : m_plan.names().entries()) {
             const Place place = e.place();
             if (refused(place))
                 continue;
-            struct RoleIds {
-                Kind kind;
-                const char* what;
-            };
-            static constexpr RoleIds roles[] = {
-                {Kind::QuestItem, "quest item"},  {Kind::Monster, "monster"}, {Kind::RewardItem, "reward item"},
-                {Kind::QuestItem, "quest item"},  {Kind::Npc, "NPC"},         {Kind::QuestItem, "needed item"},
-                {Kind::QuestItem, "reward item"}, {Kind::Npc, "NPC"},
-            };
-            const RoleIds& role = roles[int(e.role)];
+            // In the order of QuestNames::Role.
+            static constexpr const char* what[] = {"quest item", "monster",     "reward item", "quest item",
+                                                   "NPC",        "needed item", "reward item", "NPC"};
             const QString id = idText(e);
-            if (!m_context.gameIds->holds(role.kind, id))
+            if (!m_context.gameIds->holds(e.role, id))
                 add(Severity::WillMisbehave, place,
-                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(role.what), id));
+                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(what[int(e.role)]), id));
         }
     }
 

@@ -2,11 +2,10 @@
 
 #include "definition.h"
 #include "questfields.h"
+#include "scriptnames.h"
 
 #include <QList>
 #include <QString>
-
-class QuestNames;
 
 // What the game server's Jython would make of a quest, told before the server starts: the
 // script writer copies every text through as typed, so a name or a number that is not valid
@@ -30,14 +29,12 @@ struct QuestFinding {
     bool operator==(const QuestFinding&) const = default;
 };
 
-// Which ids the game database holds, by the kind of entry the lookups find them for: monsters,
-// quest items (drops, exchanges, the rewards' quest items), reward items (the three item tables)
-// and NPCs that stand somewhere.
+// Which ids the game database holds for each kind of entry: those the selection window of the
+// entry's lookup offers, the rows of that lookup's statements.
 class GameIds {
 public:
-    enum class Kind { Monster, QuestItem, RewardItem, Npc };
     virtual ~GameIds() = default;
-    virtual bool holds(Kind kind, const QString& id) const = 0;
+    virtual bool holds(QuestNames::Role role, const QString& id) const = 0;
 };
 
 // A package in the quest folder, as far as the check needs it.

@@ -64,6 +64,13 @@ class TestCheckAgainst : public QObject {
             qWarning("cannot write %s", qPrintable(path));
         return path;
     }
+    // Settings that reach the test server's game database, and no quest folder.
+    static QByteArray testDatabaseSettings()
+    {
+        return "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
+               "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") + "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
+               "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n";
+    }
     bool compile(const QString& draft, const QStringList& extra = {})
     {
         return orvane(QStringList{"compile", draft, "--path", quests()} + extra, home()).exitCode == 0;
@@ -207,15 +214,14 @@ private slots:
         QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
 
         const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QVERIFY(writeFile(config, "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
-                                      "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") +
-                                      "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
-                                      "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n"));
+        QVERIFY(writeFile(config, testDatabaseSettings()));
         const QByteArray missing = "will misbehave: Reward row 1: reward item 99234 is not in the game database\n";
+        // Old_Map has no durability, so the window that gives an exchange's reward does not offer it.
+        const QByteArray notOffered = "will misbehave: Exchange row 2: reward item 9003 is not in the game database\n";
         const Run checked = orvane({"check", draft, "--config", config}, home());
         QCOMPARE(checked.exitCode, 1);
-        QVERIFY2(checked.out.contains(missing), checked.out.constData());
-        QCOMPARE(checked.out.count("is not in the game database"), 1);
+        QVERIFY2(checked.out.contains(missing) && checked.out.contains(notOffered), checked.out.constData());
+        QCOMPARE(checked.out.count("is not in the game database"), 2);
 
         const Run alone = orvane({"check", draft}, home());
         QVERIFY(!alone.out.contains("game database"));
@@ -226,6 +232,113 @@ private slots:
         QVERIFY2(
             unreachable.err.startsWith("The ids were not checked against the game database: Connection Failure : "),
             unreachable.err.constData());
+    }
+
+    // Each entry's id is looked up in the rows of the lookup whose window offers that entry, so
+    // an id held elsewhere in the game database is missing all the same: an NPC as a monster, an
+    // item without durability as a quest item, an NPC that stands only at unset places.
+    void eachEntryAgainstItsLookup_data()
+    {
+        QTest::addColumn<QString>("table"); // "" for a field of the quest
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("missing"); // the finding's text, or "" when the id is held
+        QTest::newRow("all held") << "drops"
+                                  << "monster"
+                                  << "Marsh_Toad ( 70001 )"
+                                  << "";
+        QTest::newRow("monster") << "drops"
+                                 << "monster"
+                                 << "Stray ( 30501 )"
+                                 << "Drop row 1: monster 30501";
+        QTest::newRow("quest item of a drop") << "drops"
+                                              << "questItem"
+                                              << "Old_Map ( 9003 )"
+                                              << "Drop row 1: quest item 9003";
+        QTest::newRow("reward row's quest item") << "rewards"
+                                                 << "questItem"
+                                                 << "Old_Map ( 9003 )"
+                                                 << "Reward row 1: quest item 9003";
+        QTest::newRow("reward row's reward item") << "rewards"
+                                                  << "rewardItem"
+                                                  << "Phantom_Blade ( 99234 )"
+                                                  << "Reward row 1: reward item 99234";
+        QTest::newRow("reward item of no durability") << "rewards"
+                                                      << "rewardItem"
+                                                      << "Old_Map ( 9003 )"
+                                                      << "";
+        QTest::newRow("reward item, a weapon") << "rewards"
+                                               << "rewardItem"
+                                               << "Ferryman_s_Pole ( 9200 )"
+                                               << "";
+        QTest::newRow("starter NPC") << "starterNpcs"
+                                     << ""
+                                     << "Lost_Ferryman ( 30599 )"
+                                     << "Starter NPC 1: NPC 30599";
+        QTest::newRow("a monster as starter NPC") << "starterNpcs"
+                                                  << ""
+                                                  << "Marsh_Toad ( 70001 )"
+                                                  << "Starter NPC 1: NPC 70001";
+        QTest::newRow("exchange NPC") << "exchanges"
+                                      << "npc"
+                                      << "Lost_Ferryman ( 30599 )"
+                                      << "Exchange row 1: NPC 30599";
+        QTest::newRow("needed item") << "exchanges"
+                                     << "itemNeeded"
+                                     << "Silver_Coin ( 9101 )"
+                                     << "Exchange row 1: needed item 9101";
+        QTest::newRow("exchange reward item") << "exchanges"
+                                              << "itemReward"
+                                              << "Old_Map ( 9003 )"
+                                              << "Exchange row 1: reward item 9003";
+    }
+    void eachEntryAgainstItsLookup()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANE_TEST_DB_HOST"))
+            QSKIP("No test database: start one with tools/test-db start and export what tools/test-db env prints");
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(QString, missing);
+        // One entry of each kind, every one of them offered by its window.
+        QJsonObject drop{{"monster", "Marsh_Toad ( 70001 )"}, {"questItem", "Toad_Skin ( 9001 )"}, {"dropRate", "50"}};
+        QJsonObject reward{{"questItem", "Toad_Skin ( 9001 )"},
+                           {"questItemCount", "10"},
+                           {"rewardItem", "Swamp_Boots ( 9100 )"},
+                           {"rewardItemCount", "1"}};
+        QJsonObject exchange{{"npc", "Hermit_Olek ( 30502 )"},
+                             {"itemNeeded", "Mira_Token ( 9002 )"},
+                             {"itemNeededCount", "1"},
+                             {"itemReward", "Toad_Eye ( 9004 )"},
+                             {"itemRewardCount", "1"}};
+        QJsonArray starters{"Elder_Mira ( 30501 )"};
+        QJsonObject& row = table == "drops" ? drop : table == "rewards" ? reward : exchange;
+        if (table == "starterNpcs")
+            starters[0] = entry;
+        else
+            row.insert(field, entry);
+        const QJsonObject draft{{"decimalSeparator", ","},
+                                {"name", "MarshWatch"},
+                                {"id", "660"},
+                                {"minLevel", "1"},
+                                {"drops", QJsonArray{drop}},
+                                {"rewards", QJsonArray{reward}},
+                                {"starterNpcs", starters},
+                                {"exchanges", QJsonArray{exchange}}};
+        const QString file = m_dir->filePath(QStringLiteral("marsh.json"));
+        QVERIFY(writeFile(file, QJsonDocument(draft).toJson()));
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        QVERIFY(writeFile(config, testDatabaseSettings()));
+
+        const Run checked = orvane({"check", file, "--config", config}, home());
+        QVERIFY2(checked.err.isEmpty(), checked.err.constData());
+        QStringList told;
+        for (const QByteArray& line : checked.out.split('\n')) {
+            if (line.contains("game database"))
+                told.append(QString::fromUtf8(line));
+        }
+        QCOMPARE(told, missing.isEmpty() ? QStringList()
+                                         : QStringList{"will misbehave: " + missing + " is not in the game database"});
     }
 };
 

@@ -81,22 +81,26 @@ private slots:
     void connectedPreviewTellsMissingIds_data()
     {
         QTest::addColumn<QString>("rewardItem");
-        QTest::addColumn<bool>("missing");
-        QTest::newRow("an item the database lacks") << "Phantom_Blade ( 99234 )" << true;
-        QTest::newRow("a weapon it holds") << "Swamp_Boots ( 9100 )" << false;
+        QTest::addColumn<QStringList>("told");
+        // The example's Old_Map has no durability, so the window that gives an exchange's reward
+        // does not offer it.
+        const QString oldMap =
+            QStringLiteral("will misbehave: Exchange row 2: reward item 9003 is not in the game database");
+        QTest::newRow("an item the database lacks")
+            << "Phantom_Blade ( 99234 )"
+            << QStringList{
+                   QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database"),
+                   oldMap};
+        QTest::newRow("armour it holds") << "Swamp_Boots ( 9100 )" << QStringList{oldMap};
     }
     void connectedPreviewTellsMissingIds()
     {
         QFETCH(QString, rewardItem);
-        QFETCH(bool, missing);
+        QFETCH(QStringList, told);
         const std::optional<testdb::Login> login = testdb::readerLogin();
         TESTDB_REQUIRE(login);
         TForm1& f = showExample(login, rewardItem);
-        const QString told =
-            QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database");
-        const QStringList lines = findings(f);
-        QCOMPARE(lines.contains(told), missing);
-        QVERIFY2(lines.filter(QStringLiteral("game database")).size() == int(missing), qPrintable(lines.join('\n')));
+        QCOMPARE(findings(f).filter(QStringLiteral("game database")), told);
         QVERIFY(!idsNoteShown(f));
     }
 
