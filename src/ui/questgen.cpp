@@ -242,6 +242,14 @@ void TForm1::programWindowActivated(QWidget* window)
         FormActivate();
 }
 
+void TForm1::setSettings(const TSettings& settings)
+{
+    // The next activation reads the same settings from the file, so it cannot tell they changed.
+    if (settings != m_settings)
+        m_gameIds.reset();
+    m_settings = settings;
+}
+
 void TForm1::FormActivate()
 {
     Messages::guarded([this] {
