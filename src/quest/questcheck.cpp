@@ -500,18 +500,23 @@ private:
         if (!ok)
             return;
         const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
             bool otherOk = false;
-            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk) {
-                // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
-                const Place place{Area::Id, 0, -1};
-                QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
-                               label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
-                                                             "loads only one of them")
-                                                  .arg(q.Id.trimmed(), other.folder)};
-                f.otherQuest = true;
-                m_findings.append(f);
-            }
+            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk)
+                others.append(other.folder);
+        }
+        // By folder, whatever order the quest folder lists them in.
+        others.sort();
+        for (const QString& folder : std::as_const(others)) {
+            // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
+            const Place place{Area::Id, 0, -1};
+            QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
+                           label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
+                                                         "loads only one of them")
+                                              .arg(q.Id.trimmed(), folder)};
+            f.otherQuest = true;
+            m_findings.append(f);
         }
     }
 

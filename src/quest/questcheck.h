@@ -46,6 +46,7 @@ struct FolderQuest {
 
 // What the check may know beyond the quest: the game database's ids (null: ids are not checked
 // against it) and the packages in the quest folder (with the folder's path; empty: not known).
+// The folder the quest's name gives is its own and never meets its ID, so the list may hold it.
 struct QuestCheckContext {
     const GameIds* gameIds = nullptr;
     QString questPath;

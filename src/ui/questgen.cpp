@@ -588,9 +588,9 @@ const QuestCheckContext& TForm1::refreshCheckContext()
     m_checkContext.folderQuests.clear();
     if (!m_settings.path.isEmpty() && QFileInfo(m_settings.path).isDir()) {
         try {
-            // The quest's own folder holds what the compile replaces, not another quest.
-            m_checkContext.folderQuests = QuestFolderIds(
-                m_settings.path, QString(questDefinition().Name).replace(QLatin1Char(' '), QLatin1Char('_')));
+            // Every package, the quest's own folder's too: the preview keeps this list while the
+            // quest is renamed, so the check passes over the folder of the name it has then.
+            m_checkContext.folderQuests = QuestFolderIds(m_settings.path);
         } catch (const OrvaneError&) {
             // A quest folder that cannot be read has no packages to meet.
         }
