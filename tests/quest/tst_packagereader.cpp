@@ -269,6 +269,15 @@ private slots:
             QStringLiteral("import\\x00sys\\x01\uFFFD"));
         row("a coding line without a need", "# -*- coding: utf-8 -*-\r\n" + readFile(kToadHunt), 1,
             "# -*- coding: utf-8 -*-");
+        // Earlier builds wrote no coding line: Python 2 then refuses the first line outside ASCII.
+        const QByteArray nonAscii =
+            readFile(QStringLiteral(ORVANE_FIXTURES "/cleaned-names/expected/__init__.py")).sliced(25);
+        row("outside ASCII without a coding line", nonAscii, 5,
+            QString::fromUtf8("print \"importing quests: Kr\xc3\xb6tenjagd\""));
+        row("outside ASCII without a coding line, edited after",
+            QByteArray(nonAscii).replace("import sys", "import os"), 5,
+            QString::fromUtf8("print \"importing quests: Kr\xc3\xb6tenjagd\""));
+        row("outside ASCII without a coding line, its first line edited", "# mine" + nonAscii.sliced(1), 1, "# mine");
         row("a 10 MB line", toadHuntWith("import sys", QByteArray(10 * 1024 * 1024, 'A')), 6,
             QString(120, QLatin1Char('A')) + QChar(0x2026));
     }
