@@ -107,7 +107,7 @@ int importCommand(QCoreApplication& app)
 
     ReadQuest read;
     try {
-        read = readQuestPackage(positional[1], decimalSeparator);
+        read = openQuestPackage(positional[1], decimalSeparator);
     } catch (const PackageError& e) {
         printLine(stderr, e.text());
         return NotOpened;

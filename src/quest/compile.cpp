@@ -225,6 +225,16 @@ QByteArray StartPageText(const QString& name)
                     name + QStringLiteral(" agree\">Yes!</a></BODY></HTML>"));
 }
 
+QByteArray StartedPageText()
+{
+    return pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"));
+}
+
+QByteArray CompletedPageText()
+{
+    return pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"));
+}
+
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
 {
     QString folderName = name;
@@ -238,16 +248,13 @@ QChar LocaleDecimalSeparator()
     return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator)
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
 {
-    if (!QFileInfo::exists(folder + QStringLiteral("__init__.py")))
-        return {};
-    TQuestDefinition other;
-    try {
-        other = readQuestPackage(folder, decimalSeparator).quest;
-    } catch (const PackageError&) {
-        return {}; // nothing Orvane can read a quest ID from
-    }
+    // The quest line alone says which quest a package is, also one edited by hand or one that
+    // lost a page; the check meets the quest folder's IDs by the same reading.
+    const std::optional<QuestLine> other = packageQuestLine(folder);
+    if (!other)
+        return {}; // no quest ID to read: nothing tells it is another quest
     // IDs meet as the server reads them: 0x2BC and 700 are one quest.
     const auto number = [](const QString& id) {
         try {
@@ -256,10 +263,10 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
             return id;
         }
     };
-    if (number(other.Id) == number(quest.Id))
+    if (number(other->id) == number(quest.Id))
         return {};
     return QStringLiteral("The folder %1 holds quest %2 \"%3\". Replace it with quest %4 \"%5\"?")
-        .arg(QDir::cleanPath(folder), other.Id.trimmed(), other.Name, quest.Id.trimmed(), quest.Name);
+        .arg(QDir::cleanPath(folder), other->id.trimmed(), other->name, quest.Id.trimmed(), quest.Name);
 }
 
 bool CompileQuest(const TQuestDefinition& quest, QString& path, QChar decimalSeparator, bool replaceOtherQuest,
@@ -312,14 +319,13 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
     at(std::nullopt);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
-        {QStringLiteral("Started.htm"), pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"))},
-        {QStringLiteral("Completed.htm"),
-         pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"))},
+        {QStringLiteral("Started.htm"), StartedPageText()},
+        {QStringLiteral("Completed.htm"), CompletedPageText()},
         {QStringLiteral("Start.htm"), StartPageText(quest.Name)},
     };
     const QString folder = QuestFolder(path, quest.Name);
     if (!replaceOtherQuest) {
-        if (const QString question = ReplaceOtherQuestQuestion(folder, quest, plan.decimalSeparator());
+        if (const QString question = ReplaceOtherQuestQuestion(folder, quest);
             !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
             return false;
     }

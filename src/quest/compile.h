@@ -27,12 +27,17 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest 
                   std::optional<QuestPlace>* refusedAt = nullptr);
 
 // What CompileQuest asks before it replaces the package of another quest in the quest's folder
-// ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"); empty when
-// the folder holds no package Orvane can read, or one of the same quest ID.
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest, QChar decimalSeparator);
+// ("The folder … holds quest 651 "BatHunt". Replace it with quest 650 "ToadHunt"?"), from the
+// quest line of the folder's __init__.py (packageQuestLine); empty when it has none, or when it
+// names the same quest ID as the server reads it.
+QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);
 
 // The start page CompileQuest writes for a quest of this name: its link names the quest.
 QByteArray StartPageText(const QString& name);
+
+// The two pages CompileQuest writes beside the script, with the same text for every quest.
+QByteArray StartedPageText();
+QByteArray CompletedPageText();
 
 // Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
 QString QuestFolder(const QString& pathWithSeparator, const QString& name);

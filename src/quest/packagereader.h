@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Quest packages read back into the quest that compiles into them, so a package compiled long
 // ago, without its draft, opens again. A script is read as the inverse of the script writer,
@@ -63,6 +64,28 @@ ReadQuest readQuestScript(const QByteArray& script, QChar decimalSeparator);
 // may be a symbolic link, and each must be a regular file of at most MaxPackageFileBytes.
 // Throws PackageError.
 ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
+
+// A package as "Open quest package…" and `orvane import` open it: readQuestPackage, and a note for
+// Started.htm and Completed.htm each when it is missing or not the page the compile writes (none
+// is read back: compiled again, each gets Orvane's text). Throws PackageError.
+ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator);
+
+// The quest a script declares in its quest line, QUEST     = Quest(ID,"NAME", "NAME"), the line the
+// game server makes the quest of. Read from that line alone, wherever it stands and whatever the
+// rest of the script holds, so that a package edited by hand still tells which quest it is.
+struct QuestLine {
+    QString id; // as the script writes it
+    QString name;
+};
+
+// The first quest line of a script: a whole line (CR LF, LF or the end after it) whose name
+// stands twice, alike; none when there is no such line.
+std::optional<QuestLine> findQuestLine(QByteArrayView script);
+
+// The quest line of a package folder's __init__.py; none when there is no such file, when it is a
+// symbolic link, not a regular file, larger than MaxPackageFileBytes or unreadable, or when it has
+// no quest line.
+std::optional<QuestLine> packageQuestLine(const QString& folder);
 
 // The entries a selection window would offer for an entry's role and id, in its order (for the
 // main window's lookups: "Toad_Skin ( 9001 )"); empty when the game database does not hold it.

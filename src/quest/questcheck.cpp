@@ -477,25 +477,17 @@ private:
     {
         if (!m_context.gameIds)
             return;
-        using Kind = GameIds::Kind;
         for (const Entry& e : m_plan.names().entries()) {
             const Place place = e.place();
             if (refused(place))
                 continue;
-            struct RoleIds {
-                Kind kind;
-                const char* what;
-            };
-            static constexpr RoleIds roles[] = {
-                {Kind::QuestItem, "quest item"},  {Kind::Monster, "monster"}, {Kind::RewardItem, "reward item"},
-                {Kind::QuestItem, "quest item"},  {Kind::Npc, "NPC"},         {Kind::QuestItem, "needed item"},
-                {Kind::QuestItem, "reward item"}, {Kind::Npc, "NPC"},
-            };
-            const RoleIds& role = roles[int(e.role)];
+            // In the order of QuestNames::Role.
+            static constexpr const char* what[] = {"quest item", "monster",     "reward item", "quest item",
+                                                   "NPC",        "needed item", "reward item", "NPC"};
             const QString id = idText(e);
-            if (!m_context.gameIds->holds(role.kind, id))
+            if (!m_context.gameIds->holds(e.role, id))
                 add(Severity::WillMisbehave, place,
-                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(role.what), id));
+                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(what[int(e.role)]), id));
         }
     }
 
@@ -508,14 +500,23 @@ private:
         if (!ok)
             return;
         const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
             bool otherOk = false;
-            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk) {
-                add(Severity::WillMisbehave, {Area::Id, 0, -1},
-                    QStringLiteral("%1 is also used by the quest in %2; the game server loads only one of them")
-                        .arg(q.Id.trimmed(), other.folder));
-                m_findings.back().otherQuest = true;
-            }
+            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk)
+                others.append(other.folder);
+        }
+        // By folder, whatever order the quest folder lists them in.
+        others.sort();
+        for (const QString& folder : std::as_const(others)) {
+            // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
+            const Place place{Area::Id, 0, -1};
+            QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
+                           label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
+                                                         "loads only one of them")
+                                              .arg(q.Id.trimmed(), folder)};
+            f.otherQuest = true;
+            m_findings.append(f);
         }
     }
 

@@ -2,11 +2,11 @@
 
 #include "definition.h"
 #include "questfields.h"
+#include "scriptnames.h"
 
 #include <QList>
 #include <QString>
 
-class QuestNames;
 class ScriptPlan;
 
 // What the game server's Jython would make of a quest, told before the server starts: the
@@ -31,14 +31,12 @@ struct QuestFinding {
     bool operator==(const QuestFinding&) const = default;
 };
 
-// Which ids the game database holds, by the kind of entry the lookups find them for: monsters,
-// quest items (drops, exchanges, the rewards' quest items), reward items (the three item tables)
-// and NPCs that stand somewhere.
+// Which ids the game database holds for each kind of entry: those the selection window of the
+// entry's lookup offers, the rows of that lookup's statements.
 class GameIds {
 public:
-    enum class Kind { Monster, QuestItem, RewardItem, Npc };
     virtual ~GameIds() = default;
-    virtual bool holds(Kind kind, const QString& id) const = 0;
+    virtual bool holds(QuestNames::Role role, const QString& id) const = 0;
 };
 
 // A package in the quest folder, as far as the check needs it.
@@ -50,6 +48,7 @@ struct FolderQuest {
 
 // What the check may know beyond the quest: the game database's ids (null: ids are not checked
 // against it) and the packages in the quest folder (with the folder's path; empty: not known).
+// The folder the quest's name gives is its own and never meets its ID, so the list may hold it.
 struct QuestCheckContext {
     const GameIds* gameIds = nullptr;
     QString questPath;

@@ -209,25 +209,9 @@ QList<FolderQuest> QuestFolderIds(const QString& path, const QString& except)
     for (const QString& folder : packageFolders(path)) {
         if (folder == except)
             continue;
-        QByteArray script;
-        try {
-            script = readWholeFile(path + QLatin1Char('/') + folder + QStringLiteral("/__init__.py"),
-                                   MaxPackageFileBytes, FollowLink::No);
-        } catch (const OrvaneError&) {
-            continue; // no script there to name a quest
-        }
-        // QUEST     = Quest(ID,"NAME", "NAME")
-        const qsizetype at = script.indexOf(QByteArray("\n") + QuestObjectLine);
-        if (at < 0)
-            continue;
-        const qsizetype idStart = at + 1 + qsizetype(sizeof QuestObjectLine) - 1;
-        const qsizetype idEnd = script.indexOf(",\"", idStart);
-        const qsizetype nameEnd = script.indexOf("\", \"", idEnd);
-        const qsizetype lineEnd = script.indexOf('\r', idStart);
-        if (idEnd < 0 || nameEnd < 0 || lineEnd < nameEnd)
-            continue;
-        quests.append({folder, QString::fromUtf8(script.mid(idStart, idEnd - idStart)),
-                       QString::fromUtf8(script.mid(idEnd + 2, nameEnd - idEnd - 2))});
+        // The compile asks before it replaces a package by the same reading of it.
+        if (const std::optional<QuestLine> quest = packageQuestLine(path + QLatin1Char('/') + folder))
+            quests.append({folder, quest->id, quest->name});
     }
     return quests;
 }

@@ -3,15 +3,22 @@
 #include "gamenames.h"
 #include "questcheck.h"
 
+#include <QList>
+
 #include <memory>
 
+// The lookups whose selection window offers an entry of a role, the window the main window's
+// "L" or "List" button beside that entry opens: one, or for a reward item the three links of the
+// reward item chain. The import names entries and the check finds ids missing by these alone.
+const QList<Lookup>& roleLookups(QuestNames::Role role);
+
 // The game database's ids as the script check asks for them, from what GameNames read over a
-// connection: an id counts as held when a lookup of its kind brings it, and also when that
+// connection: an id counts as held when one of its role's lookups brings it, and also when such a
 // lookup could not be read, which says nothing of the game database.
 class GameNamesIds : public GameIds {
 public:
     explicit GameNamesIds(std::shared_ptr<const GameNames> names) : m_names(std::move(names)) {}
-    bool holds(Kind kind, const QString& id) const override;
+    bool holds(QuestNames::Role role, const QString& id) const override;
 
 private:
     std::shared_ptr<const GameNames> m_names;

@@ -1,5 +1,6 @@
 #include "packageimport.h"
 
+#include "gameids.h"
 #include "gamenames.h"
 #include "lookups.h"
 #include "mysqlclient.h"
@@ -7,34 +8,15 @@
 EntryNames gameEntryNames(const GameNames& names)
 {
     return [&names](QuestNames::Role role, const QString& id) {
-        using Role = QuestNames::Role;
-        switch (role) {
-        case Role::DropMonster:
-            return names.entries(Lookup::Monster, id);
-        case Role::DropItem:
-        case Role::RewardQuestItem:
-            return names.entries(Lookup::QuestItem, id);
-        case Role::RewardItem: {
-            // The reward item chain fills one window, keeping the first of equal entries.
-            QStringList all;
-            for (const Lookup link : {Lookup::RewardItem, Lookup::RewardWeapon, Lookup::RewardArmor}) {
-                for (const QString& entry : names.entries(link, id)) {
-                    if (!all.contains(entry, Qt::CaseInsensitive))
-                        all.append(entry);
-                }
+        // The reward item chain fills one window, keeping the first of equal entries.
+        QStringList all;
+        for (const Lookup lookup : roleLookups(role)) {
+            for (const QString& entry : names.entries(lookup, id)) {
+                if (!all.contains(entry, Qt::CaseInsensitive))
+                    all.append(entry);
             }
-            return all;
         }
-        case Role::ExchangeNpc:
-            return names.entries(Lookup::NpcTalk, id);
-        case Role::ExchangeNeeded:
-            return names.entries(Lookup::ItemNeeded, id);
-        case Role::ExchangeReward:
-            return names.entries(Lookup::ItemGiven, id);
-        case Role::Starter:
-            break;
-        }
-        return names.entries(Lookup::NpcStarter, id);
+        return all;
     };
 }
 

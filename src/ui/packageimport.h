@@ -11,7 +11,7 @@ class TmySQLClient;
 // Opening a quest package, as the window and the command line both do it: the package read,
 // then its entries named as the game database names them, where that compiles to the same script.
 
-// The names each role's lookup would offer: the main window's "L" and "List" buttons' lookups.
+// The names the lookups of each role (roleLookups) would offer for an id.
 EntryNames gameEntryNames(const GameNames& names);
 
 // How the names of an opened package were found, and why the game database did not give some.

@@ -243,6 +243,14 @@ void TForm1::programWindowActivated(QWidget* window)
         FormActivate();
 }
 
+void TForm1::setSettings(const TSettings& settings)
+{
+    // The next activation reads the same settings from the file, so it cannot tell they changed.
+    if (settings != m_settings)
+        m_gameIds.reset();
+    m_settings = settings;
+}
+
 void TForm1::FormActivate()
 {
     Messages::guarded([this] {
@@ -437,7 +445,7 @@ bool TForm1::loadPackage(const QString& folder)
     const QString path = QDir::cleanPath(folder);
     ReadQuest read;
     try {
-        read = readQuestPackage(path, m_decimalSeparator);
+        read = openQuestPackage(path, m_decimalSeparator);
     } catch (const PackageError& e) {
         Messages::error(e.text());
         return false;
@@ -591,9 +599,9 @@ const QuestCheckContext& TForm1::refreshCheckContext()
     m_checkContext.folderQuests.clear();
     if (!m_settings.path.isEmpty() && QFileInfo(m_settings.path).isDir()) {
         try {
-            // The quest's own folder holds what the compile replaces, not another quest.
-            m_checkContext.folderQuests = QuestFolderIds(
-                m_settings.path, QString(questDefinition().Name).replace(QLatin1Char(' '), QLatin1Char('_')));
+            // Every package, the quest's own folder's too: the preview keeps this list while the
+            // quest is renamed, so the check passes over the folder of the name it has then.
+            m_checkContext.folderQuests = QuestFolderIds(m_settings.path);
         } catch (const OrvaneError&) {
             // A quest folder that cannot be read has no packages to meet.
         }

@@ -39,7 +39,8 @@ public:
     TQuestDefinition questDefinition() const;
 
     TSettings& settings() { return m_settings; }
-    void setSettings(const TSettings& settings) { m_settings = settings; }
+    // Settings saved in the setup window; other settings drop the game database's ids read so far.
+    void setSettings(const TSettings& settings);
 
     // The separator "&Compile && save Quest" reads drop rates with; the locale's by default. Drafts
     // opened show their rates with it, and drafts saved say it is theirs.

@@ -64,6 +64,13 @@ class TestCheckAgainst : public QObject {
             qWarning("cannot write %s", qPrintable(path));
         return path;
     }
+    // Settings that reach the test server's game database, and no quest folder.
+    static QByteArray testDatabaseSettings()
+    {
+        return "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
+               "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") + "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
+               "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n";
+    }
     bool compile(const QString& draft, const QStringList& extra = {})
     {
         return orvane(QStringList{"compile", draft, "--path", quests()} + extra, home()).exitCode == 0;
@@ -83,7 +90,7 @@ private slots:
     {
         QVERIFY(compile(example({{"name", "BatHunt"}}, "bat.json")));
         QVERIFY(compile(kExample));
-        const QByteArray clash = "will misbehave: Quest ID: 650 is also used by the quest in BatHunt; the game "
+        const QByteArray clash = "will misbehave: Quest ID 650 is also used by the quest in BatHunt; the game "
                                  "server loads only one of them\n";
 
         const Run checked = orvane({"check", kExample, "--path", quests()}, home());
@@ -124,6 +131,73 @@ private slots:
         QCOMPARE(again.exitCode, 0);
     }
 
+    // A package the import cannot open still names its quest in its quest line: the compile asks
+    // before it replaces another quest there, and the check meets its ID, both read alike.
+    void anotherQuestInAFolderOrvaneCannotOpen_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a comment after import sys") << "651"
+                                                    << "comment" << true;
+        QTest::newRow("no Start.htm") << "651"
+                                      << "no start page" << true;
+        QTest::newRow("Start.htm edited") << "651"
+                                          << "start page" << true;
+        QTest::newRow("line ends of another system") << "651"
+                                                     << "LF" << true;
+        QTest::newRow("edited, the same quest") << "650"
+                                                << "comment" << false;
+        QTest::newRow("edited, the same ID in hex") << "0x28A"
+                                                    << "comment" << false;
+    }
+    void anotherQuestInAFolderOrvaneCannotOpen()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, edit);
+        QFETCH(bool, asks);
+        QVERIFY(compile(example({{"id", id}}, "older.json")));
+        const QString package = quests() + QStringLiteral("/ToadHunt/");
+        QByteArray script = readFile(package + "__init__.py");
+        if (edit == "comment")
+            script.replace("import sys\r\n", "import sys\r\n# checked by hand\r\n");
+        else if (edit == "LF")
+            script.replace("\r\n", "\n");
+        else if (edit == "no start page")
+            QVERIFY(QFile::remove(package + "Start.htm"));
+        else
+            QVERIFY(writeFile(package + "Start.htm", "<HTML><BODY>Ask Elder Mira</BODY></HTML>\r\n"));
+        QVERIFY(writeFile(package + "__init__.py", script));
+        const Run opened = orvane({"import", package}, home());
+        QCOMPARE(opened.exitCode, 2);
+
+        // Another quest of this ID and its own name: the package in ToadHunt is the other one.
+        const Run checked =
+            orvane({"check", example({{"id", id}, {"name", "BatHunt"}}, "bat.json"), "--path", quests()}, home());
+        QVERIFY2(
+            checked.out.contains("will misbehave: Quest ID " + id.toUtf8() +
+                                 " is also used by the quest in ToadHunt; the game server loads only one of them\n"),
+            checked.out.constData());
+
+        const Run compiled = orvane({"compile", kExample, "--path", quests()}, home());
+        if (!asks) {
+            QCOMPARE(compiled.exitCode, 0);
+            QCOMPARE(readFile(package + "__init__.py"), readFile(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"));
+            return;
+        }
+        QCOMPARE(compiled.exitCode, 1);
+        QCOMPARE(compiled.out, QByteArray());
+        QVERIFY2(compiled.err.startsWith("The folder " + QFile::encodeName(quests()) + "/ToadHunt holds quest " +
+                                         id.toUtf8() + " \"ToadHunt\". Replace it with quest 650 \"ToadHunt\"?\n"),
+                 compiled.err.constData());
+        QCOMPARE(readFile(package + "__init__.py"), script);
+        QCOMPARE(QFileInfo::exists(package + "Start.htm"), edit != "no start page");
+
+        QVERIFY(compile(kExample, {"--replace"}));
+        for (const char* file : {"__init__.py", "Start.htm", "Started.htm", "Completed.htm"})
+            QVERIFY2(readFile(package + file) == readFile(ORVANE_FIXTURES "/toadhunt/expected/" + QString(file)), file);
+    }
+
     // With settings that reach the game database, ids it does not hold are told; without a
     // database nothing is said of them.
     void idsTheGameDatabaseDoesNotHold()
@@ -140,15 +214,14 @@ private slots:
         QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
 
         const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QVERIFY(writeFile(config, "hostname=" + qgetenv("ORVANE_TEST_DB_HOST") + ':' + qgetenv("ORVANE_TEST_DB_PORT") +
-                                      "\r\ndbname=" + qgetenv("ORVANE_TEST_DB_NAME") +
-                                      "\r\nadmin=" + qgetenv("ORVANE_TEST_DB_USER") +
-                                      "\r\npass=" + qgetenv("ORVANE_TEST_DB_PASSWORD") + "\r\npath=\r\n"));
+        QVERIFY(writeFile(config, testDatabaseSettings()));
         const QByteArray missing = "will misbehave: Reward row 1: reward item 99234 is not in the game database\n";
+        // Old_Map has no durability, so the window that gives an exchange's reward does not offer it.
+        const QByteArray notOffered = "will misbehave: Exchange row 2: reward item 9003 is not in the game database\n";
         const Run checked = orvane({"check", draft, "--config", config}, home());
         QCOMPARE(checked.exitCode, 1);
-        QVERIFY2(checked.out.contains(missing), checked.out.constData());
-        QCOMPARE(checked.out.count("is not in the game database"), 1);
+        QVERIFY2(checked.out.contains(missing) && checked.out.contains(notOffered), checked.out.constData());
+        QCOMPARE(checked.out.count("is not in the game database"), 2);
 
         const Run alone = orvane({"check", draft}, home());
         QVERIFY(!alone.out.contains("game database"));
@@ -159,6 +232,113 @@ private slots:
         QVERIFY2(
             unreachable.err.startsWith("The ids were not checked against the game database: Connection Failure : "),
             unreachable.err.constData());
+    }
+
+    // Each entry's id is looked up in the rows of the lookup whose window offers that entry, so
+    // an id held elsewhere in the game database is missing all the same: an NPC as a monster, an
+    // item without durability as a quest item, an NPC that stands only at unset places.
+    void eachEntryAgainstItsLookup_data()
+    {
+        QTest::addColumn<QString>("table"); // "" for a field of the quest
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("missing"); // the finding's text, or "" when the id is held
+        QTest::newRow("all held") << "drops"
+                                  << "monster"
+                                  << "Marsh_Toad ( 70001 )"
+                                  << "";
+        QTest::newRow("monster") << "drops"
+                                 << "monster"
+                                 << "Stray ( 30501 )"
+                                 << "Drop row 1: monster 30501";
+        QTest::newRow("quest item of a drop") << "drops"
+                                              << "questItem"
+                                              << "Old_Map ( 9003 )"
+                                              << "Drop row 1: quest item 9003";
+        QTest::newRow("reward row's quest item") << "rewards"
+                                                 << "questItem"
+                                                 << "Old_Map ( 9003 )"
+                                                 << "Reward row 1: quest item 9003";
+        QTest::newRow("reward row's reward item") << "rewards"
+                                                  << "rewardItem"
+                                                  << "Phantom_Blade ( 99234 )"
+                                                  << "Reward row 1: reward item 99234";
+        QTest::newRow("reward item of no durability") << "rewards"
+                                                      << "rewardItem"
+                                                      << "Old_Map ( 9003 )"
+                                                      << "";
+        QTest::newRow("reward item, a weapon") << "rewards"
+                                               << "rewardItem"
+                                               << "Ferryman_s_Pole ( 9200 )"
+                                               << "";
+        QTest::newRow("starter NPC") << "starterNpcs"
+                                     << ""
+                                     << "Lost_Ferryman ( 30599 )"
+                                     << "Starter NPC 1: NPC 30599";
+        QTest::newRow("a monster as starter NPC") << "starterNpcs"
+                                                  << ""
+                                                  << "Marsh_Toad ( 70001 )"
+                                                  << "Starter NPC 1: NPC 70001";
+        QTest::newRow("exchange NPC") << "exchanges"
+                                      << "npc"
+                                      << "Lost_Ferryman ( 30599 )"
+                                      << "Exchange row 1: NPC 30599";
+        QTest::newRow("needed item") << "exchanges"
+                                     << "itemNeeded"
+                                     << "Silver_Coin ( 9101 )"
+                                     << "Exchange row 1: needed item 9101";
+        QTest::newRow("exchange reward item") << "exchanges"
+                                              << "itemReward"
+                                              << "Old_Map ( 9003 )"
+                                              << "Exchange row 1: reward item 9003";
+    }
+    void eachEntryAgainstItsLookup()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVANE_TEST_DB_HOST"))
+            QSKIP("No test database: start one with tools/test-db start and export what tools/test-db env prints");
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(QString, missing);
+        // One entry of each kind, every one of them offered by its window.
+        QJsonObject drop{{"monster", "Marsh_Toad ( 70001 )"}, {"questItem", "Toad_Skin ( 9001 )"}, {"dropRate", "50"}};
+        QJsonObject reward{{"questItem", "Toad_Skin ( 9001 )"},
+                           {"questItemCount", "10"},
+                           {"rewardItem", "Swamp_Boots ( 9100 )"},
+                           {"rewardItemCount", "1"}};
+        QJsonObject exchange{{"npc", "Hermit_Olek ( 30502 )"},
+                             {"itemNeeded", "Mira_Token ( 9002 )"},
+                             {"itemNeededCount", "1"},
+                             {"itemReward", "Toad_Eye ( 9004 )"},
+                             {"itemRewardCount", "1"}};
+        QJsonArray starters{"Elder_Mira ( 30501 )"};
+        QJsonObject& row = table == "drops" ? drop : table == "rewards" ? reward : exchange;
+        if (table == "starterNpcs")
+            starters[0] = entry;
+        else
+            row.insert(field, entry);
+        const QJsonObject draft{{"decimalSeparator", ","},
+                                {"name", "MarshWatch"},
+                                {"id", "660"},
+                                {"minLevel", "1"},
+                                {"drops", QJsonArray{drop}},
+                                {"rewards", QJsonArray{reward}},
+                                {"starterNpcs", starters},
+                                {"exchanges", QJsonArray{exchange}}};
+        const QString file = m_dir->filePath(QStringLiteral("marsh.json"));
+        QVERIFY(writeFile(file, QJsonDocument(draft).toJson()));
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        QVERIFY(writeFile(config, testDatabaseSettings()));
+
+        const Run checked = orvane({"check", file, "--config", config}, home());
+        QVERIFY2(checked.err.isEmpty(), checked.err.constData());
+        QStringList told;
+        for (const QByteArray& line : checked.out.split('\n')) {
+            if (line.contains("game database"))
+                told.append(QString::fromUtf8(line));
+        }
+        QCOMPARE(told, missing.isEmpty() ? QStringList()
+                                         : QStringList{"will misbehave: " + missing + " is not in the game database"});
     }
 };
 

@@ -114,6 +114,51 @@ private slots:
             QVERIFY2(readFile(packageAgain + file) == readFile(fixture(name) + "expected/" + file), qPrintable(file));
     }
 
+    // The pages the compile writes with its own text are not read back: one changed by hand or
+    // missing is told, and the draft compiles to Orvane's pages again.
+    void handEditedPagesAreTold_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QByteArray>("bytes"); // empty: the page is removed
+        QTest::addColumn<QByteArray>("note");
+        const QByteArray edited =
+            " is not the page Orvane writes: compiled again, it is written anew with Orvane's text\n";
+        const QByteArray missing = " is missing: compiled again, it is written anew with Orvane's text\n";
+        QTest::newRow("Started.htm edited")
+            << "Started.htm" << QByteArray("<HTML><BODY>The toads await you</BODY></HTML>\r\n")
+            << "Started.htm" + edited;
+        QTest::newRow("Completed.htm edited")
+            << "Completed.htm" << QByteArray("<HTML><BODY>You have completed the quest</BODY></HTML>\n")
+            << "Completed.htm" + edited;
+        QTest::newRow("Started.htm missing") << "Started.htm" << QByteArray() << "Started.htm" + missing;
+        QTest::newRow("Completed.htm missing") << "Completed.htm" << QByteArray() << "Completed.htm" + missing;
+    }
+    void handEditedPagesAreTold()
+    {
+        QFETCH(QString, page);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, note);
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const QString package = quests + QStringLiteral("/ToadHunt/");
+        if (bytes.isEmpty())
+            QVERIFY(QFile::remove(package + page));
+        else
+            QVERIFY(writeFile(package + page, bytes));
+        const QString draft = m_dir->filePath(QStringLiteral("imported.json"));
+        const Run run = orvane({"import", package, "-o", draft, "--decimal-separator", ","}, home());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, readFile(fixture("toadhunt") + "imported-notes.txt") + note +
+                              "Names from the game database: none of 16 entries (no settings file); 16 keep their "
+                              "variables' names\n");
+        QCOMPARE(readFile(draft), readFile(fixture("toadhunt") + "imported.json"));
+        const QString again = m_dir->filePath(QStringLiteral("again"));
+        QVERIFY(compile(draft, again));
+        for (const QString& file : kPackageFiles)
+            QVERIFY2(readFile(again + "/ToadHunt/" + file) == readFile(fixture("toadhunt") + "expected/" + file),
+                     qPrintable(file));
+    }
+
     // What cannot be opened writes nothing, says why and exits 2.
     void refusals_data()
     {

@@ -413,7 +413,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("findings");
         const QString clash = QStringLiteral(
-            "Id 0:-1 will misbehave: Quest ID: 700 is also used by the quest in %1; the game server loads only one of "
+            "Id 0:-1 will misbehave: Quest ID 700 is also used by the quest in %1; the game server loads only one of "
             "them");
         QTest::newRow("another quest, same ID") << "BatHunt"
                                                 << "700" << QStringList{clash.arg("BatHunt")};

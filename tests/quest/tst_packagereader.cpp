@@ -269,6 +269,15 @@ private slots:
             QStringLiteral("import\\x00sys\\x01\uFFFD"));
         row("a coding line without a need", "# -*- coding: utf-8 -*-\r\n" + readFile(kToadHunt), 1,
             "# -*- coding: utf-8 -*-");
+        // Earlier builds wrote no coding line: Python 2 then refuses the first line outside ASCII.
+        const QByteArray nonAscii =
+            readFile(QStringLiteral(ORVANE_FIXTURES "/cleaned-names/expected/__init__.py")).sliced(25);
+        row("outside ASCII without a coding line", nonAscii, 5,
+            QString::fromUtf8("print \"importing quests: Kr\xc3\xb6tenjagd\""));
+        row("outside ASCII without a coding line, edited after",
+            QByteArray(nonAscii).replace("import sys", "import os"), 5,
+            QString::fromUtf8("print \"importing quests: Kr\xc3\xb6tenjagd\""));
+        row("outside ASCII without a coding line, its first line edited", "# mine" + nonAscii.sliced(1), 1, "# mine");
         row("a 10 MB line", toadHuntWith("import sys", QByteArray(10 * 1024 * 1024, 'A')), 6,
             QString(120, QLatin1Char('A')) + QChar(0x2026));
     }
@@ -367,6 +376,52 @@ private slots:
                                    (refusal.contains(QLatin1String("%1")) ? refusal.arg(path) : refusal));
         }
         QVERIFY(timer.elapsed() < 2000);
+    }
+
+    // Started.htm is not read back, whatever stands there: the package opens, and a note says
+    // that compiled again it gets Orvane's page.
+    void pagesNotReadBack_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("note");
+        const QString other = QStringLiteral("is not the page Orvane writes");
+        QTest::newRow("Orvane's page") << "same" << QString();
+        QTest::newRow("edited") << "edited" << other;
+        QTest::newRow("missing") << "missing"
+                                 << "is missing";
+        QTest::newRow("a link to Orvane's page") << "link" << other;
+        QTest::newRow("a folder") << "folder" << other;
+        QTest::newRow("a FIFO") << "fifo" << other;
+    }
+    void pagesNotReadBack()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        const QString package = dir.filePath(QStringLiteral("ToadHunt"));
+        const QString page = package + QStringLiteral("/Started.htm");
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), StartPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), CompletedPageText()));
+        if (plant == "same") {
+            QVERIFY(writeFile(page, StartedPageText()));
+        } else if (plant == "edited") {
+            QVERIFY(writeFile(page, StartedPageText().replace("started", "begun")));
+        } else if (plant == "link") {
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), StartedPageText()));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("page.htm")), page));
+        } else if (plant == "folder") {
+            QVERIFY(QDir().mkdir(page));
+        } else if (plant == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+        }
+        const ReadQuest read = openQuestPackage(package, QLatin1Char(','));
+        QCOMPARE(read.notes.filter(QStringLiteral(".htm")),
+                 note.isEmpty() ? QStringList()
+                                : QStringList{QStringLiteral("Started.htm %1: compiled again, it is written anew with "
+                                                             "Orvane's text")
+                                                  .arg(note)});
     }
 
     // A package opens from its folder whatever the folder is called, and says where compiling puts it.

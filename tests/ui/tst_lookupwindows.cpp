@@ -2,6 +2,7 @@
 // selection windows show, what a click there puts into the main window, and a whole quest
 // composed that way and compiled.
 
+#include "draft.h"
 #include "guihelpers.h"
 #include "mysqlclient.h"
 #include "questconfig.h"
@@ -329,6 +330,9 @@ private slots:
         clickEntry(TForm7, QStringLiteral("Elder_Mira ( 30501 )"), true);
 
         QVERIFY(m_sink->shown.isEmpty());
+        // The fixture's draft is this quest, so the round trip of the fixtures reads this package too.
+        QCOMPARE(f.questDefinition(),
+                 loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/ui-lookups/draft.json"), f.decimalSeparator()));
         f.Button3->click();
         QCOMPARE(m_sink->shown.size(), 1);
         QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));

@@ -143,6 +143,25 @@ private slots:
         QVERIFY(choicesOf(f).isEmpty());
     }
 
+    // A page changed by hand is not read back: the box says so, and the quest opens.
+    void handEditedPageIsTold()
+    {
+        TForm1& f = showWindows();
+        const QString package = quests() + QStringLiteral("/ToadHunt");
+        QVERIFY(writeFile(package + "/Completed.htm", "<HTML><BODY>Well done, hunter</BODY></HTML>\r\n"));
+        QVERIFY(f.loadPackage(package));
+        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator()));
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
+        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Open quest package"));
+        QCOMPARE(m_sink->shown[0].text,
+                 QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) +
+                     QStringLiteral("Completed.htm is not the page Orvane writes: compiled again, it is written anew "
+                                    "with Orvane's text\n"
+                                    "Names from the game database: none of 16 entries (no connection to the game "
+                                    "database); 16 keep their variables' names"));
+    }
+
     // A package that cannot be read back is told in the error box; the quest, its title and its
     // undo history stay as they were.
     void refusedPackageChangesNothing()

@@ -4,6 +4,7 @@
 
 #include "draft.h"
 #include "guihelpers.h"
+#include "questconfig.h"
 #include "questgen.h"
 #include "questpreview.h"
 #include "recordingsink.h"
@@ -12,6 +13,7 @@
 #include "windowsfixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -41,7 +43,8 @@ class TestPreviewIds : public QObject {
         SaveSettings(s);
         m_windows = std::make_unique<WindowsFixture>();
         TForm1& f = login ? m_windows->showMainConnected(login->port) : m_windows->showMain();
-        TQuestDefinition quest = loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), u',');
+        TQuestDefinition quest =
+            loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), f.decimalSeparator());
         quest.Rewards[0].RewardItem = rewardItem;
         const QString draft = m_dir->filePath(QStringLiteral("quest.json"));
         saveDraftFile(draft, quest, f.decimalSeparator());
@@ -81,23 +84,77 @@ private slots:
     void connectedPreviewTellsMissingIds_data()
     {
         QTest::addColumn<QString>("rewardItem");
-        QTest::addColumn<bool>("missing");
-        QTest::newRow("an item the database lacks") << "Phantom_Blade ( 99234 )" << true;
-        QTest::newRow("a weapon it holds") << "Swamp_Boots ( 9100 )" << false;
+        QTest::addColumn<QStringList>("told");
+        // The example's Old_Map has no durability, so the window that gives an exchange's reward
+        // does not offer it.
+        const QString oldMap =
+            QStringLiteral("will misbehave: Exchange row 2: reward item 9003 is not in the game database");
+        QTest::newRow("an item the database lacks")
+            << "Phantom_Blade ( 99234 )"
+            << QStringList{
+                   QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database"),
+                   oldMap};
+        QTest::newRow("armour it holds") << "Swamp_Boots ( 9100 )" << QStringList{oldMap};
     }
     void connectedPreviewTellsMissingIds()
     {
         QFETCH(QString, rewardItem);
-        QFETCH(bool, missing);
+        QFETCH(QStringList, told);
         const std::optional<testdb::Login> login = testdb::readerLogin();
         TESTDB_REQUIRE(login);
         TForm1& f = showExample(login, rewardItem);
-        const QString told =
-            QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database");
-        const QStringList lines = findings(f);
-        QCOMPARE(lines.contains(told), missing);
-        QVERIFY2(lines.filter(QStringLiteral("game database")).size() == int(missing), qPrintable(lines.join('\n')));
+        QCOMPARE(findings(f).filter(QStringLiteral("game database")), told);
         QVERIFY(!idsNoteShown(f));
+    }
+
+    // The ids are read once per connection and settings: an id added to the game database is
+    // not seen while the connection and the settings stay, and is after a reconnect, after
+    // settings saved in the setup window, and after another settings file.
+    void idsReadAgainOnReconnectAndNewSettings_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("reconnect") << "reconnect";
+        QTest::newRow("settings saved in the setup window") << "setup window";
+        QTest::newRow("another settings file") << "settings file";
+    }
+    void idsReadAgainOnReconnectAndNewSettings()
+    {
+        QFETCH(QString, change);
+        const std::optional<testdb::Login> admin = testdb::adminLogin();
+        if (!admin)
+            QSKIP("No admin login for scratch databases: export what tools/test-db env prints");
+        testdb::ScratchDatabase scratch(*admin);
+        QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+        TForm1& f = showExample(scratch.login(), QStringLiteral("Phantom_Blade ( 99234 )"));
+        const QString missing =
+            QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database");
+        QVERIFY(findings(f).contains(missing));
+
+        scratch.execIn("INSERT INTO $db.weapon (item_id, name, weapon_type, p_dam, weight, price) "
+                       "VALUES (99234, 'Phantom Blade', 'sword', 10, 100, 1000)");
+        QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+        QVERIFY(findings(f).contains(missing));
+
+        const QString otherFolder = m_dir->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(otherFolder));
+        if (change == "reconnect") {
+            f.mySQLClient1->Close();
+            f.FormActivate();
+            QVERIFY(f.mySQLClient1->Connected());
+        } else if (change == "setup window") {
+            TForm2& setup = m_windows->setup();
+            setup.setSettings(f.settings());
+            setup.LabeledEdit4->setText(otherFolder);
+            setup.Button2->click();
+            QCOMPARE(f.settings().path, otherFolder);
+            f.FormActivate();
+        } else {
+            TSettings s = f.settings();
+            s.path = otherFolder;
+            SaveSettings(s);
+            f.FormActivate();
+        }
+        QVERIFY2(!findings(f).contains(missing), qPrintable(findings(f).join('\n')));
     }
 
     void unconnectedPreviewSaysIdsWereNotChecked()

@@ -831,9 +831,43 @@ private slots:
         QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
         QCOMPARE(m_sink->shown[0].text,
                  QStringLiteral("Another quest in the quest folder has this quest's ID:\n"
-                                "Quest ID: 650 is also used by the quest in BatHunt; the game server loads only one of "
+                                "Quest ID 650 is also used by the quest in BatHunt; the game server loads only one of "
                                 "them\n\nWrite it anyway?"));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("quests/ToadHunt"))));
+    }
+
+    // The quest's own folder is the one its current name gives: renamed while the preview is
+    // open, the folder it had is another quest's, and the one it takes is its own.
+    void previewClashFollowsTheName_data()
+    {
+        QTest::addColumn<QString>("renamed");
+        QTest::addColumn<QStringList>("clashes");
+        QTest::newRow("to a name of no package") << "FrogHunt" << QStringList{"BatHunt", "ToadHunt"};
+        QTest::newRow("to the other package's name") << "BatHunt" << QStringList{"ToadHunt"};
+    }
+    void previewClashFollowsTheName()
+    {
+        QFETCH(QString, renamed);
+        QFETCH(QStringList, clashes);
+        TForm1& f = toadHuntToCompile();
+        compileOtherQuest(QStringLiteral("BatHunt"), QStringLiteral("650"));
+        compileOtherQuest(QStringLiteral("ToadHunt"), QStringLiteral("650"));
+        const auto clashesShown = [&f] {
+            auto* list = f.previewForm()->findChild<QListWidget*>(QStringLiteral("FindingsList"));
+            QStringList folders;
+            for (int i = 0; i < list->count(); ++i) {
+                static const QRegularExpression clash(
+                    QStringLiteral("^will misbehave: Quest ID 650 is also used by the quest in (\\w+); the game "
+                                   "server loads only one of them$"));
+                if (const QRegularExpressionMatch m = clash.match(list->item(i)->text()); m.hasMatch())
+                    folders << m.captured(1);
+            }
+            return folders;
+        };
+        f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
+        QCOMPARE(clashesShown(), QStringList{"BatHunt"});
+        type(f.LabeledEdit1, renamed);
+        QTRY_COMPARE(clashesShown(), clashes);
     }
 
     // The preview follows the window's quest and takes the user to what a finding names.
