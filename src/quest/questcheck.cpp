@@ -60,19 +60,24 @@ std::optional<Problem> questIdProblem(const QString& text)
 // What a Java method may hold: Jython compiles the script's top level, and each function, into
 // one method each, and refuses the script ("Module or method too large") beyond this.
 constexpr int MethodLimit = 65535;
-// Bytes of Java code a line of each kind costs, measured with Jython 2.7 by the largest count of
-// each that still loads, rounded up, so the estimate errs on the side of "will not load".
+// Bytes of Java code a line of each kind compiles to at most in Jython 2.7, read off the compiled
+// classes: every name and number a wide constant load (the constant pool is past 256 entries),
+// quantities Python longs, and in the if/elif and "and" chains the wide jumps a method beyond
+// 32 KB needs.
 struct ScriptCost {
-    static constexpr int Base = 1500;        // imports, the quest class, states and the like
+    static constexpr int Base = 600;         // imports, the quest class, states and the like; 505 without rows
     static constexpr int Binding = 24;       // NAME = 123
-    static constexpr int CountFunction = 40; // def getCount_123(st) : ...
-    static constexpr int QuestDrop = 45;     // STARTED.addQuestDrop(A,B,C)
-    static constexpr int Registration = 31;  // addKillId, addStartNpc, addTalkId
+    static constexpr int CountFunction = 38; // def getCount_123(st) : ...
+    static constexpr int QuestDrop = 46;     // STARTED.addQuestDrop(A,B,C)
+    static constexpr int Registration = 32;  // addKillId, addStartNpc, addTalkId
     static constexpr int FunctionBase = 300;
-    static constexpr int CheckTerm = 39; // getCount_123(st) >= 5 in check()
-    static constexpr int Reward = 67;    // takeItems and giveItems in completed()
-    static constexpr int ExchangeNeeding = 151;
-    static constexpr int Exchange = 70; // one that asks for nothing
+    static constexpr int CheckTerm = 43;        // getCount_123(st) >= 5 in check()
+    static constexpr int Reward = 70;           // takeItems and giveItems in completed()
+    static constexpr int ExchangeNeeding = 160; // elif npcid == X : if ... >= n : takeItems, giveItems
+    static constexpr int Exchange = 72;         // one that asks for nothing
+    // Added to the sum, so that a script is reported a little before Jython refuses it rather
+    // than at the last row that still loads.
+    static constexpr int MarginPercent = 5;
 };
 
 // "Name ( ID )" with a name and an id, as a lookup writes it.
@@ -435,6 +440,7 @@ private:
 
     void addTooLarge(QuestArea table, const QString& what, qint64 bytes)
     {
+        bytes += (bytes * ScriptCost::MarginPercent + 99) / 100;
         if (bytes <= MethodLimit)
             return;
         add(Severity::WillNotLoad, {table, 0, -1},
@@ -446,7 +452,8 @@ private:
     }
 
     // Jython refuses a script whose top level or any function compiles to more code than a Java
-    // method holds; the estimate counts the lines of the plan by their kind.
+    // method holds; the estimate counts the lines of the plan by their kind. The class's constructor,
+    // 40 bytes a function, needs no estimate: what brings a count function costs the others more.
     void checkSize()
     {
         using C = ScriptCost;

@@ -97,6 +97,8 @@ struct Case {
     QStringList findings;
     QList<JythonScenario> scenarios; // run on a clean or misbehaving quest
     Shows shows;                     // for "will misbehave": the fault seen in Jython
+    bool skipRowFindings = false;    // only the findings of the quest and its whole tables are compared
+    bool early = false;              // reported as too large within the check's margin: Jython still loads it
 };
 
 JythonState started(const JythonScriptResult& r)
@@ -280,14 +282,14 @@ QList<Case> cases()
     clean("as many drop rows as load", drops(320));
     found("too many drop rows", drops(360),
           {"Drops 0:-1 will not load: Drops: the script is too large for Jython to load (\"Module or method too "
-           "large\"): with 361 drop rows, 1 starter NPCs and 1086 variables, its top level comes to about 69502 "
+           "large\"): with 361 drop rows, 1 starter NPCs and 1086 variables, its top level comes to about 72035 "
            "bytes of code, over the 65535 of one Java method"});
     found("too many reward rows", with([](TQuestDefinition& q) {
               for (int i = 0; i < 1000; ++i)
                   q.Rewards.append({"Orb ( 8001 )", "1", QStringLiteral("Ring%1 ( %2 )").arg(i).arg(41000 + i), "1"});
           }),
           {"Rewards 0:-1 will not load: Rewards: the script is too large for Jython to load (\"Module or method too "
-           "large\"): with 1001 reward rows, its completion comes to about 67367 bytes of code, over the 65535 of "
+           "large\"): with 1001 reward rows, its completion comes to about 73889 bytes of code, over the 65535 of "
            "one Java method"});
     found("too many exchange rows", with([](TQuestDefinition& q) {
               for (int i = 0; i < 450; ++i)
@@ -295,8 +297,101 @@ QList<Case> cases()
                                       "Map ( 8002 )", "1"});
           }),
           {"Exchanges 0:-1 will not load: Exchanges: the script is too large for Jython to load (\"Module or method "
-           "too large\"): with 451 exchange rows, its NPC talk handler comes to about 68401 bytes of code, over the "
+           "too large\"): with 451 exchange rows, its NPC talk handler comes to about 76083 bytes of code, over the "
            "65535 of one Java method"});
+    // Each kind of row at the edge of the size check, in the costliest form it takes (and exchange
+    // rows also in the form the estimate once missed): the most rows the check calls clean; one
+    // more, which it reports a few percent before Jython's limit, so it still loads; and the fewest
+    // Jython refuses. The counts include the quest's own row.
+    struct SizeEdge {
+        QString kind;
+        std::function<void(TQuestDefinition&, int)> add; // the row numbered i
+        QString table;                                   // where the check reports it
+        int clean;                                       // the most rows the check calls clean
+        QString reported;                                // how large it says one row more is
+        int refused;                                     // the fewest rows Jython refuses
+        QString refusedSize;
+        bool skipRowFindings = false;
+    };
+    const auto indexed = [](const char* name, int i, int id) {
+        return QStringLiteral("%1%2 ( %3 )").arg(name).arg(i).arg(id + i);
+    };
+    const QString beyondInt = "3000000000"; // a Python long, the widest constant a quantity gives
+    const QList<SizeEdge> edges = {
+        {"drop rows",
+         [&](TQuestDefinition& q, int i) {
+             q.Drops.append({indexed("Bat", i, 21000), indexed("Orb", i, 9000), "1"});
+         },
+         "Drops", 328, "with 329 drop rows, 1 starter NPCs and 990 variables, its top level comes to about 65718", 347,
+         "with 347 drop rows, 1 starter NPCs and 1044 variables, its top level comes to about 69271"},
+        {"reward rows",
+         [&](TQuestDefinition& q, int i) {
+             q.Rewards.append({"Orb ( 8001 )", beyondInt, indexed("Ring", i, 41000), beyondInt});
+         },
+         "Rewards", 887, "with 888 reward rows, its completion comes to about 65583", 949,
+         "with 949 reward rows, its completion comes to about 70067"},
+        {"starter NPCs", [&](TQuestDefinition& q, int i) { q.StarterNpcs.append(indexed("Guard", i, 50000)); }, "Drops",
+         699, "with 1 drop rows, 700 starter NPCs and 705 variables, its top level comes to about 65558", 758,
+         "with 1 drop rows, 758 starter NPCs and 763 variables, its top level comes to about 70917"},
+        // Each NPC a row of its own, all asking for the same item: the wide jumps of the long if/elif
+        // chain make 432 rows too large, which a cost per row taken from small handlers misses.
+        {"exchange rows needing an item",
+         [&](TQuestDefinition& q, int i) {
+             q.Exchanges.append({indexed("Hermit", i, 31000), "Orb ( 8001 )", "1", "Map ( 8002 )", "1"});
+         },
+         "Exchanges", 388, "with 389 exchange rows, its NPC talk handler comes to about 65667", 432,
+         "with 432 exchange rows, its NPC talk handler comes to about 72891"},
+        {"exchange rows needing items of their own, quantities beyond int",
+         [&](TQuestDefinition& q, int i) {
+             q.Exchanges.append({indexed("Hermit", i, 31000), indexed("Orb", i, 9000), beyondInt,
+                                 indexed("Map", i, 60000), beyondInt});
+         },
+         "Exchanges", 388, "with 389 exchange rows, its NPC talk handler comes to about 65667", 413,
+         "with 413 exchange rows, its NPC talk handler comes to about 69699"},
+        {"exchange rows needing nothing",
+         [&](TQuestDefinition& q, int i) {
+             q.Exchanges.append({indexed("Hermit", i, 31000), "", "1", "Map ( 8002 )", beyondInt});
+         },
+         "Exchanges", 861, "with 862 exchange rows, its NPC talk handler comes to about 65575", 911,
+         "with 911 exchange rows, its NPC talk handler comes to about 69279", true},
+        // A row of each table, the exchange asking for the row's dropped item.
+        {"mixed rows",
+         [&](TQuestDefinition& q, int i) {
+             q.Drops.append({indexed("Bat", i, 21000), indexed("Orb", i, 9000), "1"});
+             q.StarterNpcs.append(indexed("Guard", i, 50000));
+             q.Exchanges.append(
+                 {indexed("Hermit", i, 31000), indexed("Orb", i, 9000), "1", indexed("Map", i, 60000), "1"});
+             q.Rewards.append({indexed("Orb", i, 9000), "1", indexed("Ring", i, 41000), "1"});
+         },
+         "Drops", 162, "with 163 drop rows, 163 starter NPCs and 1140 variables, its top level comes to about 65609",
+         174, "with 174 drop rows, 174 starter NPCs and 1217 variables, its top level comes to about 69998"},
+    };
+    for (const SizeEdge& e : edges) {
+        const auto quest = [&e](int rows) {
+            return with([&e, rows](TQuestDefinition& q) {
+                for (int i = 0; i + 1 < rows; ++i)
+                    e.add(q, i);
+            });
+        };
+        const auto tooLarge = [&e](const QString& size) {
+            return e.table + " 0:-1 will not load: " + e.table +
+                   ": the script is too large for Jython to load (\"Module or method too large\"): " + size +
+                   " bytes of code, over the 65535 of one Java method";
+        };
+        const auto edge = [&](int rows, const char* what, const QStringList& findings, bool early = false) {
+            Case c{QStringLiteral("%1: %2, %3").arg(e.kind).arg(rows).arg(QLatin1String(what)),
+                   quest(rows),
+                   findings,
+                   {},
+                   {}};
+            c.skipRowFindings = e.skipRowFindings;
+            c.early = early;
+            all.append(c);
+        };
+        edge(e.clean, "the most the check calls clean", {});
+        edge(e.clean + 1, "reported before Jython's limit", {tooLarge(e.reported)}, true);
+        edge(e.refused, "the fewest Jython refuses", {tooLarge(e.refusedSize)});
+    }
     found("drop number beyond int", with([](TQuestDefinition& q) { q.Drops[0].DropRate = "214748,3648"; }),
           {"Drops 1:2 will not load: Drop row 1: drop rate 214748,3648 gives the drop number 2147483648, beyond the "
            "Java int range",
@@ -401,7 +496,8 @@ private slots:
         const Case c = cases()[index];
         QStringList actual;
         for (const QuestFinding& f : QuestCheck(c.quest, QLatin1Char(',')))
-            actual.append(findingRow(f));
+            if (!c.skipRowFindings || f.row == 0)
+                actual.append(findingRow(f));
         QCOMPARE(actual, c.findings);
     }
 
@@ -491,6 +587,10 @@ private slots:
             const bool notLoad = std::any_of(c.findings.begin(), c.findings.end(),
                                              [](const QString& f) { return f.contains(" will not load: "); });
             const QString what = c.name + ": " + r.error;
+            if (c.early) {
+                QVERIFY2(r.loaded, qPrintable(c.name + ": reported early, yet Jython refuses it already: " + r.error));
+                continue;
+            }
             if (notLoad) {
                 QVERIFY2(!r.loaded, qPrintable(c.name + ": loaded although the check said it would not"));
                 continue;
