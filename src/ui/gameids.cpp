@@ -3,9 +3,13 @@
 const QList<Lookup>& roleLookups(QuestNames::Role role)
 {
     using Role = QuestNames::Role;
-    static const QList<Lookup> monster{Lookup::Monster}, questItem{Lookup::QuestItem},
+    // A quest item window offers only items with a durability, but the game server counts, takes
+    // and gives any item of the etcitem table: after the window's own rows, the whole table (the
+    // first link of the reward item chain reads it).
+    static const QList<Lookup> monster{Lookup::Monster}, questItem{Lookup::QuestItem, Lookup::RewardItem},
         rewardItem{Lookup::RewardItem, Lookup::RewardWeapon, Lookup::RewardArmor}, starter{Lookup::NpcStarter},
-        talk{Lookup::NpcTalk}, needed{Lookup::ItemNeeded}, given{Lookup::ItemGiven};
+        talk{Lookup::NpcTalk}, needed{Lookup::ItemNeeded, Lookup::RewardItem},
+        given{Lookup::ItemGiven, Lookup::RewardItem};
     switch (role) {
     case Role::DropMonster:
         return monster;

@@ -9,7 +9,9 @@
 
 // The lookups whose selection window offers an entry of a role, the window the main window's
 // "L" or "List" button beside that entry opens: one, or for a reward item the three links of the
-// reward item chain. The import names entries and the check finds ids missing by these alone.
+// reward item chain; for a quest item, after its window's lookup, the whole etcitem table (the
+// chain's first link), since the game server handles any item of it. The import names entries
+// by the first of them that holds the id, and the check finds ids missing by these alone.
 const QList<Lookup>& roleLookups(QuestNames::Role role);
 
 // The game database's ids as the script check asks for them, from what GameNames read over a

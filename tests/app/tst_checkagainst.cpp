@@ -216,12 +216,10 @@ private slots:
         const QString config = m_dir->filePath(QStringLiteral("config.ini"));
         QVERIFY(writeFile(config, testDatabaseSettings()));
         const QByteArray missing = "will misbehave: Reward row 1: reward item 99234 is not in the game database\n";
-        // Old_Map has no durability, so the window that gives an exchange's reward does not offer it.
-        const QByteArray notOffered = "will misbehave: Exchange row 2: reward item 9003 is not in the game database\n";
         const Run checked = orvane({"check", draft, "--config", config}, home());
         QCOMPARE(checked.exitCode, 1);
-        QVERIFY2(checked.out.contains(missing) && checked.out.contains(notOffered), checked.out.constData());
-        QCOMPARE(checked.out.count("is not in the game database"), 2);
+        QVERIFY2(checked.out.contains(missing), checked.out.constData());
+        QCOMPARE(checked.out.count("is not in the game database"), 1);
 
         const Run alone = orvane({"check", draft}, home());
         QVERIFY(!alone.out.contains("game database"));
@@ -235,8 +233,10 @@ private slots:
     }
 
     // Each entry's id is looked up in the rows of the lookup whose window offers that entry, so
-    // an id held elsewhere in the game database is missing all the same: an NPC as a monster, an
-    // item without durability as a quest item, an NPC that stands only at unset places.
+    // an id held elsewhere in the game database is missing all the same: an NPC as a monster, a
+    // weapon as a quest item, an NPC that stands only at unset places. A quest item is looked up
+    // in the whole etcitem table too, since the game server handles an item without durability
+    // as well as the others.
     void eachEntryAgainstItsLookup_data()
     {
         QTest::addColumn<QString>("table"); // "" for a field of the quest
@@ -253,12 +253,20 @@ private slots:
                                  << "Drop row 1: monster 30501";
         QTest::newRow("quest item of a drop") << "drops"
                                               << "questItem"
-                                              << "Old_Map ( 9003 )"
-                                              << "Drop row 1: quest item 9003";
+                                              << "Ghost_Scale ( 99301 )"
+                                              << "Drop row 1: quest item 99301";
+        QTest::newRow("quest item of no durability") << "drops"
+                                                     << "questItem"
+                                                     << "Old_Map ( 9003 )"
+                                                     << "";
+        QTest::newRow("a weapon as quest item") << "drops"
+                                                << "questItem"
+                                                << "Ferryman_s_Pole ( 9200 )"
+                                                << "Drop row 1: quest item 9200";
         QTest::newRow("reward row's quest item") << "rewards"
                                                  << "questItem"
-                                                 << "Old_Map ( 9003 )"
-                                                 << "Reward row 1: quest item 9003";
+                                                 << "Ghost_Scale ( 99301 )"
+                                                 << "Reward row 1: quest item 99301";
         QTest::newRow("reward row's reward item") << "rewards"
                                                   << "rewardItem"
                                                   << "Phantom_Blade ( 99234 )"
@@ -285,12 +293,20 @@ private slots:
                                       << "Exchange row 1: NPC 30599";
         QTest::newRow("needed item") << "exchanges"
                                      << "itemNeeded"
-                                     << "Silver_Coin ( 9101 )"
-                                     << "Exchange row 1: needed item 9101";
+                                     << "Ghost_Scale ( 99301 )"
+                                     << "Exchange row 1: needed item 99301";
+        QTest::newRow("needed item of no durability") << "exchanges"
+                                                      << "itemNeeded"
+                                                      << "Silver_Coin ( 9101 )"
+                                                      << "";
         QTest::newRow("exchange reward item") << "exchanges"
                                               << "itemReward"
-                                              << "Old_Map ( 9003 )"
-                                              << "Exchange row 1: reward item 9003";
+                                              << "Ghost_Scale ( 99301 )"
+                                              << "Exchange row 1: reward item 99301";
+        QTest::newRow("exchange reward item of no durability") << "exchanges"
+                                                               << "itemReward"
+                                                               << "Old_Map ( 9003 )"
+                                                               << "";
     }
     void eachEntryAgainstItsLookup()
     {

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -284,9 +287,26 @@ private slots:
             orvane({"import", quests + "/ToadHunt", "--config", config, "--decimal-separator", ","}, home());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, readFile(fixture("toadhunt") + "imported-gamedb.json"));
-        QVERIFY2(run.err.endsWith("Names from the game database: 15 of 16 entries; 1 keeps its variable's name (1 id "
-                                  "it does not hold)\n"),
-                 run.err.constData());
+        QVERIFY2(run.err.endsWith("Names from the game database: 16 of 16 entries\n"), run.err.constData());
+
+        // An id the game database does not hold.
+        QJsonObject draft = QJsonDocument::fromJson(readFile(fixture("toadhunt") + "draft.json")).object();
+        QJsonArray exchanges = draft.value("exchanges").toArray();
+        QJsonObject exchange = exchanges[1].toObject();
+        exchange.insert("itemReward", "Ghost_Scale ( 99301 )");
+        exchanges[1] = exchange;
+        draft.insert("exchanges", exchanges);
+        draft.insert("name", "GhostHunt");
+        const QString ghost = m_dir->filePath(QStringLiteral("ghost.json"));
+        QVERIFY(writeFile(ghost, QJsonDocument(draft).toJson()));
+        QVERIFY(compile(ghost, quests));
+        const Run unknown =
+            orvane({"import", quests + "/GhostHunt", "--config", config, "--decimal-separator", ","}, home());
+        QCOMPARE(unknown.exitCode, 0);
+        QVERIFY2(unknown.out.contains("\"itemReward\": \"GHOST_SCALE ( 99301 )\""), unknown.out.constData());
+        QVERIFY2(unknown.err.endsWith("Names from the game database: 15 of 16 entries; 1 keeps its variable's name (1 "
+                                      "id it does not hold)\n"),
+                 unknown.err.constData());
 
         // A server that cannot be reached: every name is the variable's, and why is told.
         QVERIFY(writeFile(config, "hostname=127.0.0.1:1\r\ndbname=gamedb\r\nadmin=x\r\npass=y\r\n"));

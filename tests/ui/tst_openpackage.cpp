@@ -195,10 +195,9 @@ private slots:
         QVERIFY(f.loadPackage(quests() + QStringLiteral("/ToadHunt")));
         QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported-gamedb.json"), f.decimalSeparator()));
         QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY2(
-            m_sink->shown[0].text.endsWith(QStringLiteral("Names from the game database: 15 of 16 entries; 1 keeps "
-                                                          "its variable's name (1 id it does not hold)")),
-            qPrintable(m_sink->shown[0].text));
+        // Every entry named: the box tells only what the script does not keep.
+        QVERIFY2(!m_sink->shown[0].text.contains(QStringLiteral("Names from the game database")),
+                 qPrintable(m_sink->shown[0].text));
     }
 
     // A name from the game database comes in only where the quest compiles to the same script:

@@ -85,16 +85,11 @@ private slots:
     {
         QTest::addColumn<QString>("rewardItem");
         QTest::addColumn<QStringList>("told");
-        // The example's Old_Map has no durability, so the window that gives an exchange's reward
-        // does not offer it.
-        const QString oldMap =
-            QStringLiteral("will misbehave: Exchange row 2: reward item 9003 is not in the game database");
         QTest::newRow("an item the database lacks")
             << "Phantom_Blade ( 99234 )"
             << QStringList{
-                   QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database"),
-                   oldMap};
-        QTest::newRow("armour it holds") << "Swamp_Boots ( 9100 )" << QStringList{oldMap};
+                   QStringLiteral("will misbehave: Reward row 1: reward item 99234 is not in the game database")};
+        QTest::newRow("armour it holds") << "Swamp_Boots ( 9100 )" << QStringList{};
     }
     void connectedPreviewTellsMissingIds()
     {
