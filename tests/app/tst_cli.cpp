@@ -507,6 +507,50 @@ private slots:
         QCOMPARE(checked.out, findings);
     }
 
+    // An entry typed without its id is told as such, with the way to give it one that its
+    // column offers, not as a cut piece of its name that is no number.
+    void entryWithoutIdTold_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray L = "pick it with \"L\"";
+        const struct {
+            const char* field;
+            const char* where;
+            QByteArray pick;
+        } columns[] = {
+            {"drops/0/monster", "Drop row 1: monster ", L},
+            {"drops/2/questItem", "Drop row 3: quest item ", L},
+            {"rewards/0/questItem", "Reward row 1: quest item ", "choose it in the list of quest items"},
+            {"rewards/0/rewardItem", "Reward row 1: reward item ", L},
+            {"starterNpcs/0", "Starter NPC 1: ", "pick it with \"List\""},
+            {"exchanges/1/npc", "Exchange row 2: NPC ", L},
+            {"exchanges/1/itemNeeded", "Exchange row 2: needed item ", L},
+            {"exchanges/0/itemReward", "Exchange row 1: reward item ", L},
+        };
+        for (const auto& c : columns) {
+            for (const char* text : {"Giant Toad", "Giant Toad ( )"})
+                QTest::addRow("%s, %s", c.field, text)
+                    << c.field << text
+                    << QByteArray(c.where) + '\'' + text + "' has no id: " + c.pick + " or write it as 'Name ( id )'\n";
+        }
+    }
+    void entryWithoutIdTold()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, message);
+        QTemporaryDir dir;
+        const QString quests = questFolder(dir);
+        const Run run = orvane(
+            {"compile", writeDraft(dir, exampleWith(field, text)), "--path", quests, "--decimal-separator", ","});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(message), run.err.constData());
+        QCOMPARE(run.err.count("has no id"), 1);
+        QVERIFY(QDir(quests).isEmpty());
+    }
+
     // Text that is not a whole number where the script takes code: the compile refuses it
     // before anything is written, and the check reports the same refusal.
     void hostileTextRefused_data()

@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -927,6 +928,40 @@ private slots:
                                        "Mira_Token ( 9002 )", "Old_Map ( 9003 )"}));
         QCOMPARE(choices, added);
         QCOMPARE(other.ComboBox4->currentIndex(), -1);
+    }
+
+    // A draft that cannot be opened is told in the general error box with the file error's own
+    // text (the command line says "is a folder" where the box says "File access denied"), and the
+    // window keeps its quest.
+    void draftsThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a folder") << "folder"
+                                  << "File access denied";
+        QTest::newRow("missing") << "missing"
+                                 << "File not found";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "Not a regular file";
+    }
+    void draftsThatCannotBeOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        TForm1& f = showForm();
+        f.setDecimalSeparator(u',');
+        QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+        const TQuestDefinition before = f.questDefinition();
+        const QString path = m_dir->filePath(QStringLiteral("odd.json"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(!f.loadDraft(path));
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sink->shown[0].text, path + QStringLiteral(": ") + text + QLatin1Char('.'));
+        QCOMPARE(f.questDefinition(), before);
     }
 
     void compileFixtureDraft()
