@@ -438,6 +438,12 @@ private:
         }
     }
 
+    // "1 drop row", "2 drop rows".
+    static QString counted(qint64 n, const char* what)
+    {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what)).arg(n == 1 ? "" : "s");
+    }
+
     void addTooLarge(QuestArea table, const QString& what, qint64 bytes)
     {
         bytes += (bytes * ScriptCost::MarginPercent + 99) / 100;
@@ -463,19 +469,18 @@ private:
                               C::CountFunction * m_plan.countFunctions().size() + C::QuestDrop * drops +
                               C::Registration * registrations;
         addTooLarge(Area::Drops,
-                    QStringLiteral("with %1 drop rows, %2 starter NPCs and %3 variables, its top level")
-                        .arg(drops)
-                        .arg(q.StarterNpcs.size())
-                        .arg(m_plan.bindings().size()),
+                    QStringLiteral("with %1, %2 and %3, its top level")
+                        .arg(counted(drops, "drop row"), counted(q.StarterNpcs.size(), "starter NPC"),
+                             counted(m_plan.bindings().size(), "variable")),
                     module);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1 reward rows, its completion check").arg(rewards),
+        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion check").arg(counted(rewards, "reward row")),
                     C::FunctionBase + C::CheckTerm * rewards);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1 reward rows, its completion").arg(rewards),
+        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion").arg(counted(rewards, "reward row")),
                     C::FunctionBase + C::Reward * rewards);
         const qint64 needing = std::count_if(q.Exchanges.begin(), q.Exchanges.end(),
                                              [](const TExchangeRow& row) { return !row.ItemNeeded.isEmpty(); });
         addTooLarge(Area::Exchanges,
-                    QStringLiteral("with %1 exchange rows, its NPC talk handler").arg(q.Exchanges.size()),
+                    QStringLiteral("with %1, its NPC talk handler").arg(counted(q.Exchanges.size(), "exchange row")),
                     C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
     }
 

@@ -282,7 +282,7 @@ QList<Case> cases()
     clean("as many drop rows as load", drops(320));
     found("too many drop rows", drops(360),
           {"Drops 0:-1 will not load: Drops: the script is too large for Jython to load (\"Module or method too "
-           "large\"): with 361 drop rows, 1 starter NPCs and 1086 variables, its top level comes to about 72035 "
+           "large\"): with 361 drop rows, 1 starter NPC and 1086 variables, its top level comes to about 72035 "
            "bytes of code, over the 65535 of one Java method"});
     found("too many reward rows", with([](TQuestDefinition& q) {
               for (int i = 0; i < 1000; ++i)
@@ -322,8 +322,8 @@ QList<Case> cases()
          [&](TQuestDefinition& q, int i) {
              q.Drops.append({indexed("Bat", i, 21000), indexed("Orb", i, 9000), "1"});
          },
-         "Drops", 328, "with 329 drop rows, 1 starter NPCs and 990 variables, its top level comes to about 65718", 347,
-         "with 347 drop rows, 1 starter NPCs and 1044 variables, its top level comes to about 69271"},
+         "Drops", 328, "with 329 drop rows, 1 starter NPC and 990 variables, its top level comes to about 65718", 347,
+         "with 347 drop rows, 1 starter NPC and 1044 variables, its top level comes to about 69271"},
         {"reward rows",
          [&](TQuestDefinition& q, int i) {
              q.Rewards.append({"Orb ( 8001 )", beyondInt, indexed("Ring", i, 41000), beyondInt});
@@ -331,8 +331,8 @@ QList<Case> cases()
          "Rewards", 887, "with 888 reward rows, its completion comes to about 65583", 949,
          "with 949 reward rows, its completion comes to about 70067"},
         {"starter NPCs", [&](TQuestDefinition& q, int i) { q.StarterNpcs.append(indexed("Guard", i, 50000)); }, "Drops",
-         699, "with 1 drop rows, 700 starter NPCs and 705 variables, its top level comes to about 65558", 758,
-         "with 1 drop rows, 758 starter NPCs and 763 variables, its top level comes to about 70917"},
+         699, "with 1 drop row, 700 starter NPCs and 705 variables, its top level comes to about 65558", 758,
+         "with 1 drop row, 758 starter NPCs and 763 variables, its top level comes to about 70917"},
         // Each NPC a row of its own, all asking for the same item: the wide jumps of the long if/elif
         // chain make 432 rows too large, which a cost per row taken from small handlers misses.
         {"exchange rows needing an item",
