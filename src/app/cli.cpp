@@ -104,35 +104,24 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     return true;
 }
 
-// The settings, only read: a missing settings file is not created from the command line. A
-// settings file that is there and cannot be read stops the command: false, after saying which
-// file and why on stderr.
+// The settings for compile and check: a settings file that is there and cannot be read stops
+// the command, false after saying why on stderr.
 bool readSettings(TSettings& settings)
 {
-    const QString file = SettingsFilePath();
-    if (!QFileInfo::exists(file))
-        return true;
-    try {
-        LoadSettings(settings);
-        return true;
-    } catch (const SettingsFolderNotPrivate& e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
-    } catch (const EInOutError& e) {
-        const QString text =
-            e.text().contains(file) ? e.text() : QStringLiteral("Settings file %1: %2").arg(file, e.text());
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    }
-    return false;
+    const QString why = readCommandLineSettings(settings);
+    if (!why.isEmpty())
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    return why.isEmpty();
 }
 
-// The packages of the quest folder but the quest's own, for the check to meet the quest's ID;
-// none when it cannot be read.
-QList<FolderQuest> folderQuests(const QString& path, const TQuestDefinition& quest)
+// The packages of the quest folder, for the check to meet the quest's ID; none when it cannot be
+// read.
+QList<FolderQuest> folderQuests(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return {};
     try {
-        return QuestFolderIds(path, QString(quest.Name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        return QuestFolderIds(path);
     } catch (const OrvaneError&) {
         return {};
     }
@@ -191,7 +180,7 @@ int checkCommand(QCoreApplication& app, Options& options)
         return BadDraft;
     context.questPath = options.hasPath ? options.path : settings.path;
     const std::unique_ptr<GameNamesIds> ids = gameDatabaseIds(settings);
-    context.folderQuests = folderQuests(context.questPath, quest);
+    context.folderQuests = folderQuests(context.questPath);
     context.gameIds = ids.get();
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     printFindings(findings, stdout);
@@ -222,7 +211,7 @@ int compileCommand(QCoreApplication& app, Options& options)
     // findings are told after the compile's own messages, so they never hide its outcome.
     QuestCheckContext context;
     context.questPath = path;
-    context.folderQuests = folderQuests(path, quest);
+    context.folderQuests = folderQuests(path);
     const ScriptPlan plan(quest, options.separator);
     const QList<QuestFinding> findings = QuestCheck(plan, context);
     if (options.strict && HasWillNotLoad(findings)) {
@@ -290,6 +279,21 @@ void answerHelpOrVersion(QCoreApplication& app)
 }
 
 } // namespace
+
+QString readCommandLineSettings(TSettings& settings)
+{
+    const QString file = SettingsFilePath();
+    if (!QFileInfo::exists(file))
+        return {};
+    try {
+        LoadSettings(settings);
+        return {};
+    } catch (const SettingsFolderNotPrivate& e) {
+        return e.text(); // names the folder
+    } catch (const EInOutError& e) {
+        return e.text().contains(file) ? e.text() : QStringLiteral("Settings file %1: %2").arg(file, e.text());
+    }
+}
 
 QChar decimalSeparatorOption(const QCommandLineParser& parser, const QCommandLineOption& option, bool* ok)
 {

@@ -33,15 +33,8 @@ TSettings readSettings(const QCommandLineParser& parser, QString* why)
     if (parser.isSet(configOption))
         SetSettingsFilePath(parser.value(configOption));
     TSettings settings;
-    if (!QFileInfo::exists(SettingsFilePath())) {
-        *why = QStringLiteral("no settings file");
-        return settings;
-    }
-    try {
-        LoadSettings(settings);
-    } catch (const OrvaneError& e) {
-        *why = SettingsFilePath() + QStringLiteral(": ") + e.text();
-    }
+    *why =
+        QFileInfo::exists(SettingsFilePath()) ? readCommandLineSettings(settings) : QStringLiteral("no settings file");
     return settings;
 }
 

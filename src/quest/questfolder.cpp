@@ -203,12 +203,10 @@ QStringList packageFolders(const QString& path)
 
 } // namespace
 
-QList<FolderQuest> QuestFolderIds(const QString& path, const QString& except)
+QList<FolderQuest> QuestFolderIds(const QString& path)
 {
     QList<FolderQuest> quests;
     for (const QString& folder : packageFolders(path)) {
-        if (folder == except)
-            continue;
         // The compile asks before it replaces a package by the same reading of it.
         if (const std::optional<QuestLine> quest = packageQuestLine(path + QLatin1Char('/') + folder))
             quests.append({folder, quest->id, quest->name});

@@ -36,8 +36,8 @@ QString QuestFolderCacheFile(const QString& path);
 // with its offset). A package that cannot be opened: folder and why.
 QString QuestFolderLine(const QuestFolderEntry& entry);
 
-// The quest ID and name that each package of the quest folder declares, but for the folder
-// `except`, for the check to meet the quest's ID: only the script's quest line is read, so a
-// folder of thousands of packages costs little. A folder without such a line is passed over.
-// Throws EInOutError when the quest folder cannot be read.
-QList<FolderQuest> QuestFolderIds(const QString& path, const QString& except = QString());
+// The quest ID and name that each package of the quest folder declares, for the check to meet
+// the quest's ID (it passes over the quest's own folder): only the script's quest line is read,
+// so a folder of thousands of packages costs little. A folder without such a line is passed
+// over. Throws EInOutError when the quest folder cannot be read.
+QList<FolderQuest> QuestFolderIds(const QString& path);
