@@ -30,6 +30,7 @@ struct Child {
     QStringList tracer;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool otherUser = false;
+    QString program = QStringLiteral(ORVANE_BINARY);
 };
 
 void startOrvane(QProcess& process, const QStringList& arguments, const Child& child = {})
@@ -53,7 +54,7 @@ void startOrvane(QProcess& process, const QStringList& arguments, const Child& c
             ::_exit(120);
     });
     QStringList command = child.tracer;
-    command << QStringLiteral(ORVANE_BINARY) << QStringLiteral("compile") << arguments;
+    command << child.program << QStringLiteral("compile") << arguments;
     process.start(command.takeFirst(), command);
 }
 
@@ -236,10 +237,17 @@ private slots:
         for (const QString& name : kPackage)
             owners.insert(name, QFileInfo(folder + '/' + name).ownerId());
 
-        QProcess compile;
+        // The other user may not reach the build folder (a checkout in a private folder): the
+        // program and the draft are copied where it can.
         Child child;
         child.otherUser = true;
-        startOrvane(compile, {kDraft, "--path", quests, "--decimal-separator", ","}, child);
+        child.program = dir.filePath(QStringLiteral("orvane"));
+        const QString draft = dir.filePath(QStringLiteral("draft.json"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY), child.program));
+        QVERIFY(QFile::copy(kDraft, draft));
+        QVERIFY(QFile::setPermissions(draft, QFile::permissions(draft) | QFile::ReadOther));
+        QProcess compile;
+        startOrvane(compile, {draft, "--path", quests, "--decimal-separator", ","}, child);
         QVERIFY(compile.waitForFinished(30000));
         const QByteArray err = compile.readAllStandardError();
         QVERIFY2(err.startsWith("File access denied.\n"), err.constData());
