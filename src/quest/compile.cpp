@@ -31,13 +31,6 @@ struct PackageFile {
     QByteArray bytes;
 };
 
-QByteArray pageText(const QString& line)
-{
-    TextFile page;
-    page.writeLine(line);
-    return page.memory();
-}
-
 // Puts the package into its folder all at once or not at all. Each file goes to a temporary
 // name beside its final one and reaches the disk; only when all are there are they renamed
 // into place. A file that stood at a final name is first renamed aside, which needs nothing
@@ -219,20 +212,26 @@ private:
 
 } // namespace
 
-QByteArray StartPageText(const QString& name)
+QByteArray StartPageText(const QString& name, const TQuestTexts& texts)
 {
-    return pageText(QStringLiteral("<HTML><BODY>Do you agree to start this Quest<br><a action=\"bypass -h Quest ") +
-                    name + QStringLiteral(" agree\">Yes!</a></BODY></HTML>"));
+    // The link is Orvane's: the operator's words stand before it and inside it, never in its action.
+    return PageOpening + PageTextBytes(texts.StartPage) + StartLinkOpening(name) + PageTextBytes(texts.AgreeLabel) +
+           "</a>" + PageClosing;
 }
 
-QByteArray StartedPageText()
+QByteArray StartLinkOpening(const QString& name)
 {
-    return pageText(QStringLiteral("<HTML><BODY>Quest has been started</BODY></HTML>"));
+    return "<br><a action=\"bypass -h Quest " + name.toUtf8() + " agree\">";
 }
 
-QByteArray CompletedPageText()
+QByteArray StartedPageText(const TQuestTexts& texts)
 {
-    return pageText(QStringLiteral("<HTML><BODY>You have completed the quest</BODY></HTML>"));
+    return PageOpening + PageTextBytes(texts.StartedPage) + PageClosing;
+}
+
+QByteArray CompletedPageText(const TQuestTexts& texts)
+{
+    return PageOpening + PageTextBytes(texts.CompletedPage) + PageClosing;
 }
 
 QString QuestFolder(const QString& pathWithSeparator, const QString& name)
@@ -319,9 +318,9 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
     at(std::nullopt);
     const QList<PackageFile> files{
         {QStringLiteral("__init__.py"), script.memory()},
-        {QStringLiteral("Started.htm"), StartedPageText()},
-        {QStringLiteral("Completed.htm"), CompletedPageText()},
-        {QStringLiteral("Start.htm"), StartPageText(quest.Name)},
+        {QStringLiteral("Started.htm"), StartedPageText(quest.Texts)},
+        {QStringLiteral("Completed.htm"), CompletedPageText(quest.Texts)},
+        {QStringLiteral("Start.htm"), StartPageText(quest.Name, quest.Texts)},
     };
     const QString folder = QuestFolder(path, quest.Name);
     if (!replaceOtherQuest) {

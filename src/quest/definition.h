@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questtexts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,7 @@ struct TQuestDefinition {
     QList<TRewardRow> Rewards;
     QStringList StarterNpcs;
     QList<TExchangeRow> Exchanges;
+    TQuestTexts Texts; // what players read; not shown in the main window
     bool operator==(const TQuestDefinition&) const = default;
 };
 

@@ -39,6 +39,9 @@ constexpr DraftField<TExchangeRow> kExchangeFields[] = {{"npc", &TExchangeRow::N
                                                         {"itemRewardCount", &TExchangeRow::ItemRewardCount}};
 
 constexpr std::string_view kSeparatorKey = "decimalSeparator";
+// The quest's texts, each only when it is not its default, so drafts of quests whose texts were
+// never changed stay as they were.
+constexpr std::string_view kTextsKey = "texts";
 
 QLatin1String latin1(std::string_view text)
 {
@@ -116,6 +119,30 @@ std::optional<QChar> readSeparator(const QJsonObject& object)
     return separator;
 }
 
+void readTexts(const QJsonObject& object, TQuestTexts& into)
+{
+    const QJsonValue value = object.value(latin1(kTextsKey));
+    if (value.isUndefined())
+        return;
+    if (!value.isObject())
+        wrongType(latin1(kTextsKey), "an object");
+    const QJsonObject texts = value.toObject();
+    for (const QuestText& text : kQuestTexts)
+        readText(
+            texts, text.key, [] { return QString(latin1(kTextsKey)) + QLatin1Char('.'); }, into.*text.text);
+}
+
+QJsonObject writeTexts(const TQuestTexts& texts)
+{
+    static const TQuestTexts defaults;
+    QJsonObject object;
+    for (const QuestText& text : kQuestTexts) {
+        if (texts.*text.text != defaults.*text.text)
+            object.insert(QLatin1String(text.key), texts.*text.text);
+    }
+    return object;
+}
+
 template <typename Row, std::size_t N> QJsonArray writeRows(const QList<Row>& rows, const DraftField<Row> (&fields)[N])
 {
     QJsonArray array;
@@ -149,6 +176,7 @@ TQuestDefinition parseDraft(const QByteArray& json, QChar decimalSeparator)
     readRows(object, "drops", quest.Drops, kDropFields);
     readRows(object, "rewards", quest.Rewards, kRewardFields);
     readRows(object, "exchanges", quest.Exchanges, kExchangeFields);
+    readTexts(object, quest.Texts);
 
     const QJsonValue starters = object.value(QLatin1String("starterNpcs"));
     if (!starters.isUndefined()) {
@@ -182,6 +210,8 @@ QByteArray serializeDraft(const TQuestDefinition& quest, QChar decimalSeparator)
     object.insert(QLatin1String("rewards"), writeRows(quest.Rewards, kRewardFields));
     object.insert(QLatin1String("starterNpcs"), QJsonArray::fromStringList(quest.StarterNpcs));
     object.insert(QLatin1String("exchanges"), writeRows(quest.Exchanges, kExchangeFields));
+    if (const QJsonObject texts = writeTexts(quest.Texts); !texts.isEmpty())
+        object.insert(latin1(kTextsKey), texts);
     QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // Qt writes U+FEFF as it stands but reads a text that starts with it through
     // QString::fromUtf8, which drops it: written as an escape it comes back.

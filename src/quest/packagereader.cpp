@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "numbers.h"
 #include "questcheck.h"
+#include "questtexts.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
@@ -221,6 +222,7 @@ struct ParsedScript {
     QList<Condition> conditions;
     int checkLine = 0;
     bool oldApostrophes = false;
+    TQuestTexts texts; // the four the script returns; the pages' are read from the pages
     QByteArrayView level;
     int levelLine = 0;
     QList<Exchange> exchanges;
@@ -257,7 +259,7 @@ public:
         readCompletion(p);
         readCompletionCheck(p);
         readStartCheck(p);
-        readQuestClass();
+        readQuestClass(p);
         if (is("  def onTalk (self,npcid,st):"))
             readTalkHandler(p);
         readQuestObject(p);
@@ -380,18 +382,30 @@ private:
             }
         }
         expect("    completed(st)");
+        // The doubled apostrophes of earlier versions stand for the words every quest had then.
         if (is("    return \"<HTML><BODY>You''ve got all items, here is your reward</BODY></HTML>\"")) {
             p.oldApostrophes = true;
             ++m_at;
         } else {
-            expect("    return \"<HTML><BODY>You've got all items, here is your reward</BODY></HTML>\"");
+            p.texts.Reward = returnedPage("    ");
         }
         if (is("  return \"<HTML><BODY>You don''t have enough item, continue your quest</BODY></HTML>\"")) {
             p.oldApostrophes = true;
             ++m_at;
         } else {
-            expect("  return \"<HTML><BODY>You don't have enough item, continue your quest</BODY></HTML>\"");
+            p.texts.NotEnough = returnedPage("  ");
         }
+    }
+
+    // A handler's return of one of the quest's texts as a page (see ScriptTextLiteral).
+    QString returnedPage(QByteArrayView indent)
+    {
+        const QByteArray prefix = indent.toByteArray() + "return \"<HTML><BODY>";
+        const int at = m_at;
+        const std::optional<QString> text = ScriptTextFromLiteral(take(prefix, "</BODY></HTML>\""));
+        if (!text)
+            throw Mismatch{at};
+        return *text;
     }
 
     void readStartCheck(ParsedScript& p)
@@ -401,21 +415,22 @@ private:
         p.levelLine = m_at;
         p.level = take("  if st.getPlayer().getLevel() < ", " :");
         expect("    st.exitQuest(True)");
-        expect("    return \"<HTML><BODY>Sorry, your level is too low for this quest</BODY></HTML>\"");
+        p.texts.LevelTooLow = returnedPage("    ");
         expect("  return \"Start.htm\"");
         expect("");
     }
 
-    void readQuestClass()
+    void readQuestClass(ParsedScript& p)
     {
         for (const char* fixed :
              {"# Main Quest Code", "class Quest (JQuest):", "",
               "  def __init__(self,id,name,descr): JQuest.__init__(self,id,name,descr)", "",
-              "  def onEvent (self,event,st):", "    id = st.getState()",
-              "    if   id == CREATED  :", "      if event == \"agree\" :", "        st.setState(STARTED)",
-              "        st.set(\"cnt\",\"0\")", "        return \"<HTML><BODY>Quest initialized</BODY></HTML>\"",
-              "      return st_check(st)", "    elif id == COMPLETED: pass",
-              "    elif id == STARTED  :", "      return check(st)", "      return", ""})
+              "  def onEvent (self,event,st):", "    id = st.getState()", "    if   id == CREATED  :",
+              "      if event == \"agree\" :", "        st.setState(STARTED)", "        st.set(\"cnt\",\"0\")"})
+            expect(fixed);
+        p.texts.Initialized = returnedPage("        ");
+        for (const char* fixed : {"      return st_check(st)", "    elif id == COMPLETED: pass",
+                                  "    elif id == STARTED  :", "      return check(st)", "      return", ""})
             expect(fixed);
     }
 
@@ -571,6 +586,7 @@ public:
         q.MinLevel = text(p.level);
         q.Repeatable = p.repeatable;
         q.GiveXp = p.giveXp;
+        q.Texts = p.texts;
         if (p.giveXp) {
             q.Xp = text(p.xp);
             q.Sp = text(p.sp);
@@ -1165,20 +1181,51 @@ QByteArray readPackageFile(const QString& folder, const QString& name)
     }
 }
 
-// What the import says of a page the compile writes with its own text: one that is missing or
-// holds anything else (also a link or no regular file) is not kept. Empty when it is Orvane's.
-QString pageNote(const QString& folder, const QString& name, const QByteArray& written)
+// The words of a page between PageOpening and PageClosing (and `closing` before that), when it
+// is such a page. Its final line end may be any, or none: the words are what counts.
+std::optional<QByteArrayView> pageBody(QByteArrayView page, QByteArrayView closing = {})
+{
+    if (page.endsWith("\r\n"))
+        page.chop(2);
+    else if (page.endsWith('\n') || page.endsWith('\r'))
+        page.chop(1);
+    const QByteArrayView opening(PageOpening);
+    const QByteArrayView pageClosing = QByteArrayView(PageClosing).chopped(2);
+    if (page.size() < opening.size() + closing.size() + pageClosing.size() || !page.startsWith(opening) ||
+        !page.endsWith(pageClosing) || !page.chopped(pageClosing.size()).endsWith(closing))
+        return std::nullopt;
+    return page.sliced(opening.size(), page.size() - opening.size() - closing.size() - pageClosing.size());
+}
+
+// What the import says of a page whose words it read but that the compile writes otherwise.
+QString rewrittenPageNote(const QString& name)
+{
+    return name + QStringLiteral(" is not written as Orvane writes pages: compiled again, its words are written with "
+                                 "CR LF line ends and characters outside ASCII as &#NNN; references");
+}
+
+// Reads the words of Started.htm or Completed.htm into `text`. What the import says of the page:
+// one that is missing, cannot be read as text (a link, no regular file, too large) or is not a
+// page with Orvane's HTML around its words is not kept. Empty when it is kept as it is.
+QString readPage(const QString& folder, const QString& name, QString& text)
 {
     struct stat info;
     if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) != 0 && errno == ENOENT)
         return name + QStringLiteral(" is missing: compiled again, it is written anew with Orvane's text");
+    std::optional<QByteArrayView> body;
+    QByteArray page;
     try {
-        if (readPackageFile(folder, name) == written)
-            return {};
+        page = readPackageFile(folder, name);
+        body = pageBody(page);
     } catch (const PackageError&) {
     }
-    return name +
-           QStringLiteral(" is not the page Orvane writes: compiled again, it is written anew with Orvane's text");
+    if (!body)
+        return name +
+               QStringLiteral(" is not the page Orvane writes: compiled again, it is written anew with Orvane's text");
+    text = PageTextFromBytes(*body);
+    if (PageOpening + PageTextBytes(text) + PageClosing != page)
+        return rewrittenPageNote(name);
+    return {};
 }
 
 // Whether an entry's name would be its variable as it stands, and that variable; a name that
@@ -1208,11 +1255,19 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator)
 
     const QString startPage = QStringLiteral("Start.htm");
     const QByteArray page = readPackageFile(dir, startPage);
-    const QByteArray expected = StartPageText(read.quest.Name);
-    const ScriptLines pageLines(page);
-    const int differs = firstDifference(pageLines, ScriptLines(expected));
-    if (differs >= 0)
-        throw PackageError(lineRefusal(startPage + QLatin1Char(' '), pageLines, differs));
+    // The page's words come back, whatever they are; its agree link must be this quest's.
+    const std::optional<QByteArrayView> body = pageBody(page, "</a>");
+    const QByteArray link = StartLinkOpening(read.quest.Name);
+    const qsizetype linkAt = body ? body->lastIndexOf(link) : -1;
+    if (linkAt < 0) {
+        const ScriptLines pageLines(page);
+        const int differs = firstDifference(pageLines, ScriptLines(StartPageText(read.quest.Name)));
+        throw PackageError(lineRefusal(startPage + QLatin1Char(' '), pageLines, qMax(differs, 0)));
+    }
+    read.quest.Texts.StartPage = PageTextFromBytes(body->first(linkAt));
+    read.quest.Texts.AgreeLabel = PageTextFromBytes(body->sliced(linkAt + link.size()));
+    if (StartPageText(read.quest.Name, read.quest.Texts) != page)
+        read.notes.append(rewrittenPageNote(startPage));
 
     // The compile writes the package into the folder its name gives; one renamed since is left.
     const QString written = QString(read.quest.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -1226,9 +1281,11 @@ ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator)
 {
     ReadQuest read = readQuestPackage(folder, decimalSeparator);
     const QString dir = QDir::cleanPath(folder);
-    for (const auto& [name, page] : {std::pair(QStringLiteral("Started.htm"), StartedPageText()),
-                                     std::pair(QStringLiteral("Completed.htm"), CompletedPageText())}) {
-        if (const QString note = pageNote(dir, name, page); !note.isEmpty())
+    const std::pair<QString, QString TQuestTexts::*> pages[] = {
+        {QStringLiteral("Started.htm"), &TQuestTexts::StartedPage},
+        {QStringLiteral("Completed.htm"), &TQuestTexts::CompletedPage}};
+    for (const auto& [name, text] : pages) {
+        if (const QString note = readPage(dir, name, read.quest.Texts.*text); !note.isEmpty())
             read.notes.append(note);
     }
     return read;

@@ -60,14 +60,17 @@ struct ReadQuest {
 // Throws PackageError naming the first line that does not fit.
 ReadQuest readQuestScript(const QByteArray& script, QChar decimalSeparator);
 
-// Reads a package folder: its __init__.py, and its Start.htm to confirm the quest's name. Neither
-// may be a symbolic link, and each must be a regular file of at most MaxPackageFileBytes.
-// Throws PackageError.
+// Reads a package folder: its __init__.py, and its Start.htm, whose agree link must name the
+// quest and whose words and link label come back as the quest's texts. Neither may be a symbolic
+// link, and each must be a regular file of at most MaxPackageFileBytes. Throws PackageError.
 ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
 
-// A package as "Open quest package…" and `orvane import` open it: readQuestPackage, and a note for
-// Started.htm and Completed.htm each when it is missing or not the page the compile writes (none
-// is read back: compiled again, each gets Orvane's text). Throws PackageError.
+// A package as "Open quest package…" and `orvane import` open it: readQuestPackage, and the words
+// of Started.htm and Completed.htm, each the text between Orvane's HTML around it. A page that is
+// missing, cannot be read as text (a link, not a regular file, too large) or lacks that HTML is
+// not kept: a note says so, and compiled again it gets Orvane's text. A page whose words come back
+// but that the compile writes otherwise (other line ends, characters outside ASCII) gets a note
+// too. Throws PackageError.
 ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator);
 
 // The quest a script declares in its quest line, QUEST     = Quest(ID,"NAME", "NAME"), the line the

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "numbers.h"
+#include "questtexts.h"
 #include "scriptplan.h"
 #include "textfile.h"
 
@@ -64,6 +65,12 @@ private:
         }
     }
     void put(const QString& part) { put(QStringView(part)); }
+    void put(const QByteArray& ascii) { m_text.append(ascii); }
+    // A text of the quest's as the HTML page a handler returns, in a string literal.
+    template <qsizetype N> void returnPage(const char (&indent)[N], const QString& text)
+    {
+        line(indent, "return \"<HTML><BODY>", ScriptTextLiteral(text), "</BODY></HTML>\"");
+    }
     void put(int64_t number) { m_text.append(QByteArray::number(qlonglong(number))); }
 
     void writeHeading()
@@ -148,8 +155,8 @@ private:
         }
         emptyLine();
         line("    completed(st)");
-        line("    return \"<HTML><BODY>You've got all items, here is your reward</BODY></HTML>\"");
-        line("  return \"<HTML><BODY>You don't have enough item, continue your quest</BODY></HTML>\"");
+        returnPage("    ", q.Texts.Reward);
+        returnPage("  ", q.Texts.NotEnough);
     }
 
     void writeStartCheck()
@@ -158,7 +165,7 @@ private:
         line("def st_check(st) :");
         line("  if st.getPlayer().getLevel() < ", q.MinLevel, " :");
         line("    st.exitQuest(True)");
-        line("    return \"<HTML><BODY>Sorry, your level is too low for this quest</BODY></HTML>\"");
+        returnPage("    ", q.Texts.LevelTooLow);
         line("  return \"Start.htm\"");
         emptyLine();
     }
@@ -176,7 +183,7 @@ private:
         line("      if event == \"agree\" :");
         line("        st.setState(STARTED)");
         line("        st.set(\"cnt\",\"0\")");
-        line("        return \"<HTML><BODY>Quest initialized</BODY></HTML>\"");
+        returnPage("        ", q.Texts.Initialized);
         line("      return st_check(st)");
         line("    elif id == COMPLETED: pass");
         line("    elif id == STARTED  :");

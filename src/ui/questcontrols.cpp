@@ -44,6 +44,7 @@ TQuestDefinition readQuest(const TForm1& form)
         quest.Rewards.append({c[0], c[1], c[2], c[3]});
     }
     quest.StarterNpcs = form.starterEditor()->entries();
+    quest.Texts = form.questTexts();
     const GridEditor& exchanges = *form.exchangeEditor();
     for (int r = 1; r <= exchanges.dataRowCount(); ++r) {
         const QStringList c = exchanges.cells(r);
@@ -63,6 +64,7 @@ void showQuestFields(TForm1& form, const TQuestDefinition& quest)
         else
             fieldBox(form, field)->setChecked(quest.*field.flag);
     }
+    form.setQuestTexts(quest.Texts);
 }
 
 void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts)

@@ -26,7 +26,8 @@ enum class QuestPart { Drops = 1, Rewards = 2, Exchanges = 4, Starters = 8 };
 Q_DECLARE_FLAGS(QuestParts, QuestPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(QuestParts)
 
-// Shows the quest's own fields (name, ID, level, flags, XP and SP) in their controls.
+// Shows the quest's own fields (name, ID, level, flags, XP and SP) in their controls, and gives
+// the window the quest's texts.
 void showQuestFields(TForm1& form, const TQuestDefinition& quest);
 // Shows the named tables and the starter list; the quest item choices stay as they are.
 void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts);

@@ -141,6 +141,14 @@ TForm1::~TForm1()
     m_undo = nullptr;
 }
 
+void TForm1::setQuestTexts(const TQuestTexts& texts)
+{
+    if (texts == m_questTexts)
+        return;
+    m_questTexts = texts;
+    emit questTextsChanged();
+}
+
 void TForm1::addDraftActions()
 {
     // Undo, drafts and the preview are reached by shortcut or by the window background's

@@ -84,6 +84,11 @@ public:
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
     Lookups& lookups() { return *m_lookups; }
 
+    // What players read: the quest's texts, which no control of this window shows. The texts
+    // window edits them; questTextsChanged follows every change.
+    const TQuestTexts& questTexts() const { return m_questTexts; }
+    void setQuestTexts(const TQuestTexts& texts);
+
     // The editors of the drop, reward and NPC exchange tables and of the starter list.
     GridEditor* dropEditor() const { return m_drops; }
     GridEditor* rewardEditor() const { return m_rewards; }
@@ -152,6 +157,8 @@ signals:
     void aboutRequested();
     // The window was closed: the program ends.
     void closed();
+    // The quest's texts changed.
+    void questTextsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,4 +193,5 @@ private:
     quint64 m_gameIdsConnection = 0;
     QString m_draftPath;
     QString m_title;
+    TQuestTexts m_questTexts;
 };

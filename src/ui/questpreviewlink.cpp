@@ -49,6 +49,7 @@ void QuestPreviewLink::watchQuestChanges()
         connect(edit, &QLineEdit::textChanged, this, changed);
     for (QCheckBox* box : {m_form->CheckBox1, m_form->CheckBox2})
         connect(box, &QCheckBox::toggled, this, changed);
+    connect(m_form, &TForm1::questTextsChanged, this, changed);
     const QList<QAbstractItemModel*> models{m_form->StringGrid1->model(), m_form->StringGrid2->model(),
                                             m_form->StringGrid3->model(), m_form->ListBox1->model()};
     for (QAbstractItemModel* model : models) {

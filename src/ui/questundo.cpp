@@ -27,6 +27,8 @@ void copyField(const QuestField& field, const TQuestDefinition& from, TQuestDefi
 
 bool sameFields(const TQuestDefinition& a, const TQuestDefinition& b)
 {
+    if (a.Texts != b.Texts)
+        return false;
     for (const QuestField& field : kQuestFields) {
         if (!sameField(field, a, b))
             return false;

@@ -117,30 +117,45 @@ private slots:
             QVERIFY2(readFile(packageAgain + file) == readFile(fixture(name) + "expected/" + file), qPrintable(file));
     }
 
-    // The pages the compile writes with its own text are not read back: one changed by hand or
-    // missing is told, and the draft compiles to Orvane's pages again.
-    void handEditedPagesAreTold_data()
+    // The pages' words are read back, so a page changed by hand is what the next compile writes:
+    // byte for byte when it is written as Orvane writes pages, with Orvane's line ends and
+    // references otherwise (told). A page without Orvane's HTML around its words, or missing, is
+    // told, and compiled again it is Orvane's.
+    void handEditedPages_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QByteArray>("bytes"); // empty: the page is removed
         QTest::addColumn<QByteArray>("note");
-        const QByteArray edited =
+        QTest::addColumn<QByteArray>("compiled"); // empty: Orvane's page again
+        const QByteArray notKept =
             " is not the page Orvane writes: compiled again, it is written anew with Orvane's text\n";
         const QByteArray missing = " is missing: compiled again, it is written anew with Orvane's text\n";
-        QTest::newRow("Started.htm edited")
-            << "Started.htm" << QByteArray("<HTML><BODY>The toads await you</BODY></HTML>\r\n")
-            << "Started.htm" + edited;
-        QTest::newRow("Completed.htm edited")
-            << "Completed.htm" << QByteArray("<HTML><BODY>You have completed the quest</BODY></HTML>\n")
-            << "Completed.htm" + edited;
-        QTest::newRow("Started.htm missing") << "Started.htm" << QByteArray() << "Started.htm" + missing;
-        QTest::newRow("Completed.htm missing") << "Completed.htm" << QByteArray() << "Completed.htm" + missing;
+        const QByteArray rewritten = " is not written as Orvane writes pages: compiled again, its words are written "
+                                     "with CR LF line ends and characters outside ASCII as &#NNN; references\n";
+        const QByteArray toads = "<HTML><BODY>The toads await you.<br>\r\n<i>Bring &#8220;skins&#8221;</i>\r\n"
+                                 "</BODY></HTML>\r\n";
+        QTest::newRow("Started.htm edited") << "Started.htm" << toads << QByteArray() << toads;
+        const QByteArray start("<HTML><BODY>Elder Mira: \"Help\" &amp; <b>hunt</b>\r\n<a action=\"bypass -h Quest "
+                               "ToadHunt agree\">me</a><br><a action=\"bypass -h Quest ToadHunt agree\">I will</a>"
+                               "</BODY></HTML>\r\n");
+        QTest::newRow("Start.htm edited") << "Start.htm" << start << QByteArray() << start;
+        QTest::newRow("Completed.htm with LF and UTF-8")
+            << "Completed.htm" << QByteArray("<HTML><BODY>Well done,\nh\xc3\xa9ro</BODY></HTML>\n")
+            << "Completed.htm" + rewritten << QByteArray("<HTML><BODY>Well done,\r\nh&#233;ro</BODY></HTML>\r\n");
+        QTest::newRow("Started.htm without Orvane's HTML")
+            << "Started.htm" << QByteArray("<html><body>The toads await you</body></html>\r\n")
+            << "Started.htm" + notKept << QByteArray();
+        QTest::newRow("Started.htm missing")
+            << "Started.htm" << QByteArray() << "Started.htm" + missing << QByteArray();
+        QTest::newRow("Completed.htm missing")
+            << "Completed.htm" << QByteArray() << "Completed.htm" + missing << QByteArray();
     }
-    void handEditedPagesAreTold()
+    void handEditedPages()
     {
         QFETCH(QString, page);
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, note);
+        QFETCH(QByteArray, compiled);
         const QString quests = m_dir->filePath(QStringLiteral("quests"));
         QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
         const QString package = quests + QStringLiteral("/ToadHunt/");
@@ -154,12 +169,18 @@ private slots:
         QCOMPARE(run.err, readFile(fixture("toadhunt") + "imported-notes.txt") + note +
                               "Names from the game database: none of 16 entries (no settings file); 16 keep their "
                               "variables' names\n");
-        QCOMPARE(readFile(draft), readFile(fixture("toadhunt") + "imported.json"));
+        // The words changed, the draft keeps them; the rest of it is the fixture's.
+        if (compiled.isEmpty())
+            QCOMPARE(readFile(draft), readFile(fixture("toadhunt") + "imported.json"));
+        else
+            QVERIFY(readFile(draft).contains("\"texts\": {"));
         const QString again = m_dir->filePath(QStringLiteral("again"));
         QVERIFY(compile(draft, again));
-        for (const QString& file : kPackageFiles)
-            QVERIFY2(readFile(again + "/ToadHunt/" + file) == readFile(fixture("toadhunt") + "expected/" + file),
-                     qPrintable(file));
+        for (const QString& file : kPackageFiles) {
+            const QByteArray expected =
+                file == page && !compiled.isEmpty() ? compiled : readFile(fixture("toadhunt") + "expected/" + file);
+            QVERIFY2(readFile(again + "/ToadHunt/" + file) == expected, qPrintable(file));
+        }
     }
 
     // What cannot be opened writes nothing, says why and exits 2.

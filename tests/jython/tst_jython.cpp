@@ -138,6 +138,68 @@ Case toadHuntCase(const QString& name, const QString& fixture)
     return c;
 }
 
+// A page a handler returns for one of the quest's texts, as the game client gets it: the text as
+// written, each character outside ASCII a numeric character reference.
+QString returnedPage(const QString& text)
+{
+    QString page = QStringLiteral("<HTML><BODY>");
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80)
+            page += QChar(char16_t(c));
+        else
+            page += QStringLiteral("&#%1;").arg(uint(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c));
+    }
+    return page + QStringLiteral("</BODY></HTML>");
+}
+
+// Texts that would end a string literal, add a statement or upset the interpreter, were they
+// written as they stand.
+const QList<std::pair<const char*, QString>> hostileTexts{
+    {"quotes", QStringLiteral("\"quoted\" and 'single' and \"\"\"triple\"\"\" and ''' and \"")},
+    {"backslashes", QStringLiteral("a\\ b\\\\ \\\" \\n \\x41 \\u0041 \\N{DASH} ends in \\")},
+    {"line breaks", QStringLiteral("one\ntwo\r\nthree\rfour\n\n  return \"x\"\n")},
+    {"statement", QStringLiteral("\"+__import__('os').system('false')+\"\n\nimport os; os._exit(3)\n#")},
+    {"control characters", QString(QChar(0)) + QStringLiteral("nul \x01\x1f\x7f\ttab\f\v") + QChar(0)},
+    {"outside ASCII",
+     QString::fromUtf8("J\u00e4ger \u2014 \U0001F43A \U0010FFFF ") + QChar(0xD800) + QStringLiteral(" alone")},
+    {"100 KB", QString(100 * 1024 / 4, QLatin1Char('x')).replace(QLatin1Char('x'), QString::fromUtf8("\"\\\n\u00e9"))},
+};
+
+// The wolf quest's handlers, each returning its own text as the quest holds it.
+QList<ScenarioCase> textScenarios(const TQuestTexts& t)
+{
+    return {
+        onEvent("level too low", "x", "Start", 14, {}, returnedPage(t.LevelTooLow), {"exitQuest(True)"}, "Start", {}),
+        onEvent("agree", "agree", "Start", 15, {}, returnedPage(t.Initialized), {"setState(Started)", "set('cnt','0')"},
+                "Started", {}),
+        onEvent(
+            "complete", "x", "Started", 15, {{9020, 6}}, returnedPage(t.Reward),
+            {"setState(Completed)", "clearQuestDrops()", "takeItems(9020,-1)", "giveItems(9120,1)", "exitQuest(False)"},
+            "Completed", {{9120, 1}}),
+        onEvent("items missing", "x", "Started", 15, {{9020, 5}}, returnedPage(t.NotEnough), {}, "Started",
+                {{9020, 5}}),
+    };
+}
+
+// The wolf quest of the quest-texts fixture with its four returned texts all one text.
+Case hostileTextCase(const char* name, const QString& text)
+{
+    Case c{QStringLiteral("hostile text: ") + QLatin1String(name),
+           loadDraftFile(ORVANE_FIXTURES "/quest-texts/draft.json", QLatin1Char(',')),
+           {},
+           670,
+           "WolfPelts",
+           {30520},
+           {{70020, 9020, 400000}},
+           {70020},
+           {30520},
+           {}};
+    TQuestTexts& t = c.quest.Texts;
+    t.LevelTooLow = t.Initialized = t.Reward = t.NotEnough = text;
+    c.scenarios = textScenarios(t);
+    return c;
+}
+
 // A fixture's script as an earlier version wrote it: its generator lines name another version,
 // and its pages have the doubled apostrophes of before.
 QByteArray earlierVersion(const char* fixture)
@@ -326,6 +388,19 @@ QList<Case> cases()
         c.quest = readQuestScript(earlierVersion(ORVANE_FIXTURES "/toadhunt/expected/__init__.py"), QChar(',')).quest;
         all.append(c);
     }
+    {
+        // Texts of the operator's: each handler returns its own, as written, from a script that
+        // needs no encoding line; read back from its script, the quest returns them again.
+        const TQuestDefinition texts = loadDraftFile(ORVANE_FIXTURES "/quest-texts/draft.json", QLatin1Char(','));
+        Case c{"quest texts", texts, {}, 670, "WolfPelts", {30520}, {{70020, 9020, 400000}}, {70020}, {30520}, {}};
+        c.scenarios = textScenarios(texts.Texts);
+        all.append(c);
+        c.name = "quest texts read back";
+        c.quest = readQuestScript(QuestScriptText(texts, QLatin1Char(',')), QLatin1Char(',')).quest;
+        all.append(c);
+    }
+    for (const auto& [name, text] : hostileTexts)
+        all.append(hostileTextCase(name, text));
     {
         // The same for names that needed cleaning, a quest name outside ASCII and its encoding line.
         Case c{"cleaned names read back from an earlier version",

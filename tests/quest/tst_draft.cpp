@@ -185,6 +185,29 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"q.json"});
     }
 
+    // The quest's texts are kept under "texts", each only when it is not its default: a quest whose
+    // texts were never changed saves the draft it always did, and a draft without them reads the
+    // defaults. Keys left out take their default one by one.
+    void textsKeptOnlyWhenChanged()
+    {
+        TQuestDefinition quest;
+        quest.Name = QStringLiteral("ToadHunt");
+        const QByteArray untouched = serializeDraft(quest, kSeparator);
+        QVERIFY(!untouched.contains("texts"));
+
+        quest.Texts.StartedPage = QStringLiteral("Line one\nline \"two\" \\ \u00e9\U0001F43A") + QChar(0);
+        quest.Texts.AgreeLabel = QString();
+        const QByteArray changed = serializeDraft(quest, kSeparator);
+        const QJsonObject texts = QJsonDocument::fromJson(changed).object().value(QStringLiteral("texts")).toObject();
+        QCOMPARE(texts.keys(), QStringList({"agreeLabel", "startedPage"}));
+        QCOMPARE(parseDraft(changed, kSeparator), quest);
+
+        TQuestDefinition partly;
+        partly.Texts.Reward = QStringLiteral("Here.");
+        QCOMPARE(parseDraft("{\"texts\": {\"reward\": \"Here.\"}}", kSeparator), partly);
+        QCOMPARE(parseDraft("{\"texts\": {}}", kSeparator), TQuestDefinition());
+    }
+
     // A link planted where a fixed temporary name would be is neither followed nor replaced.
     void plantedTemporaryLinkChangesNothing()
     {
@@ -264,6 +287,10 @@ private slots:
                                    << "field \"exchanges[2].npc\" must be a text";
         QTest::newRow("starter") << QByteArray("{\"starterNpcs\": [\"a\", 3]}")
                                  << "field \"starterNpcs[2]\" must be a text";
+        QTest::newRow("texts not an object")
+            << QByteArray("{\"texts\": \"Hello\"}") << "field \"texts\" must be an object";
+        QTest::newRow("text not a text") << QByteArray("{\"texts\": {\"startPage\": [\"Hello\"]}}")
+                                         << "field \"texts.startPage\" must be a text";
         const QString oneCharacter = QStringLiteral("field \"decimalSeparator\" must be one character");
         QTest::newRow("separator of two characters") << QByteArray("{\"decimalSeparator\": \",.\"}") << oneCharacter;
         QTest::newRow("empty separator") << QByteArray("{\"decimalSeparator\": \"\"}") << oneCharacter;

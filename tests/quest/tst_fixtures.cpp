@@ -72,7 +72,7 @@ private slots:
         for (const QString& file : entries(expected))
             QVERIFY2(readFile(package + file) == readFile(expected + file), qPrintable(file));
 
-        const ReadQuest read = readQuestPackage(package, QLatin1Char(','));
+        const ReadQuest read = openQuestPackage(package, QLatin1Char(','));
         QTemporaryDir again;
         QString pathAgain = again.path();
         QVERIFY(Messages::guarded([&] { written = CompileQuest(read.quest, pathAgain, QLatin1Char(',')); }));

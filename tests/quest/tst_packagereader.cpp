@@ -378,22 +378,23 @@ private slots:
         QVERIFY(timer.elapsed() < 2000);
     }
 
-    // Started.htm is not read back, whatever stands there: the package opens, and a note says
-    // that compiled again it gets Orvane's page.
-    void pagesNotReadBack_data()
+    // Started.htm is read back when its words stand between Orvane's HTML; whatever else stands
+    // there, the package opens, and a note says that compiled again it gets Orvane's page.
+    void pagesReadBack_data()
     {
         QTest::addColumn<QString>("plant");
         QTest::addColumn<QString>("note");
         const QString other = QStringLiteral("is not the page Orvane writes");
         QTest::newRow("Orvane's page") << "same" << QString();
-        QTest::newRow("edited") << "edited" << other;
+        QTest::newRow("edited") << "edited" << QString();
+        QTest::newRow("without Orvane's HTML") << "other html" << other;
         QTest::newRow("missing") << "missing"
                                  << "is missing";
         QTest::newRow("a link to Orvane's page") << "link" << other;
         QTest::newRow("a folder") << "folder" << other;
         QTest::newRow("a FIFO") << "fifo" << other;
     }
-    void pagesNotReadBack()
+    void pagesReadBack()
     {
         QFETCH(QString, plant);
         QFETCH(QString, note);
@@ -408,6 +409,8 @@ private slots:
             QVERIFY(writeFile(page, StartedPageText()));
         } else if (plant == "edited") {
             QVERIFY(writeFile(page, StartedPageText().replace("started", "begun")));
+        } else if (plant == "other html") {
+            QVERIFY(writeFile(page, StartedPageText().replace("BODY", "body")));
         } else if (plant == "link") {
             QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), StartedPageText()));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("page.htm")), page));
@@ -417,6 +420,8 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
         }
         const ReadQuest read = openQuestPackage(package, QLatin1Char(','));
+        QCOMPARE(read.quest.Texts.StartedPage,
+                 plant == "edited" ? QStringLiteral("Quest has been begun") : TQuestTexts().StartedPage);
         QCOMPARE(read.notes.filter(QStringLiteral(".htm")),
                  note.isEmpty() ? QStringList()
                                 : QStringList{QStringLiteral("Started.htm %1: compiled again, it is written anew with "

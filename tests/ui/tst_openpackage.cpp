@@ -143,23 +143,38 @@ private slots:
         QVERIFY(choicesOf(f).isEmpty());
     }
 
-    // A page changed by hand is not read back: the box says so, and the quest opens.
-    void handEditedPageIsTold()
+    // A page changed by hand is read back: the quest opens with its words. One without Orvane's
+    // HTML around its words is not: the box says so, and the quest opens with Orvane's.
+    void handEditedPage_data()
     {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("words changed") << QByteArray("<HTML><BODY>Well done,\r\n<b>hunter</b></BODY></HTML>\r\n")
+                                       << "Well done,\n<b>hunter</b>" << QString();
+        QTest::newRow("no Orvane's HTML")
+            << QByteArray("<html><body>Well done, hunter</body></html>\r\n") << TQuestTexts().CompletedPage
+            << "Completed.htm is not the page Orvane writes: compiled again, it is written anew with Orvane's text\n";
+    }
+    void handEditedPage()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, text);
+        QFETCH(QString, note);
         TForm1& f = showWindows();
         const QString package = quests() + QStringLiteral("/ToadHunt");
-        QVERIFY(writeFile(package + "/Completed.htm", "<HTML><BODY>Well done, hunter</BODY></HTML>\r\n"));
+        QVERIFY(writeFile(package + "/Completed.htm", page));
         QVERIFY(f.loadPackage(package));
-        QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator()));
+        TQuestDefinition expected = parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator());
+        expected.Texts.CompletedPage = text;
+        QCOMPARE(f.questDefinition(), expected);
         QCOMPARE(m_sink->shown.size(), 1);
         QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
         QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Open quest package"));
-        QCOMPARE(m_sink->shown[0].text,
-                 QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) +
-                     QStringLiteral("Completed.htm is not the page Orvane writes: compiled again, it is written anew "
-                                    "with Orvane's text\n"
-                                    "Names from the game database: none of 16 entries (no connection to the game "
-                                    "database); 16 keep their variables' names"));
+        QCOMPARE(m_sink->shown[0].text, QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) + note +
+                                            QStringLiteral("Names from the game database: none of 16 entries (no "
+                                                           "connection to the game database); 16 keep their "
+                                                           "variables' names"));
     }
 
     // A package that cannot be read back is told in the error box; the quest, its title and its
