@@ -14,6 +14,7 @@
 #include "questfolder.h"
 #include "questmarks.h"
 #include "questpreviewlink.h"
+#include "questtextsform.h"
 #include "questundo.h"
 #include "scriptplan.h"
 #include "windowplace.h"
@@ -136,7 +137,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 
 TForm1::~TForm1()
 {
-    // The fields lose the focus while the window goes; that is no edit to record.
+    // The fields lose the focus while the window goes; that is no edit to record. The texts
+    // window's fields would record theirs, so it goes first.
+    delete m_textsForm;
     delete m_undo;
     m_undo = nullptr;
 }
@@ -170,9 +173,12 @@ void TForm1::addDraftActions()
     connect(
         windowAction(this, "previewAction", QStringLiteral("Preview script\u2026"), QKeySequence(Qt::CTRL | Qt::Key_P)),
         &QAction::triggered, this, &TForm1::previewClick);
+    connect(
+        windowAction(this, "questTextsAction", QStringLiteral("Quest texts\u2026"), QKeySequence(Qt::CTRL | Qt::Key_T)),
+        &QAction::triggered, this, &TForm1::questTextsClick);
     for (QAction* action : actions())
         action->setShortcutVisibleInContextMenu(true);
-    setToolTip(QStringLiteral("Right-click for drafts, preview, undo"));
+    setToolTip(QStringLiteral("Right-click for drafts, preview, texts, undo"));
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event)
@@ -622,6 +628,22 @@ const QuestCheckContext& TForm1::refreshCheckContext()
     }
     m_checkContext.gameIds = m_gameIds.get();
     return m_checkContext;
+}
+
+void TForm1::questTextsClick()
+{
+    if (!m_textsForm) {
+        m_textsForm = new TTextsForm(this);
+        // Beside the main window, on the other side from the preview.
+        const QRect frame = frameGeometry();
+        const QRect outer(QPoint(frame.left() - m_textsForm->width() - ClassicFrame.width() - 8, frame.top()),
+                          m_textsForm->size() + ClassicFrame);
+        const QScreen* where = screen();
+        m_textsForm->move(where ? fitIntoArea(outer, where->availableGeometry()) : outer.topLeft());
+    }
+    m_textsForm->show();
+    m_textsForm->raise();
+    m_textsForm->activateWindow();
 }
 
 TPreviewForm* TForm1::previewForm() const

@@ -21,6 +21,7 @@ class QuestPreviewLink;
 class QuestUndo;
 class StarterListEditor;
 class TPreviewForm;
+class TTextsForm;
 class TmySQLClient;
 
 // The main window: the quest lives in its controls. It holds the settings and the database
@@ -73,6 +74,8 @@ public:
 
     // The preview window once it has been opened, else nullptr.
     TPreviewForm* previewForm() const;
+    // The "Quest texts" window once it has been opened, else nullptr.
+    TTextsForm* textsForm() const { return m_textsForm; }
 
     // What the script check knows beyond the quest: the packages of the quest folder and, while
     // connected, the game database's ids (read once per connection and settings). Read again by
@@ -147,6 +150,8 @@ public slots:
     void reopenLastQuestClick();
     // The live script preview: created on first use, then shown and kept up to date.
     void previewClick();
+    // "Quest texts…": the window of the texts players read, created on first use.
+    void questTextsClick();
 
 signals:
     // "&Setup" was pressed: the setup window is to show these settings.
@@ -194,4 +199,5 @@ private:
     QString m_draftPath;
     QString m_title;
     TQuestTexts m_questTexts;
+    TTextsForm* m_textsForm = nullptr;
 };

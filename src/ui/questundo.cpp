@@ -4,10 +4,12 @@
 #include "questcontrols.h"
 #include "questfields.h"
 #include "questgen.h"
+#include "questtextsform.h"
 #include "spinedit.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
 namespace {
@@ -122,6 +124,11 @@ QuestUndo::QuestUndo(TForm1& form) : QObject(&form), m_form(form), m_stack(this)
 
     m_current = capture();
     watchFields();
+    // A text is typed in the texts window; it becomes a step when its field is left.
+    connect(&m_form, &TForm1::questTextsChanged, this, [this] {
+        if (!m_applying)
+            emit questTouched();
+    });
 }
 
 void QuestUndo::watchFields()
@@ -253,6 +260,13 @@ void QuestUndo::commitFieldEdits()
         text = verb + QLatin1Char(' ') + QLatin1String(field.label);
         edited.append(text);
     }
+    for (const QuestText& field : kQuestTexts) {
+        if (m_current.quest.Texts.*field.text == now.quest.Texts.*field.text)
+            continue;
+        before.quest.Texts.*field.text = m_current.quest.Texts.*field.text;
+        text = QStringLiteral("Edit ") + QLatin1String(field.label);
+        edited.append(text);
+    }
     if (edited.isEmpty())
         return;
     m_current = now;
@@ -262,14 +276,25 @@ void QuestUndo::commitFieldEdits()
 
 bool QuestUndo::isQuestShortcut(const QObject* focus, const QKeyEvent* key) const
 {
-    const auto* edit = qobject_cast<const QLineEdit*>(focus);
-    if (!edit || edit->window() != &m_form)
+    // The fields of the main window and of the texts window; each undoes its own typing first.
+    bool undoAvailable = false, redoAvailable = false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(focus)) {
+        undoAvailable = edit->isUndoAvailable();
+        redoAvailable = edit->isRedoAvailable();
+    } else if (const auto* page = qobject_cast<const QPlainTextEdit*>(focus)) {
+        undoAvailable = page->document()->isUndoAvailable();
+        redoAvailable = page->document()->isRedoAvailable();
+    } else {
+        return false;
+    }
+    const QWidget* window = static_cast<const QWidget*>(focus)->window();
+    if (window != &m_form && !qobject_cast<const TTextsForm*>(window))
         return false;
     const QKeySequence pressed(key->keyCombination());
     if (m_undoAction->shortcuts().contains(pressed))
-        return !edit->isUndoAvailable();
+        return !undoAvailable;
     if (m_redoAction->shortcuts().contains(pressed))
-        return !edit->isRedoAvailable();
+        return !redoAvailable;
     return false;
 }
 

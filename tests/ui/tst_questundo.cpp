@@ -415,7 +415,7 @@ private slots:
         fillTable(f, QStringLiteral("drop"));
         clickRow(f.StringGrid1, 2);
         f.Button6->click();
-        QCOMPARE(f.toolTip(), QStringLiteral("Right-click for drafts, preview, undo"));
+        QCOMPARE(f.toolTip(), QStringLiteral("Right-click for drafts, preview, texts, undo"));
 
         QStringList entries;
         QTimer::singleShot(0, &f, [&entries] {
@@ -438,7 +438,8 @@ private slots:
                                        QStringLiteral("Open draft\u2026\tCtrl+O"),
                                        QStringLiteral("Open quest package\u2026\tCtrl+Shift+O"),
                                        QStringLiteral("Save draft\u2026\tCtrl+S"),
-                                       QStringLiteral("Preview script\u2026\tCtrl+P")}));
+                                       QStringLiteral("Preview script\u2026\tCtrl+P"),
+                                       QStringLiteral("Quest texts\u2026\tCtrl+T")}));
         QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     }
 
@@ -455,7 +456,7 @@ private slots:
             QApplication::sendEvent(over, &event);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
-        const QString hint = QStringLiteral("Right-click for drafts, preview, undo");
+        const QString hint = QStringLiteral("Right-click for drafts, preview, texts, undo");
         QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
         QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
         QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
