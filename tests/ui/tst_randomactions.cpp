@@ -466,7 +466,7 @@ private slots:
 
         bool given = false;
         const int steps = qEnvironmentVariableIntValue("ORVANE_RANDOM_STEPS", &given);
-        const int count = given && steps > 0 ? steps : 1500;
+        const int count = given && steps > 0 ? steps : 3000;
 
         m_sink = std::make_unique<CoinSink>(m_rng);
         m_windows = std::make_unique<WindowsFixture>();
