@@ -16,6 +16,8 @@
 class GameNamesIds;
 class GridEditor;
 class QAction;
+class QFrame;
+class QTimer;
 class QuestItemChoices;
 class QuestPreviewLink;
 class QuestUndo;
@@ -40,7 +42,9 @@ public:
     TQuestDefinition questDefinition() const;
 
     TSettings& settings() { return m_settings; }
-    // Settings saved in the setup window; other settings drop the game database's ids read so far.
+    // Settings saved in the setup window. Another host, login, password or database closes the
+    // connection, so that the next activation connects with them; the game database's ids read
+    // over it go with it. Another quest folder is read again for the check.
     void setSettings(const TSettings& settings);
 
     // The separator "&Compile && save Quest" reads drop rates with; the locale's by default. Drafts
@@ -78,9 +82,9 @@ public:
     TTextsForm* textsForm() const { return m_textsForm; }
 
     // What the script check knows beyond the quest: the packages of the quest folder and, while
-    // connected, the game database's ids (read once per connection and settings). Read again by
+    // connected, the game database's ids (read once per connection). Read again by
     // refreshCheckContext, which the preview's opening and every compile call; the marks and the
-    // preview's updates use the last one read.
+    // preview's updates use the last one read. A copy is a snapshot its holder owns.
     const QuestCheckContext& checkContext() const { return m_checkContext; }
     const QuestCheckContext& refreshCheckContext();
 
@@ -91,6 +95,10 @@ public:
     // window edits them; questTextsChanged follows every change.
     const TQuestTexts& questTexts() const { return m_questTexts; }
     void setQuestTexts(const TQuestTexts& texts);
+    // While the connection waits for the game database the window goes on working: the cursor is
+    // busy, the running lookup's button shows "…", and after a moment the wait line (waitLine)
+    // says what is read, with a Cancel button; Escape in any window of the program cancels too.
+    void cancelWait();
 
     // The editors of the drop, reward and NPC exchange tables and of the starter list.
     GridEditor* dropEditor() const { return m_drops; }
@@ -164,6 +172,9 @@ signals:
     void closed();
     // The quest's texts changed.
     void questTextsChanged();
+    // What the check knows beyond the quest changed (checkContext): ids read or dropped, another
+    // quest folder.
+    void checkContextChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +186,15 @@ private:
     void addDraftActions();
     void connectControls();
     void writeGridHeadings();
+    // Closes the connection when it was opened with another host, login, password or database
+    // than these settings name.
+    void leaveOtherDatabase(const TSettings& settings);
+    void connectionBusy(bool busy);
+    void showWaitLine();
+    // What the connection is about to wait for, told on the wait line.
+    QString waitText() const;
+    void dropGameIds();
+    void readQuestFolder();
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -194,10 +214,15 @@ private:
     RecoveryDraft* m_recovery = nullptr;
     TQuestDefinition m_emptyQuest;
     QuestCheckContext m_checkContext;
-    std::unique_ptr<GameNamesIds> m_gameIds;
-    quint64 m_gameIdsConnection = 0;
+    quint64 m_gameIdsConnection = 0; // the connection m_checkContext.gameIds were read over
     QString m_draftPath;
     QString m_title;
     TQuestTexts m_questTexts;
     TTextsForm* m_textsForm = nullptr;
+    QFrame* m_waitLine;
+    QLabel* m_waitLabel;
+    QTimer* m_waitDelay;
+    QString m_waitingFor;                // set by what starts a wait other than a lookup
+    QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
+    bool m_cursorBusy = false;
 };
