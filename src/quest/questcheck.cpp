@@ -5,6 +5,7 @@
 #include "scriptplan.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -93,6 +94,8 @@ using Place = QuestPlace;
 
 QString label(const Place& p)
 {
+    if (p.area == Area::Texts)
+        return QLatin1String(kQuestTexts[p.row - 1].label);
     if (p.row == 0 && p.area >= Area::Drops) {
         static const char* const tables[] = {"Drops", "Rewards", "Starter NPCs", "Exchanges"};
         return QLatin1String(tables[int(p.area) - int(Area::Drops)]);
@@ -147,6 +150,7 @@ public:
         checkDropRates();
         checkRows();
         checkSize();
+        checkStartPage();
         checkGameIds();
         checkQuestFolder();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const QuestFinding& a, const QuestFinding& b) {
@@ -482,6 +486,26 @@ private:
         addTooLarge(Area::Exchanges,
                     QStringLiteral("with %1, its NPC talk handler").arg(counted(q.Exchanges.size(), "exchange row")),
                     C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
+    }
+
+    // The start page's agree link is Orvane's; another link to the same event in the operator's
+    // words would let a player start the quest twice.
+    void checkStartPage()
+    {
+        const QRegularExpression agree(
+            QStringLiteral("bypass\\s+-h\\s+Quest\\s+%1\\s+agree(?![\\w])").arg(QRegularExpression::escape(q.Name)),
+            QRegularExpression::CaseInsensitiveOption);
+        for (int i = 0; i < int(std::size(kQuestTexts)); ++i) {
+            const QuestText& text = kQuestTexts[i];
+            if (text.text != &TQuestTexts::StartPage && text.text != &TQuestTexts::AgreeLabel)
+                continue;
+            if (q.Name.isEmpty() || !agree.match(q.Texts.*text.text).hasMatch())
+                continue;
+            add(Severity::WillMisbehave, {Area::Texts, i + 1, -1},
+                QStringLiteral("holds a link to the agree event of quest %1 beside the one Orvane writes: players "
+                               "could start the quest twice")
+                    .arg(q.Name));
+        }
     }
 
     // An id the game database does not hold loads fine and then never meets anything in the game.

@@ -2,9 +2,10 @@
 
 #include "definition.h"
 
-// Where a value of the quest sits in the main window: one of its own fields, or a table.
+// Where a value of the quest sits in the main window: one of its own fields, or a table; or,
+// last, one of the quest's texts in the texts window (row: its place in kQuestTexts, from 1).
 // Findings are told in this order.
-enum class QuestArea { Name, Id, MinLevel, Xp, Sp, Drops, Rewards, Starters, Exchanges };
+enum class QuestArea { Name, Id, MinLevel, Xp, Sp, Drops, Rewards, Starters, Exchanges, Texts };
 
 // A place in the window: a field (row 0, column -1), a table as a whole (row 0), or a cell of a
 // table (1-based data row, grid column; the starter list has column 0).

@@ -4,6 +4,7 @@
 #include "questcheck.h"
 #include "questfields.h"
 #include "questgen.h"
+#include "questtextsform.h"
 #include "spinedit.h"
 
 QWidget* fieldControl(const TForm1& form, const QuestField& field)
@@ -122,6 +123,12 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
             form.ListBox1->setCurrentRow(finding.row - 1);
         field = form.ListBox1;
         break;
+    case Area::Texts:
+        // The texts window has the field; it is shown and takes the focus.
+        form.questTextsClick();
+        if (finding.row >= 1 && finding.row <= int(std::size(kQuestTexts)))
+            form.textsForm()->field(kQuestTexts[finding.row - 1])->setFocus(Qt::OtherFocusReason);
+        return;
     case Area::Drops:
     case Area::Rewards:
     case Area::Exchanges: {

@@ -79,8 +79,8 @@ JythonScenario talk(int npc, const QMap<int, qint64>& items = {})
 
 QString findingRow(const QuestFinding& f)
 {
-    static const char* const areas[] = {"Name",  "Id",      "MinLevel", "Xp",       "Sp",
-                                        "Drops", "Rewards", "Starters", "Exchanges"};
+    static const char* const areas[] = {"Name",  "Id",      "MinLevel", "Xp",        "Sp",
+                                        "Drops", "Rewards", "Starters", "Exchanges", "Texts"};
     return QStringLiteral("%1 %2:%3 %4")
         .arg(QLatin1String(areas[int(f.area)]))
         .arg(f.row)
@@ -178,6 +178,23 @@ QList<Case> cases()
                              "\"bypass -h Quest Orbjagd Süd agree\" names the quest Orbjagd"),
            QString::fromUtf8("Name 0:-1 will not load: Quest name: Orbjagd Süd gives the quest folder Orbjagd_Süd, "
                              "which the game server cannot import: Jython 2.7 imports only package names in ASCII")});
+    // The start page's own agree link is Orvane's; one more in the operator's words, however
+    // spelt, lets a player start the quest twice. Links to other quests or events are theirs.
+    const QString twice = QStringLiteral(
+        "will misbehave: %1: holds a link to the agree event of quest OrbHunt beside the one Orvane writes: players "
+        "could start the quest twice");
+    found("second agree link on the start page", with([](TQuestDefinition& q) {
+              q.Texts.StartPage = "Help me!<br><a action=\"bypass -h Quest OrbHunt agree\">Now</a>";
+              q.Texts.AgreeLabel = "Yes <a action='BYPASS  -h quest OrbHunt\tagree'>twice</a>";
+          }),
+          {"Texts 1:-1 " + twice.arg("Start page"), "Texts 2:-1 " + twice.arg("Agree link")}, {start(5)});
+    clean("links of other quests and events", with([](TQuestDefinition& q) {
+              q.Texts.StartPage = "<a action=\"bypass -h Quest OrbHunter agree\">x</a> <a action=\"bypass -h Quest "
+                                  "OrbHunt agreed\">y</a> <a action=\"bypass -h Quest OrbHunt talk\">z</a>";
+              q.Texts.StartedPage = "<a action=\"bypass -h Quest OrbHunt agree\">again</a>";
+              q.Texts.Reward = "\"\"\" \\ \n";
+          }),
+          {start(5), complete({{8001, 5}})});
     found("dot in the name", with([](TQuestDefinition& q) { q.Name = "Orb.Hunt"; }),
           {"Name 0:-1 will not load: Quest name: Orb.Hunt gives the quest folder Orb.Hunt, which the game server "
            "cannot import: to Python a \".\" separates packages"});

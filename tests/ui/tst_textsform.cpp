@@ -3,6 +3,8 @@
 
 #include "draft.h"
 #include "guihelpers.h"
+#include "questcheck.h"
+#include "questcontrols.h"
 #include "questgen.h"
 #include "questtextsform.h"
 #include "questundo.h"
@@ -194,6 +196,21 @@ private slots:
         QCOMPARE(f.questDefinition().Name, QString()); // the quest's step
         // The preview follows the name the link names.
         QVERIFY(!t.preview(*questText("startPage"))->toHtml().contains(QLatin1String("WolfPelts")));
+    }
+
+    // A finding about a text takes the user to its field in the texts window.
+    void findingTakesYouToTheText()
+    {
+        TForm1& f = showWindows();
+        type(f.LabeledEdit1, QStringLiteral("OrbHunt"));
+        TQuestTexts texts;
+        texts.AgreeLabel = QStringLiteral("<a action=\"bypass -h Quest OrbHunt agree\">again</a>");
+        f.setQuestTexts(texts);
+        const QList<QuestFinding> findings = QuestCheck(f.questDefinition(), f.decimalSeparator());
+        QCOMPARE(findings.last().area, QuestArea::Texts); // told last, after the main window's
+        showQuestFinding(f, findings.last());
+        QVERIFY(f.textsForm() && f.textsForm()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), f.textsForm()->field(*questText("agreeLabel")));
     }
 
     // Drafts keep the texts, and a draft without them opens with the defaults, as a step that
