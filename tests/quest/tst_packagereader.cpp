@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +83,34 @@ QStringList rowsThatDiffer(const TQuestDefinition& written, const TQuestDefiniti
 
 } // namespace
 
+// The four texts the script returns, drawn from pieces that a literal must escape or that look
+// like its end; drawn apart from the quest, so each seed draws the quests it always did.
+void drawScriptTexts(TQuestTexts& texts, quint32 seed)
+{
+    static const QStringList pieces{"\"",
+                                    "\\",
+                                    "\"\"\"",
+                                    "\n",
+                                    "\r\n",
+                                    QString(QChar(0)),
+                                    "\t",
+                                    "x",
+                                    QString::fromUtf8("\u00e9\U0001F43A"),
+                                    "&#65;",
+                                    "</BODY></HTML>\"",
+                                    " "};
+    QRandomGenerator random(seed);
+    for (QString TQuestTexts::*text :
+         {&TQuestTexts::LevelTooLow, &TQuestTexts::Initialized, &TQuestTexts::Reward, &TQuestTexts::NotEnough}) {
+        if (random.bounded(3) == 0)
+            continue; // the default
+        QString drawn;
+        for (int n = int(random.bounded(8)); n > 0; --n)
+            drawn += pieces[random.bounded(int(pieces.size()))];
+        texts.*text = drawn;
+    }
+}
+
 class TestPackageReader : public QObject {
     Q_OBJECT
 
@@ -151,7 +180,8 @@ private slots:
         RandomQuest draw(seed, maxRows);
         int notes = 0;
         for (int i = 0; i < quests; ++i) {
-            const TQuestDefinition quest = draw.next(sep);
+            TQuestDefinition quest = draw.next(sep);
+            drawScriptTexts(quest.Texts, quint32(i) + seed * 100000);
             if (const QList<QuestFinding> refused = QuestRefusals(quest); !refused.isEmpty())
                 QFAIL(qPrintable(refused.front().text));
             const QByteArray script = QuestScriptText(quest, sep);
@@ -164,6 +194,9 @@ private slots:
             QCOMPARE(QuestScriptText(read.quest, sep), script);
             QCOMPARE(read.script, script);
             QCOMPARE(StartPageText(read.quest.Name), StartPageText(quest.Name));
+            for (QString TQuestTexts::*text :
+                 {&TQuestTexts::LevelTooLow, &TQuestTexts::Initialized, &TQuestTexts::Reward, &TQuestTexts::NotEnough})
+                QCOMPARE(read.quest.Texts.*text, quest.Texts.*text);
             for (const QString& row : rowsThatDiffer(quest, read.quest, script, sep)) {
                 const bool told = std::any_of(read.notes.cbegin(), read.notes.cend(),
                                               [&row](const QString& n) { return n.startsWith(row); });
@@ -427,6 +460,47 @@ private slots:
                                 : QStringList{QStringLiteral("Started.htm %1: compiled again, it is written anew with "
                                                              "Orvane's text")
                                                   .arg(note)});
+    }
+
+    // Start.htm's words come back from before and inside the agree link of this quest; one written
+    // otherwise than the compile writes it is told, and the link must be there.
+    void startPageWordsComeBack_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("told");
+        const QByteArray link = "<br><a action=\"bypass -h Quest ToadHunt agree\">";
+        QTest::newRow("Orvane's") << StartPageText(QStringLiteral("ToadHunt")) << TQuestTexts().StartPage
+                                  << TQuestTexts().AgreeLabel << false;
+        QTest::newRow("words of the operator's")
+            << "<HTML><BODY>Mira:\r\n&#8220;Hunt&#8221;" + link + "<b>Go</b></a></BODY></HTML>\r\n"
+            << QString::fromUtf8("Mira:\n\u201cHunt\u201d") << "<b>Go</b>" << false;
+        QTest::newRow("the link twice: the last is Orvane's")
+            << "<HTML><BODY>A" + link + "B</a>" + link + "C</a></BODY></HTML>\r\n"
+            << "A" + QString::fromLatin1(link) + "B</a>"
+            << "C" << false;
+        QTest::newRow("LF and UTF-8") << "<HTML><BODY>M\xc3\xaera\nHunt" + link + "Go</a></BODY></HTML>\n"
+                                      << QString::fromUtf8("M\u00eera\nHunt") << "Go" << true;
+    }
+    void startPageWordsComeBack()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString package = dir.filePath(QStringLiteral("ToadHunt"));
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), page));
+        const ReadQuest read = readQuestPackage(package, QLatin1Char(','));
+        QCOMPARE(read.quest.Texts.StartPage, text);
+        QCOMPARE(read.quest.Texts.AgreeLabel, label);
+        QCOMPARE(read.notes.filter(QStringLiteral("Start.htm is not written as Orvane writes pages")).size(),
+                 told ? 1 : 0);
+        if (!told)
+            QCOMPARE(StartPageText(read.quest.Name, read.quest.Texts), page);
     }
 
     // A package opens from its folder whatever the folder is called, and says where compiling puts it.
