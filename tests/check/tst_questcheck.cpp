@@ -188,6 +188,13 @@ QList<Case> cases()
               q.Texts.AgreeLabel = "Yes <a action='BYPASS  -h quest OrbHunt\tagree'>twice</a>";
           }),
           {"Texts 1:-1 " + twice.arg("Start page"), "Texts 2:-1 " + twice.arg("Agree link")}, {start(5)});
+    // Jython keeps a text as one constant of its function, whatever its length: long texts make
+    // no function too large, so they are no finding of the size check.
+    clean("100 KB in every text", with([](TQuestDefinition& q) {
+              for (const QuestText& text : kQuestTexts)
+                  q.Texts.*text.text = QString(100 * 1024, QLatin1Char('w'));
+          }),
+          {start(5), complete({{8001, 5}})});
     clean("links of other quests and events", with([](TQuestDefinition& q) {
               q.Texts.StartPage = "<a action=\"bypass -h Quest OrbHunter agree\">x</a> <a action=\"bypass -h Quest "
                                   "OrbHunt agreed\">y</a> <a action=\"bypass -h Quest OrbHunt talk\">z</a>";
