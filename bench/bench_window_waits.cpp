@@ -2,7 +2,7 @@
 // program's own windows, connected to the test server through a proxy that delays every packet,
 // with a timer ticking every millisecond; the longest gap between two ticks is the longest the
 // window could not repaint or take a key. Measured for the start (the first activation's
-// connect), each lookup, and the first check of a connection (the preview's opening), at 0, 50
+// connect), each lookup, and the first check of a connection (the example quest opened), at 0, 50
 // and 200 ms per round trip; a lookup's time to its filled window is set beside the same
 // statements run by a bare connection through the same proxy.
 //
@@ -137,9 +137,12 @@ int main(int argc, char** argv)
                         bare > 0 ? double(gap.total) / double(bare) : 0.0);
             window.hide();
         }
-        const Gap check = measure([&] { f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger(); },
-                                  [&] { return bool(f.checkContext().gameIds); });
-        std::printf("| %d ms | first check (preview) | %lld | %lld | | |\n", roundTrip, check.longest, check.total);
+        // The example quest opened: the marks ask for its ids at once.
+        const Gap check =
+            measure([&] { f.loadDraft(QStringLiteral(ORVANE_SOURCE_DIR "/data/examples/toadhunt.json")); },
+                    [&] { return bool(f.checkContext().gameIds); });
+        std::printf("| %d ms | first check (the example's ids) | %lld | %lld | | |\n", roundTrip, check.longest,
+                    check.total);
         std::fflush(stdout);
     }
     return 0;
