@@ -140,7 +140,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_waitLine = new QFrame(this);
     m_waitLine->setObjectName(QStringLiteral("waitLine"));
     m_waitLine->setFrameShape(QFrame::StyledPanel);
-    m_waitLine->setGeometry(336, 552, 285, 28);
+    m_waitLine->setGeometry(336, 552, 289, 28);
     auto* waitLayout = new QHBoxLayout(m_waitLine);
     waitLayout->setContentsMargins(6, 2, 2, 2);
     m_waitLabel = new QLabel(m_waitLine);
@@ -148,6 +148,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     waitLayout->addWidget(m_waitLabel, 1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_waitLine);
     cancel->setObjectName(QStringLiteral("waitCancel"));
+    cancel->setFixedWidth(qMax(56, cancel->sizeHint().width() - 16));
     connect(cancel, &QPushButton::clicked, this, &TForm1::cancelWait);
     waitLayout->addWidget(cancel);
     m_waitLine->hide();
@@ -320,6 +321,7 @@ void TForm1::leaveOtherDatabase(const TSettings& settings)
 
 void TForm1::dropGameIds()
 {
+    m_askedIds = {};
     if (!m_checkContext.gameIds)
         return;
     m_checkContext.gameIds.reset();
@@ -390,8 +392,9 @@ void TForm1::connectionBusy(bool busy)
             m_busyButton = buttons[int(*running)];
             m_busyButton->setText(QStringLiteral("\u2026"));
         }
-        m_waitLabel->setText(waitText());
-        if (!m_waitLine->isVisible() && !m_waitDelay->isActive())
+        if (m_waitLine->isVisible())
+            showWaitLine(); // the next link, or the lookup after the connect: its own text
+        else if (!m_waitDelay->isActive())
             m_waitDelay->start();
         return;
     }
@@ -414,8 +417,13 @@ void TForm1::showWaitLine()
 {
     if (!mySQLClient1->Busy())
         return;
+    // The line has the room right of the amounts: a long text ends in "…", whole in its tooltip.
+    const QString text = waitText();
     m_waitLine->show();
     m_waitLine->raise();
+    m_waitLine->layout()->activate();
+    m_waitLabel->setToolTip(text);
+    m_waitLabel->setText(m_waitLabel->fontMetrics().elidedText(text, Qt::ElideRight, m_waitLabel->width()));
 }
 
 void TForm1::writeGridHeadings()
@@ -754,25 +762,49 @@ void TForm1::readQuestFolder()
 const QuestCheckContext& TForm1::refreshCheckContext()
 {
     readQuestFolder();
+    readGameIds();
+    return m_checkContext;
+}
+
+void TForm1::readGameIds()
+{
     // A lookup or a connect is out (this runs in a handler while it waits): the ids read so far stand.
     if (mySQLClient1->Busy())
-        return m_checkContext;
+        return;
     if (!mySQLClient1->Connected()) {
         dropGameIds();
-    } else if (!m_checkContext.gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
-        const quint64 connection = mySQLClient1->ConnectionNumber();
-        m_waitingFor = QStringLiteral("Reading the quest's ids from the game database\u2026");
-        auto names = std::make_shared<const GameNames>(*mySQLClient1);
-        m_waitingFor.clear();
-        // Cancelled or lost halfway, or read meanwhile by a handler that ran while it waited.
-        if (!mySQLClient1->Connected() || mySQLClient1->ConnectionNumber() != connection)
-            return m_checkContext;
-        // A new snapshot: whoever holds the one before keeps reading it until it lets go.
-        m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::move(names));
-        m_gameIdsConnection = connection;
-        emit checkContextChanged();
+        return;
     }
-    return m_checkContext;
+    const quint64 connection = mySQLClient1->ConnectionNumber();
+    GameNames::IdsByLookup wanted = questGameIds(questDefinition());
+    const bool sameConnection = m_checkContext.gameIds && m_gameIdsConnection == connection;
+    if (sameConnection && askedAll(m_askedIds, wanted))
+        return;
+    // The ids asked before stay asked: the quest may name them again after an undo.
+    if (sameConnection) {
+        for (std::size_t l = 0; l < wanted.size(); ++l)
+            wanted[l].unite(m_askedIds[l]);
+    }
+    m_waitingFor = QStringLiteral("Reading the quest's ids from the game database\u2026");
+    auto names = std::make_shared<const GameNames>(*mySQLClient1, wanted);
+    m_waitingFor.clear();
+    // Cancelled or lost halfway, or read meanwhile by a handler that ran while it waited.
+    if (!mySQLClient1->Connected() || mySQLClient1->ConnectionNumber() != connection)
+        return;
+    // A new snapshot: whoever holds the one before keeps reading it until it lets go.
+    m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::move(names));
+    m_gameIdsConnection = connection;
+    m_askedIds = wanted;
+    emit checkContextChanged();
+}
+
+void TForm1::readGameIdsSoon()
+{
+    // After the handler that changed the quest, never inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (mySQLClient1->Connected() && !mySQLClient1->Busy())
+            readGameIds();
+    });
 }
 
 void TForm1::questTextsClick()

@@ -4,10 +4,13 @@
 // the wait and leave lists, quest and connection as stated; a lookup pressed meanwhile waits its
 // turn. Skips without the test server's variables.
 
+#include "definition.h"
 #include "delayproxy.h"
+#include "gamenames.h"
 #include "guihelpers.h"
 #include "mysqlclient.h"
 #include "questgen.h"
+#include "questpreview.h"
 #include "questselection.h"
 #include "recordingsink.h"
 #include "settings.h"
@@ -17,7 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,9 +130,12 @@ private slots:
             f.Button13->click();
         else if (wait == "starters")
             f.Button14->click();
-        else if (wait == "ids")
-            f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
-        else
+        else if (wait == "ids") {
+            // The marks ask for the ids of an entry as soon as the quest names it.
+            f.Edit5->setText(QStringLiteral("Elder_Moss ( 30001 )"));
+            f.Button15->click();
+            QVERIFY(QTest::qWaitFor([&f] { return bool(f.checkContext().gameIds); }));
+        } else
             f.FormActivate();
 
         QCOMPARE(typedWhileWaiting, QStringLiteral("q"));
@@ -170,7 +179,7 @@ private slots:
             QTest::qWait(400);
             auto* line = f.findChild<QWidget*>(QStringLiteral("waitLine"));
             if (line && line->isVisible())
-                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->text();
+                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->toolTip();
             if (how == "escape")
                 QTest::keyClick(f.LabeledEdit1, Qt::Key_Escape);
             else
@@ -219,6 +228,85 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return lookupDone(questItems); }));
         QCOMPARE(m_proxy->statements().size(), 2);
         QVERIFY(m_sink->shown.isEmpty());
+    }
+
+    // The check asks the game database only for the ids the quest names, each as a number, not
+    // for the lookups' whole tables.
+    void idCheckAsksOnlyTheQuestsIds()
+    {
+        const std::optional<testdb::Login> login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        TForm1& f = openMain(*login);
+        m_proxy->resetCounts();
+        QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+        QVERIFY(QTest::qWaitFor([&f] { return bool(f.checkContext().gameIds); }));
+        const QList<QByteArray> sent = m_proxy->statements();
+        QVERIFY(!sent.isEmpty());
+        QVERIFY2(sent.size() <= 6, qPrintable(QString::number(sent.size())));
+        QSet<QByteArray> ids;
+        for (const TDropRow& row : f.questDefinition().Drops)
+            ids << EntryId(row.Monster).toLatin1() << EntryId(row.QuestItem).toLatin1();
+        for (const TRewardRow& row : f.questDefinition().Rewards)
+            ids << EntryId(row.QuestItem).toLatin1() << EntryId(row.RewardItem).toLatin1();
+        for (const TExchangeRow& row : f.questDefinition().Exchanges)
+            ids << EntryId(row.Npc).toLatin1() << EntryId(row.ItemNeeded).toLatin1()
+                << EntryId(row.ItemReward).toLatin1();
+        for (const QString& starter : f.questDefinition().StarterNpcs)
+            ids << EntryId(starter).toLatin1();
+        const QRegularExpression list(QStringLiteral(" in \\(([0-9,]+)\\)"));
+        for (const QByteArray& statement : sent) {
+            const QRegularExpressionMatch m = list.match(QString::fromLatin1(statement));
+            QVERIFY2(m.hasMatch(), statement.constData());
+            for (const QString& id : m.captured(1).split(QLatin1Char(',')))
+                QVERIFY2(ids.contains(id.toLatin1()), qPrintable(id + QStringLiteral(" in ") + statement));
+        }
+        const qint64 quest = m_proxy->bytesFromServer();
+
+        // What the lookups' whole tables would have brought, for comparison.
+        m_proxy->resetCounts();
+        GameNames whole(*f.mySQLClient1);
+        QVERIFY2(quest * 5 < m_proxy->bytesFromServer(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(quest).arg(m_proxy->bytesFromServer())));
+
+        // The same ids again ask nothing more.
+        m_proxy->resetCounts();
+        f.refreshCheckContext();
+        QCOMPARE(m_proxy->statements().size(), 0);
+    }
+
+    // An id the quest names while the game database is read is shown as not checked yet in the
+    // preview, and checked once the answer is in.
+    void previewTellsIdsBeingRead()
+    {
+        const std::optional<testdb::Login> login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        TForm1& f = openMain(*login);
+        f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
+        TPreviewForm* preview = f.previewForm();
+        auto* note = preview->findChild<QLabel*>(QStringLiteral("IdsNote"));
+        QVERIFY(note->isHidden());
+
+        m_proxy->hold();
+        QString toldMeanwhile;
+        whenWaiting([&] {
+            // What the preview shows after its pause in typing, the answer still held back.
+            preview->setQuest(f.questDefinition());
+            preview->refreshNow();
+            if (!note->isHidden())
+                toldMeanwhile = note->text();
+            m_proxy->release();
+        });
+        f.Edit5->setText(QStringLiteral("Elder_Moss ( 99999 )"));
+        f.Button15->click();
+        QVERIFY(QTest::qWaitFor([&] { return toldMeanwhile.size() > 0 && !f.mySQLClient1->Busy(); }));
+        QCOMPARE(toldMeanwhile,
+                 QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
+        preview->setQuest(f.questDefinition());
+        preview->refreshNow();
+        QVERIFY(note->isHidden());
+        QVERIFY(preview->findChild<QListWidget*>(QStringLiteral("FindingsList"))
+                    ->findItems(QStringLiteral("not in the game database"), Qt::MatchContains)
+                    .size() == 1);
     }
 
     // Closing the main window while a lookup waits ends the wait at once, without a box.
