@@ -506,6 +506,64 @@ private:
                                "could start the quest twice")
                     .arg(q.Name));
         }
+        // The agree link follows the start page's words: words that end inside a tag, a quoted
+        // value or a comment take the link into it, and players get no link to start with.
+        if (const char* open = openHtmlAtEnd(q.Texts.StartPage))
+            add(Severity::WillMisbehave, {Area::Texts, 1, -1},
+                QStringLiteral("ends inside %1, which takes in the agree link after it: players could not start the "
+                               "quest")
+                    .arg(QLatin1String(open)));
+    }
+
+    // What HTML text leaves open at its end, the way a browser reads it: "a comment", "a tag",
+    // "a quoted value"; nullptr when nothing.
+    static const char* openHtmlAtEnd(QStringView html)
+    {
+        enum class State { Text, Tag, Quoted, Comment } state = State::Text;
+        QChar quote;
+        for (qsizetype i = 0; i < html.size(); ++i) {
+            const QChar c = html[i];
+            switch (state) {
+            case State::Text:
+                if (html.sliced(i).startsWith(u"<!--")) {
+                    state = State::Comment;
+                    i += 3;
+                } else if (c == u'<' && i + 1 < html.size() &&
+                           (html[i + 1].isLetter() || html[i + 1] == u'/' || html[i + 1] == u'!')) {
+                    state = State::Tag;
+                }
+                break;
+            case State::Tag:
+                if (c == u'"' || c == u'\'') {
+                    quote = c;
+                    state = State::Quoted;
+                } else if (c == u'>') {
+                    state = State::Text;
+                }
+                break;
+            case State::Quoted:
+                if (c == quote)
+                    state = State::Tag;
+                break;
+            case State::Comment:
+                if (html.sliced(i).startsWith(u"-->")) {
+                    state = State::Text;
+                    i += 2;
+                }
+                break;
+            }
+        }
+        switch (state) {
+        case State::Text:
+            return nullptr;
+        case State::Tag:
+            return "a tag";
+        case State::Quoted:
+            return "a quoted value";
+        case State::Comment:
+            break;
+        }
+        return "a comment";
     }
 
     // An id the game database does not hold loads fine and then never meets anything in the game.

@@ -195,6 +195,19 @@ QList<Case> cases()
                   q.Texts.*text.text = QString(100 * 1024, QLatin1Char('w'));
           }),
           {start(5), complete({{8001, 5}})});
+    // Words that end inside a tag, a quoted value or a comment take in the agree link after them.
+    const QString noLink = QStringLiteral(
+        "Texts 1:-1 will misbehave: Start page: ends inside %1, which takes in the agree link after it: players could "
+        "not start the quest");
+    for (const auto& [name, text, open] :
+         {std::tuple("open comment", "Hello <!-- a note", "a comment"),
+          std::tuple("open tag", "Hello <font color=LEVEL", "a tag"),
+          std::tuple("open quoted value", "Hello <a action=\"bypass -h Quest Other agree>x</a>", "a quoted value")})
+        found(name, with([text](TQuestDefinition& q) { q.Texts.StartPage = QString::fromUtf8(text); }),
+              {noLink.arg(QLatin1String(open))}, {start(5)});
+    clean("HTML closed before the link", with([](TQuestDefinition& q) {
+              q.Texts.StartPage = "a < b, <!-- note --> <font color='LEVEL'>\"x > y\"</font> <br/> 3<4";
+          }));
     clean("links of other quests and events", with([](TQuestDefinition& q) {
               q.Texts.StartPage = "<a action=\"bypass -h Quest OrbHunter agree\">x</a> <a action=\"bypass -h Quest "
                                   "OrbHunt agreed\">y</a> <a action=\"bypass -h Quest OrbHunt talk\">z</a>";
