@@ -6,6 +6,7 @@
 #include "questcheck.h"
 #include "questcontrols.h"
 #include "questgen.h"
+#include "questpreview.h"
 #include "questtextsform.h"
 #include "questundo.h"
 #include "recordingsink.h"
@@ -196,6 +197,18 @@ private slots:
         QCOMPARE(f.questDefinition().Name, QString()); // the quest's step
         // The preview follows the name the link names.
         QVERIFY(!t.preview(*questText("startPage"))->toHtml().contains(QLatin1String("WolfPelts")));
+    }
+
+    // The script preview follows the texts as they are typed, escaped as the compile writes them.
+    void previewFollowsTheTexts()
+    {
+        TForm1& f = showWindows();
+        action(f, "previewAction")->trigger();
+        auto* script = f.previewForm()->findChild<QPlainTextEdit*>(QStringLiteral("ScriptText"));
+        TTextsForm& t = openTexts(f);
+        typeInto(t.field(*questText("reward")), QStringLiteral("Take \"it\""));
+        QTRY_VERIFY(
+            script->toPlainText().contains(QStringLiteral("    return \"<HTML><BODY>Take \\\"it\\\"</BODY></HTML>\"")));
     }
 
     // A finding about a text takes the user to its field in the texts window.
