@@ -104,8 +104,13 @@ bool TTextsForm::eventFilter(QObject* watched, QEvent* event)
 
 QString TTextsForm::fieldText(const QWidget* edit)
 {
-    if (const auto* page = qobject_cast<const QPlainTextEdit*>(edit))
-        return page->toPlainText();
+    if (const auto* page = qobject_cast<const QPlainTextEdit*>(edit)) {
+        // toPlainText() would turn a no-break space into a blank; only the line breaks are the
+        // document's own.
+        QString text = page->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    }
     return static_cast<const QLineEdit*>(edit)->text();
 }
 

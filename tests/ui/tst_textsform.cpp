@@ -211,6 +211,22 @@ private slots:
             script->toPlainText().contains(QStringLiteral("    return \"<HTML><BODY>Take \\\"it\\\"</BODY></HTML>\"")));
     }
 
+    // A text from a draft shows as it is, and typing elsewhere in its field keeps it: a no-break
+    // space stays one, line breaks stay line breaks.
+    void fieldsKeepWhatTheyShow()
+    {
+        TForm1& f = showWindows();
+        TTextsForm& t = openTexts(f);
+        TQuestTexts texts;
+        texts.StartedPage = QString::fromUtf8("East\u00a0of\nthe mill");
+        f.setQuestTexts(texts);
+        auto* page = qobject_cast<QPlainTextEdit*>(t.field(*questText("startedPage")));
+        page->setFocus();
+        page->moveCursor(QTextCursor::End);
+        QTest::keyClicks(page, QStringLiteral("!"));
+        QCOMPARE(f.questTexts().StartedPage, QString::fromUtf8("East\u00a0of\nthe mill!"));
+    }
+
     // A finding about a text takes the user to its field in the texts window.
     void findingTakesYouToTheText()
     {
