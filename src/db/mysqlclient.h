@@ -56,10 +56,12 @@ public:
     // The same bytes without a copy, for reading large results; valid until the next Clear or Close.
     QByteArrayView FieldView(int row, const QString& fieldName) const;
 
+    // The rows and field names of one answer; only the connection makes and reads one.
+    struct Result;
+
 private:
     friend class TmySQLClient;
     explicit TmySQLClientQuery(TmySQLClient* owner) : m_owner(owner) {}
-    struct Result;
     TmySQLClient* m_owner;
     std::shared_ptr<const Result> m_result;
 };
@@ -86,6 +88,11 @@ public:
     int ConnectTimeout = 10;
     int ReadTimeout = 60;
     int WriteTimeout = 60;
+    // The most one statement's answer may bring, far above any game database (its largest
+    // table has some ten thousand rows of a few hundred bytes): past either the statement fails
+    // and the connection is closed, so that a server whose rows never end cannot fill the memory.
+    qint64 MaxResultRows = 1000000;
+    qint64 MaxResultBytes = qint64(256) * 1024 * 1024;
 
     TmySQLClientTask_OnComplete OnConnect;
     TmySQLClientTask_OnError OnConnectError;
