@@ -17,8 +17,8 @@ class TmySQLClient;
 // is the game database as that connection saw it: drop it with the connection.
 class GameNames {
 public:
-    // Runs the statements over an open connection. A statement that fails, or a closed
-    // connection, leaves its lookups empty and says why in errors().
+    // Runs the statements over an open connection. A statement that fails, one whose rows have no
+    // id field, or a closed connection, leaves its lookups empty and unread and says why.
     explicit GameNames(TmySQLClient& connection);
 
     // The entries a lookup's window shows for an id, in the window's order (lookupEntry's text:
@@ -29,14 +29,18 @@ public:
     // Whether the lookup's statement ran: one that failed holds nothing, which says nothing of
     // the game database.
     bool isRead(Lookup lookup) const { return m_read[std::size_t(lookup)]; }
+    // Why a lookup was not read: the connection's or the server's text, or what its rows lack;
+    // empty when it was read.
+    QString whyNotRead(Lookup lookup) const { return m_why[std::size_t(lookup)]; }
 
-    // The failures' texts ("Query Failure : …"), one per statement that failed; empty when every
-    // statement ran.
+    // The failures' texts ("Query Failure : …", or what a statement's rows lack), one per
+    // statement that failed; empty when every statement ran.
     const QStringList& errors() const { return m_errors; }
 
 private:
     using ById = QHash<QString, QStringList>;
     std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
     std::array<bool, LookupCount> m_read{};
+    std::array<QString, LookupCount> m_why;
     QStringList m_errors;
 };

@@ -353,6 +353,11 @@ int TmySQLClientQuery::RowCount() const
     return m_result ? m_result->rows : 0;
 }
 
+bool TmySQLClientQuery::HasField(const QString& fieldName) const
+{
+    return m_result && m_result->column(fieldName) >= 0;
+}
+
 QString TmySQLClientQuery::FieldValue(int row, const QString& fieldName) const
 {
     if (!m_result)

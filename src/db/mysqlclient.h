@@ -49,6 +49,8 @@ public:
     void Add(const QString& sql, const QString& taskName, TmySQLClientTask_OnComplete onComplete,
              TmySQLClientTask_OnError onError);
     int RowCount() const;
+    // Whether the current result has a field of that name (any letter case).
+    bool HasField(const QString& fieldName) const;
     // Field text by row (from 0) and field name (any letter case); empty for NULL and out of range.
     QString FieldValue(int row, const QString& fieldName) const;
     // The raw bytes the server sent for the field; empty as FieldValue.

@@ -38,3 +38,12 @@ bool GameNamesIds::holds(QuestNames::Role role, const QString& id) const
     }
     return false;
 }
+
+QString GameNamesIds::whyNotChecked(QuestNames::Role role) const
+{
+    for (const Lookup lookup : roleLookups(role)) {
+        if (!m_names->isRead(lookup))
+            return m_names->whyNotRead(lookup);
+    }
+    return {};
+}

@@ -21,6 +21,8 @@ class GameNamesIds : public GameIds {
 public:
     explicit GameNamesIds(std::shared_ptr<const GameNames> names) : m_names(std::move(names)) {}
     bool holds(QuestNames::Role role, const QString& id) const override;
+    // The first of the role's lookups that could not be read, and why.
+    QString whyNotChecked(QuestNames::Role role) const override;
 
 private:
     std::shared_ptr<const GameNames> m_names;

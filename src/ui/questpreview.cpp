@@ -13,6 +13,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+namespace {
+const QString kNotConnected =
+    QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it.");
+} // namespace
+
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
       m_idsNote(new QLabel(this)), m_script(new QPlainTextEdit(this))
@@ -24,8 +29,6 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     m_list->setWordWrap(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_idsNote->setObjectName(QStringLiteral("IdsNote"));
-    m_idsNote->setText(
-        QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it."));
     m_idsNote->setWordWrap(true);
     m_script->setObjectName(QStringLiteral("ScriptText"));
     m_script->setReadOnly(true);
@@ -70,7 +73,10 @@ void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
     m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
-    m_idsNote->setVisible(!m_context || !m_context->gameIds);
+    // Without ids, one line; with them, a line for each role they could not check.
+    const QStringList notChecked = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
+    m_idsNote->setText(notChecked.isEmpty() ? kNotConnected : notChecked.join(QLatin1Char('\n')));
+    m_idsNote->setVisible(!m_context || !m_context->gameIds || !notChecked.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));
