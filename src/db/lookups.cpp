@@ -3,6 +3,8 @@
 #include "messages.h"
 #include "mysqlclient.h"
 
+#include <QTimer>
+
 #include <cstring>
 
 namespace {
@@ -97,6 +99,30 @@ bool lookupShowsLocation(const LookupDefinition& def, QByteArrayView location)
 Lookups::Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets)
     : m_connection(connection), m_databaseName(std::move(databaseName)), m_targets(targets)
 {
+    // A lookup started while the connection was out runs at the next turn of the event loop
+    // after it is back, once the handler that waited has finished with the connection.
+    m_backFromWait = QObject::connect(&m_connection, &TmySQLClient::busyChanged, &m_connection, [this](bool busy) {
+        if (!busy && m_waiting)
+            QTimer::singleShot(0, &m_connection, [this] { startWaiting(); });
+    });
+}
+
+Lookups::~Lookups()
+{
+    QObject::disconnect(m_backFromWait);
+}
+
+void Lookups::startWaiting()
+{
+    if (!m_waiting || m_connection.Busy() || m_running)
+        return;
+    start(*std::exchange(m_waiting, std::nullopt));
+}
+
+void Lookups::cancel()
+{
+    m_waiting.reset();
+    m_connection.Cancel();
 }
 
 void Lookups::setTarget(Lookup lookup, LookupTarget* target)
@@ -111,9 +137,19 @@ LookupTarget* Lookups::target(Lookup lookup) const
 
 void Lookups::start(Lookup lookup)
 {
+    if (m_running == lookup || m_waiting == lookup)
+        return;
+    if (m_running || m_connection.Busy()) {
+        m_waiting = lookup; // the last one asked for: the operator changed their mind
+        return;
+    }
+    m_running = lookup;
     if (!m_connection.Connected())
         m_connection.Connect();
     begin(int(lookup));
+    m_running.reset();
+    if (m_waiting)
+        QTimer::singleShot(0, &m_connection, [this] { startWaiting(); });
 }
 
 void Lookups::begin(int index)

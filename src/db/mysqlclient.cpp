@@ -7,8 +7,11 @@
 #include <mysql.h>
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,7 +24,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
+
+// How a connection waits: blocking in poll, or in a local event loop that Cancel can end.
+struct ClientWait {
+    bool eventLoop = false;
+    bool cancelled = false;
+    QEventLoop* loop = nullptr; // the loop waiting now
+};
 
 namespace {
 
@@ -134,12 +146,43 @@ private:
     std::thread m_thread;
 };
 
+// The socket's events as poll reports them, from a local event loop that runs everything else
+// meanwhile; none when the time ran out or the wait was cancelled.
+short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
+{
+    QEventLoop loop;
+    short happened = 0;
+    std::optional<QSocketNotifier> notifiers[3];
+    const std::pair<short, QSocketNotifier::Type> kinds[] = {
+        {POLLIN, QSocketNotifier::Read}, {POLLOUT, QSocketNotifier::Write}, {POLLPRI, QSocketNotifier::Exception}};
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        if (!(p.events & kinds[i].first))
+            continue;
+        notifiers[i].emplace(qintptr(p.fd), kinds[i].second);
+        QObject::connect(&*notifiers[i], &QSocketNotifier::activated, &loop, [&, event = kinds[i].first] {
+            happened |= event;
+            loop.quit();
+        });
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    wait.loop = &loop;
+    loop.exec();
+    wait.loop = nullptr;
+    return wait.cancelled ? 0 : happened;
+}
+
 // Waits for what the library asks (its socket, or its own timer for one read or write), but never
 // past the deadline of the whole connect or statement. Once that has passed, the library is told
 // its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
 // for any more.
-int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline)
+int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline, ClientWait& control)
 {
+    // A cancelled step is failed by the library as a step whose time ran out.
+    if (control.cancelled)
+        return MYSQL_WAIT_TIMEOUT;
     deadline.watch(mysql, true);
     pollfd p{mysql_get_socket(mysql), 0, 0};
     if (status & MYSQL_WAIT_READ)
@@ -152,7 +195,15 @@ int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline)
         qint64 wait = deadline.remainingTime();
         if (status & MYSQL_WAIT_TIMEOUT)
             wait = std::min<qint64>(wait, mysql_get_timeout_value_ms(mysql));
-        const int ready = wait > 0 ? ::poll(&p, 1, int(wait)) : 0;
+        int ready = 0;
+        if (wait > 0 && control.eventLoop) {
+            p.revents = waitInEventLoop(p, int(wait), control);
+            ready = p.revents ? 1 : 0;
+            if (control.cancelled)
+                return MYSQL_WAIT_TIMEOUT;
+        } else if (wait > 0) {
+            ready = ::poll(&p, 1, int(wait));
+        }
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
@@ -175,13 +226,13 @@ int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline)
 // Runs one non-blocking call to its end: start(&ret) begins it, cont(&ret, status) goes on
 // after each wait.
 template <typename Ret, typename Start, typename Cont>
-Ret runUntil(MYSQL* mysql, Deadline& deadline, Start start, Cont cont)
+Ret runUntil(MYSQL* mysql, ClientWait& control, Deadline& deadline, Start start, Cont cont)
 {
     deadline.watch(mysql);
     Ret ret{};
     int status = start(&ret);
     while (status)
-        status = cont(&ret, waitForLibrary(mysql, status, deadline));
+        status = cont(&ret, waitForLibrary(mysql, status, deadline, control));
     return ret;
 }
 
@@ -385,7 +436,7 @@ QByteArrayView TmySQLClientQuery::FieldView(int row, const QString& fieldName) c
     return data ? QByteArrayView(data, qsizetype(length)) : QByteArrayView();
 }
 
-TmySQLClient::TmySQLClient(QObject* parent) : QObject(parent) {}
+TmySQLClient::TmySQLClient(QObject* parent) : QObject(parent), m_wait(std::make_unique<ClientWait>()) {}
 
 TmySQLClient::~TmySQLClient()
 {
@@ -398,7 +449,8 @@ TmySQLClient::~TmySQLClient()
 
 void TmySQLClient::Connect()
 {
-    if (Connected())
+    // Also a connect still under way, from a handler that ran while it waits.
+    if (m_busy || Connected())
         return;
     if (m_mysql) {
         // The server closed it (a restart, its idle limit): let it go as Close does.
@@ -450,10 +502,13 @@ void TmySQLClient::Connect()
     const int limit = std::max(1, ConnectTimeout);
     MYSQL* opened = nullptr;
     bool timedOut = false;
+    m_wait->eventLoop = WaitInEventLoop;
+    m_wait->cancelled = false;
+    setBusy(true);
     {
         Deadline deadline(limit);
         opened = runUntil<MYSQL*>(
-            mysql, deadline,
+            mysql, *m_wait, deadline,
             [&](MYSQL** ret) {
                 return mysql_real_connect_start(ret, mysql, host.constData(), user.constData(), password.constData(),
                                                 database.constData(), unsigned(address->port), nullptr, Capabilities);
@@ -462,6 +517,11 @@ void TmySQLClient::Connect()
         timedOut = deadline.passed();
     }
     password.fill('\0');
+    setBusy(false);
+    if (std::exchange(m_wait->cancelled, false)) {
+        mysql_close(mysql);
+        return;
+    }
     QString failure;
     if (!opened) {
         // The library's own text for a time limit names a meaningless system error.
@@ -498,10 +558,29 @@ void TmySQLClient::Connect()
 
 void TmySQLClient::Close()
 {
-    if (!m_mysql)
-        return;
     m_queue.clear();
-    drop();
+    // The library is inside a call on this connection: it is let go once that call is back.
+    if (m_busy)
+        Cancel();
+    else if (m_mysql)
+        drop();
+}
+
+void TmySQLClient::Cancel()
+{
+    if (!m_busy)
+        return;
+    m_wait->cancelled = true;
+    if (m_wait->loop)
+        m_wait->loop->quit();
+}
+
+void TmySQLClient::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
 }
 
 void TmySQLClient::drop()
@@ -525,7 +604,10 @@ bool TmySQLClient::serverClosed() const
 void TmySQLClient::Execute()
 {
     // Each request leaves the queue before it runs: its routines may queue more and run a
-    // nested Execute, which takes them in turn; this loop then finds what is left.
+    // nested Execute, which takes them in turn; this loop then finds what is left. A handler
+    // that runs while a statement waits leaves its requests queued for the loop that waits.
+    if (m_busy)
+        return;
     while (!m_queue.isEmpty()) {
         const Request request = m_queue.takeFirst();
         if (m_mysql)
@@ -540,15 +622,15 @@ namespace {
 // Reads the rows of the result the statement brings, each as it arrives, into result (or only
 // counts them when result is null), within the deadline and the limits. Empty on success, else
 // the limit's text; a failure of the connection leaves mysql_errno set.
-QString readRows(MYSQL* mysql, MYSQL_RES* res, Deadline& deadline, TmySQLClientQuery::Result* result,
-                 const TmySQLClient& limits)
+QString readRows(MYSQL* mysql, MYSQL_RES* res, ClientWait& control, Deadline& deadline,
+                 TmySQLClientQuery::Result* result, const TmySQLClient& limits)
 {
     const unsigned columns = mysql_num_fields(res);
     qint64 rows = 0;
     qint64 bytes = 0;
     for (;;) {
         const MYSQL_ROW row = runUntil<MYSQL_ROW>(
-            mysql, deadline, [&](MYSQL_ROW* ret) { return mysql_fetch_row_start(ret, res); },
+            mysql, control, deadline, [&](MYSQL_ROW* ret) { return mysql_fetch_row_start(ret, res); },
             [&](MYSQL_ROW* ret, int status) { return mysql_fetch_row_cont(ret, res, status); });
         if (!row)
             return {};
@@ -589,10 +671,13 @@ void TmySQLClient::runRequest(const Request& request)
     // it was sent. Past a limit the library fails the statement as it fails a lost connection,
     // with its own text, which the user guide shows.
     bool ok = false;
+    m_wait->eventLoop = WaitInEventLoop;
+    m_wait->cancelled = false;
+    setBusy(true);
     {
         Deadline sending(WriteTimeout);
         ok = runUntil<int>(
-                 mysql, sending,
+                 mysql, *m_wait, sending,
                  [&](int* ret) {
                      return mysql_send_query_start(ret, mysql, sql.constData(), (unsigned long)sql.size());
                  },
@@ -601,7 +686,7 @@ void TmySQLClient::runRequest(const Request& request)
     Deadline answer(ReadTimeout);
     if (ok)
         ok = !runUntil<my_bool>(
-            mysql, answer, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
+            mysql, *m_wait, answer, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
             [&](my_bool* ret, int status) { return mysql_read_query_result_cont(ret, mysql, status); });
     // Rows are read one by one rather than stored by the library, so that a result that never
     // ends is stopped at the limits instead of filling the memory.
@@ -617,7 +702,7 @@ void TmySQLClient::runRequest(const Request& request)
             for (int i = 0; i < into->columns; ++i)
                 into->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
         }
-        tooLarge = readRows(mysql, res, answer, into, *this);
+        tooLarge = readRows(mysql, res, *m_wait, answer, into, *this);
         const bool whole = tooLarge.isEmpty() && !mysql_errno(mysql);
         // Rows left unread would be read to their end by the library on release; past a limit
         // there is no end to wait for.
@@ -635,13 +720,22 @@ void TmySQLClient::runRequest(const Request& request)
         // connection stays in step. One lost on the way fails the statement.
         int more = 0;
         while (ok && (more = runUntil<int>(
-                          mysql, answer, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
+                          mysql, *m_wait, answer, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
                           [&](int* ret, int status) { return mysql_next_result_cont(ret, mysql, status); })) == 0) {
             if (mysql_field_count(mysql) > 0)
                 ok = read(nullptr);
         }
         if (more > 0 && clientSideError(mysql_errno(mysql)))
             ok = false;
+    }
+    setBusy(false);
+    if (std::exchange(m_wait->cancelled, false)) {
+        // Abandoned halfway, the connection is out of step with the server: it counts as closed,
+        // and what was queued behind goes without a word, as the statement does.
+        m_queue.clear();
+        m_lostMessage.clear();
+        drop();
+        return;
     }
     if (!ok) {
         const unsigned code = mysql_errno(mysql);
@@ -676,5 +770,6 @@ TmySQLClientQuery* TmySQLClient::Query() const
 
 bool TmySQLClient::Connected() const
 {
-    return m_mysql && !serverClosed();
+    // While a statement is out, what the socket holds is its answer, not a goodbye.
+    return m_mysql && (m_busy || !serverClosed());
 }

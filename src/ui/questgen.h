@@ -16,6 +16,8 @@
 class GameNamesIds;
 class GridEditor;
 class QAction;
+class QFrame;
+class QTimer;
 class QuestItemChoices;
 class QuestPreviewLink;
 class QuestUndo;
@@ -85,6 +87,11 @@ public:
 
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
     Lookups& lookups() { return *m_lookups; }
+
+    // While the connection waits for the game database the window goes on working: the cursor is
+    // busy, the running lookup's button shows "…", and after a moment the wait line (waitLine)
+    // says what is read, with a Cancel button; Escape in any window of the program cancels too.
+    void cancelWait();
 
     // The editors of the drop, reward and NPC exchange tables and of the starter list.
     GridEditor* dropEditor() const { return m_drops; }
@@ -171,6 +178,10 @@ private:
     // Closes the connection when it was opened with another host, login, password or database
     // than these settings name.
     void leaveOtherDatabase(const TSettings& settings);
+    void connectionBusy(bool busy);
+    void showWaitLine();
+    // What the connection is about to wait for, told on the wait line.
+    QString waitText() const;
     void dropGameIds();
     void readQuestFolder();
 
@@ -195,4 +206,10 @@ private:
     quint64 m_gameIdsConnection = 0; // the connection m_checkContext.gameIds were read over
     QString m_draftPath;
     QString m_title;
+    QFrame* m_waitLine;
+    QLabel* m_waitLabel;
+    QTimer* m_waitDelay;
+    QString m_waitingFor;                // set by what starts a wait other than a lookup
+    QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
+    bool m_cursorBusy = false;
 };
