@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -109,7 +110,11 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
     QByteArray group;
     bool inGroup = false;
     int lineNumber = 0;
-    for (const QByteArray& rawLine : text.split('\n')) {
+    // Where each option was given last, to name its line when it is refused as a whole.
+    QHash<QByteArray, int> lineOf;
+    // A byte order mark, as editors on some systems write one, is no part of the first line.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    for (const QByteArray& rawLine : body.split('\n')) {
         ++lineNumber;
         const auto refuse = [&](const QString& what) {
             result.error = prefix + QStringLiteral(", line %1: ").arg(lineNumber) + what;
@@ -168,6 +173,7 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
                 return result;
             }
             result.options.*entry.field = value;
+            lineOf.insert(name, lineNumber);
         }
         if (!known) {
             refuse(QStringLiteral("%1 is not an option Orvane reads (ssl-ca, ssl-capath, ssl-cert, ssl-key, "
@@ -179,6 +185,38 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
 
     // What the library would otherwise reject late or, worse, quietly ignore.
     const ClientTlsOptions& options = result.options;
+    const auto refuseAt = [&](const char* option, const QString& what) {
+        result.error = prefix + QStringLiteral(", line %1: ").arg(lineOf.value(option)) + what;
+        return result;
+    };
+    if (options.verifyServerCert && options.ca.isEmpty() && options.caPath.isEmpty()) {
+        result.error = prefix + QStringLiteral(": ssl-verify-server-cert is on, but no ssl-ca or ssl-capath "
+                                               "names the CA to check the server's certificate against");
+        return result;
+    }
+    // The library uses a client certificate only with its key, and the key only with it.
+    if (!options.cert.isEmpty() && options.key.isEmpty())
+        return refuseAt("ssl-cert", QStringLiteral("ssl-cert needs ssl-key, the key of that certificate"));
+    if (!options.key.isEmpty() && options.cert.isEmpty())
+        return refuseAt("ssl-key", QStringLiteral("ssl-key needs ssl-cert, the certificate of that key"));
+    // Revoked certificates are looked up only while the server's certificate is checked against a CA.
+    for (const char* crl : {"ssl-crl", "ssl-crlpath"}) {
+        if (lineOf.contains(crl) && options.ca.isEmpty() && options.caPath.isEmpty())
+            return refuseAt(crl, QStringLiteral("%1 takes effect only with ssl-ca or ssl-capath, which name the CA "
+                                                "the server's certificate is checked against")
+                                     .arg(QLatin1String(crl)));
+    }
+    // ssl-cipher chooses TLS 1.2 ciphers; TLS 1.3 has suites of its own ("TLS_AES_…"), which a
+    // server of TLS 1.3 would use whatever a list of TLS 1.2 names says.
+    if (!options.cipher.isEmpty() && options.tlsVersion.trimmed() != "TLSv1.2") {
+        for (const QByteArray& cipher : options.cipher.split(':')) {
+            if (!cipher.trimmed().startsWith("TLS_"))
+                return refuseAt("ssl-cipher",
+                                QStringLiteral("ssl-cipher %1 chooses among TLS 1.2 ciphers only, and a server "
+                                               "of TLS 1.3 would use its own: add tls-version=TLSv1.2")
+                                    .arg(quoted(options.cipher)));
+        }
+    }
     if (!options.tlsVersion.isEmpty()) {
         for (const QByteArray& version : options.tlsVersion.split(',')) {
             const QByteArray v = version.trimmed();
@@ -189,9 +227,6 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
             }
         }
     }
-    if (options.verifyServerCert && options.ca.isEmpty() && options.caPath.isEmpty())
-        result.error = prefix + QStringLiteral(": ssl-verify-server-cert is on, but no ssl-ca or ssl-capath "
-                                               "names the CA to check the server's certificate against");
     return result;
 }
 
@@ -219,6 +254,14 @@ ClientOptionsResult readClientOptions(const QString& path)
     for (const auto& [name, value] : files) {
         if (value->isEmpty())
             continue;
+        if (QFileInfo(QFile::decodeName(*value)).isDir()) {
+            result.error = prefix + QStringLiteral(": %1 %2 is a folder, not a file%3")
+                                        .arg(QLatin1String(name), quoted(*value),
+                                             QLatin1String(name) == QLatin1String("ssl-ca")
+                                                 ? QStringLiteral(" (ssl-capath names a folder of CA certificates)")
+                                                 : QString());
+            return result;
+        }
         try {
             (void)readWholeFile(QFile::decodeName(*value), kMaxTlsFileBytes);
         } catch (const EInOutError& e) {
