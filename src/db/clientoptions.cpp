@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <openssl/ssl.h>
+
 namespace {
 
 // Certificates, keys and revocation lists are checked by reading them whole; the limit only
@@ -90,6 +92,31 @@ QByteArray unescapedValue(QByteArray value)
         }
     }
     return out;
+}
+
+// Whether the TLS library knows each cipher of an ssl-cipher list, by the names its TLS 1.3
+// suites ("TLS_AES_…") and its TLS 1.2 ciphers go by. Words that exclude or order ("!aNULL",
+// "@STRENGTH") choose no cipher of their own and are left to the library.
+bool knownCiphers(const QByteArray& list)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx)
+        return true; // nothing to ask: the handshake will tell
+    bool known = true;
+    for (const QByteArray& word : list.split(':')) {
+        const QByteArray name = word.trimmed();
+        if (name.isEmpty() || name.startsWith('!') || name.startsWith('-') || name.startsWith('+') ||
+            name.startsWith('@'))
+            continue;
+        const bool suite = name.startsWith("TLS_");
+        if ((suite ? SSL_CTX_set_ciphersuites(ctx, name.constData())
+                   : SSL_CTX_set_cipher_list(ctx, name.constData())) != 1) {
+            known = false;
+            break;
+        }
+    }
+    SSL_CTX_free(ctx);
+    return known;
 }
 
 QString quoted(const QByteArray& text)
@@ -206,6 +233,10 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
                                                 "the server's certificate is checked against")
                                      .arg(QLatin1String(crl)));
     }
+    if (!options.cipher.isEmpty() && !knownCiphers(options.cipher))
+        return refuseAt(
+            "ssl-cipher",
+            QStringLiteral("ssl-cipher %1 names a cipher the TLS library does not know").arg(quoted(options.cipher)));
     // ssl-cipher chooses TLS 1.2 ciphers; TLS 1.3 has suites of its own ("TLS_AES_…"), which a
     // server of TLS 1.3 would use whatever a list of TLS 1.2 names says.
     if (!options.cipher.isEmpty() && options.tlsVersion.trimmed() != "TLSv1.2") {

@@ -181,6 +181,13 @@ void TestClientOptions::refuses_data()
         << QByteArray("[orvane]\nssl-cipher=ECDHE-RSA-AES256-GCM-SHA384\n")
         << "Client option file client.cnf, line 2: ssl-cipher \"ECDHE-RSA-AES256-GCM-SHA384\" chooses among TLS 1.2 "
            "ciphers only, and a server of TLS 1.3 would use its own: add tls-version=TLSv1.2";
+    QTest::newRow("unknown cipher") << QByteArray("[orvane]\ntls-version=TLSv1.2\nssl-cipher=ECDHE-RSA-AES257-GCM\n")
+                                    << "Client option file client.cnf, line 3: ssl-cipher \"ECDHE-RSA-AES257-GCM\" "
+                                       "names a cipher the TLS library does not know";
+    QTest::newRow("unknown TLS 1.3 suite among known ones")
+        << QByteArray("[orvane]\nssl-cipher=TLS_AES_256_GCM_SHA384:TLS_AES_512_GCM\n")
+        << "Client option file client.cnf, line 2: ssl-cipher \"TLS_AES_256_GCM_SHA384:TLS_AES_512_GCM\" names a "
+           "cipher the TLS library does not know";
     QTest::newRow("TLS version the library has no name for")
         << QByteArray("[orvane]\ntls-version=TLSv1.2,TLS1.3\n")
         << "Client option file client.cnf: tls-version takes TLSv1.2, TLSv1.3 or both, not \"TLSv1.2,TLS1.3\"";

@@ -4,6 +4,7 @@
 // bytes.
 
 #include "fakeserver.h"
+#include "gamenames.h"
 #include "mysqlclient.h"
 #include "timelimit.h"
 
@@ -19,7 +20,8 @@ namespace {
 // a byte every STEP seconds; "statement" accepts the login and never answers a statement;
 // "garbage" answers the login with bytes that are no MariaDB packet. Modes without TLS accept the
 // login and answer each statement with a result of one text column: "rows" of COUNT short rows,
-// "bytes" of COUNT rows of 60,000 bytes, "bigrow" of one row of COUNT bytes.
+// "bytes" of COUNT rows of 60,000 bytes, "bigrow" of one row of COUNT bytes; "drop" closes the
+// connection after three rows of the first.
 const char* const HostileServer = R"PY(
 import socket, ssl, struct, sys, time
 mode, step, cert, key, count = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
@@ -119,6 +121,9 @@ def read_packet(link, pending):
 
 def result(link):
     link.send(packet(1, b"\x01") + packet(2, column) + packet(3, eof))
+    if mode == "drop":
+        link.send(b"".join(packet(4 + k, text(b"Marsh_Toad")) for k in range(3)))
+        raise OSError("dropped")
     if mode == "bigrow":
         rows, block, repeat = [text(b"x" * count)], b"", 0
     else:
@@ -189,6 +194,7 @@ private slots:
     void stallInsideTlsGivesUpInTime();
     void endlessResultIsStopped_data();
     void endlessResultIsStopped();
+    void idsLostMidRowsAreUnread();
 };
 
 void TestHostileServer::initTestCase()
@@ -299,6 +305,28 @@ void TestHostileServer::endlessResultIsStopped()
                                        QStringLiteral("error 2: ") + error}));
     QVERIFY(!fake.client.Connected());
     QVERIFY(fake.client.Query() == nullptr);
+}
+
+// A connection lost in the middle of the first statement's rows leaves every lookup unread, each
+// with the text that lost it, not empty as if the game database held nothing.
+void TestHostileServer::idsLostMidRowsAreUnread()
+{
+    ScratchConfigHome config;
+    FakeServerProcess server;
+    const QString why = startServer(server, QStringLiteral("drop"), 0);
+    if (why.startsWith(QLatin1String("python3")))
+        QSKIP(qPrintable(why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    FakeServerClient fake(server.port(), 10);
+    fake.client.Connect();
+    QVERIFY(fake.client.Connected());
+    const GameNames names(fake.client);
+    const QString lost = QStringLiteral("Lost connection to server during query");
+    for (int i = 0; i < LookupCount; ++i) {
+        QVERIFY(!names.isRead(Lookup(i)));
+        QCOMPARE(names.whyNotRead(Lookup(i)), lost);
+    }
+    QCOMPARE(names.errors(), QStringList{QStringLiteral("Query Failure : ") + lost});
 }
 
 QTEST_GUILESS_MAIN(TestHostileServer)
