@@ -683,7 +683,10 @@ void TmySQLClient::runRequest(const Request& request)
                  },
                  [&](int* ret, int status) { return mysql_send_query_cont(ret, mysql, status); }) == 0;
     }
-    Deadline answer(ReadTimeout);
+    // Ended before any routine runs: a routine may wait on the user, and the statements it runs
+    // hold deadlines of their own.
+    std::optional<Deadline> answering(std::in_place, ReadTimeout);
+    Deadline& answer = *answering;
     if (ok)
         ok = !runUntil<my_bool>(
             mysql, *m_wait, answer, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
@@ -728,6 +731,7 @@ void TmySQLClient::runRequest(const Request& request)
         if (more > 0 && clientSideError(mysql_errno(mysql)))
             ok = false;
     }
+    answering.reset();
     setBusy(false);
     if (std::exchange(m_wait->cancelled, false)) {
         // Abandoned halfway, the connection is out of step with the server: it counts as closed,
