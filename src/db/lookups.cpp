@@ -19,6 +19,16 @@ constexpr const char* NpcStatement =
     "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
     "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
     "order by name";
+// The same rows of the ids a quest names, for the check: a few rows instead of whole tables.
+constexpr const char* MonsterIds = "Select * From npc where type like \"ZorMonster\" and id in (%1) order by name";
+constexpr const char* QuestItemIds = "Select * From etcitem where durability>0 and item_id in (%1) order by name";
+constexpr const char* ItemIds = "Select * From etcitem where item_id in (%1) order by name";
+constexpr const char* WeaponIds = "Select * From weapon where item_id in (%1) order by name";
+constexpr const char* ArmorIds = "Select * From armor where item_id in (%1) order by name";
+constexpr const char* NpcIds =
+    "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
+    "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
+    "and npc.id in (%1) order by name";
 
 constexpr int None = -1;
 
@@ -36,16 +46,16 @@ using enum NameCleaning;
 
 // clang-format off
 const std::array<LookupDefinition, LookupCount> LookupTable = {{
-//   lookup        statement           completion     error                 id field   cleaning    location empty-table text              next link
-    {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
-    {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
-    {RewardItem,   ItemStatement,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
-    {RewardWeapon, WeaponStatement,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
-    {RewardArmor,  ArmorStatement,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
-    {NpcStarter,   NpcStatement,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {NpcTalk,      NpcStatement,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {ItemNeeded,   QuestItemStatement, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
-    {ItemGiven,    QuestItemStatement, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+//   lookup        statement           by ids        completion     error                 id field   cleaning    location empty-table text              next link
+    {Monster,      MonsterStatement,   MonsterIds,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
+    {QuestItem,    QuestItemStatement, QuestItemIds, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
+    {RewardItem,   ItemStatement,      ItemIds,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
+    {RewardWeapon, WeaponStatement,    WeaponIds,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
+    {RewardArmor,  ArmorStatement,     ArmorIds,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
+    {NpcStarter,   NpcStatement,       NpcIds,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {NpcTalk,      NpcStatement,       NpcIds,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {ItemNeeded,   QuestItemStatement, QuestItemIds, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+    {ItemGiven,    QuestItemStatement, QuestItemIds, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
 }};
 // clang-format on
 

@@ -94,6 +94,8 @@ enum class NameCleaning {
 struct LookupDefinition {
     Lookup lookup;
     const char* statement;
+    // The same rows, of given ids only: "%1" stands for a list of whole numbers the program formats.
+    const char* idStatement;
     const char* completion; // the routine's name, for reading and for tests
     const char* error;
     const char* idField;

@@ -306,6 +306,7 @@ void TForm1::leaveOtherDatabase(const TSettings& settings)
 
 void TForm1::dropGameIds()
 {
+    m_askedIds = {};
     if (!m_checkContext.gameIds)
         return;
     m_checkContext.gameIds.reset();
@@ -740,25 +741,49 @@ void TForm1::readQuestFolder()
 const QuestCheckContext& TForm1::refreshCheckContext()
 {
     readQuestFolder();
+    readGameIds();
+    return m_checkContext;
+}
+
+void TForm1::readGameIds()
+{
     // A lookup or a connect is out (this runs in a handler while it waits): the ids read so far stand.
     if (mySQLClient1->Busy())
-        return m_checkContext;
+        return;
     if (!mySQLClient1->Connected()) {
         dropGameIds();
-    } else if (!m_checkContext.gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
-        const quint64 connection = mySQLClient1->ConnectionNumber();
-        m_waitingFor = QStringLiteral("Reading the quest's ids from the game database\u2026");
-        auto names = std::make_shared<const GameNames>(*mySQLClient1);
-        m_waitingFor.clear();
-        // Cancelled or lost halfway, or read meanwhile by a handler that ran while it waited.
-        if (!mySQLClient1->Connected() || mySQLClient1->ConnectionNumber() != connection)
-            return m_checkContext;
-        // A new snapshot: whoever holds the one before keeps reading it until it lets go.
-        m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::move(names));
-        m_gameIdsConnection = connection;
-        emit checkContextChanged();
+        return;
     }
-    return m_checkContext;
+    const quint64 connection = mySQLClient1->ConnectionNumber();
+    GameNames::IdsByLookup wanted = questGameIds(questDefinition());
+    const bool sameConnection = m_checkContext.gameIds && m_gameIdsConnection == connection;
+    if (sameConnection && askedAll(m_askedIds, wanted))
+        return;
+    // The ids asked before stay asked: the quest may name them again after an undo.
+    if (sameConnection) {
+        for (std::size_t l = 0; l < wanted.size(); ++l)
+            wanted[l].unite(m_askedIds[l]);
+    }
+    m_waitingFor = QStringLiteral("Reading the quest's ids from the game database\u2026");
+    auto names = std::make_shared<const GameNames>(*mySQLClient1, wanted);
+    m_waitingFor.clear();
+    // Cancelled or lost halfway, or read meanwhile by a handler that ran while it waited.
+    if (!mySQLClient1->Connected() || mySQLClient1->ConnectionNumber() != connection)
+        return;
+    // A new snapshot: whoever holds the one before keeps reading it until it lets go.
+    m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::move(names));
+    m_gameIdsConnection = connection;
+    m_askedIds = wanted;
+    emit checkContextChanged();
+}
+
+void TForm1::readGameIdsSoon()
+{
+    // After the handler that changed the quest, never inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (mySQLClient1->Connected() && !mySQLClient1->Busy())
+            readGameIds();
+    });
 }
 
 TPreviewForm* TForm1::previewForm() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definition.h"
+#include "gamenames.h"
 #include "lookups.h"
 #include "questcheck.h"
 #include "recovery.h"
@@ -84,6 +85,9 @@ public:
     // preview's updates use the last one read. A copy is a snapshot its holder owns.
     const QuestCheckContext& checkContext() const { return m_checkContext; }
     const QuestCheckContext& refreshCheckContext();
+    // Reads the game database's ids the quest names that were not read over this connection yet,
+    // once the running handler is done; the marks ask for it after each change of the quest.
+    void readGameIdsSoon();
 
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
     Lookups& lookups() { return *m_lookups; }
@@ -183,6 +187,7 @@ private:
     // What the connection is about to wait for, told on the wait line.
     QString waitText() const;
     void dropGameIds();
+    void readGameIds();
     void readQuestFolder();
 
     TSettings m_settings;
@@ -203,7 +208,8 @@ private:
     RecoveryDraft* m_recovery = nullptr;
     TQuestDefinition m_emptyQuest;
     QuestCheckContext m_checkContext;
-    quint64 m_gameIdsConnection = 0; // the connection m_checkContext.gameIds were read over
+    quint64 m_gameIdsConnection = 0;   // the connection m_checkContext.gameIds were read over
+    GameNames::IdsByLookup m_askedIds; // the ids they were read for
     QString m_draftPath;
     QString m_title;
     QFrame* m_waitLine;

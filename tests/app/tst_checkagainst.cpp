@@ -233,8 +233,8 @@ private slots:
             unreachable.err.constData());
     }
 
-    // A statement the server refuses, or rows without the id, leave the roles read by it
-    // unchecked: stderr says which and why, and their ids are not called missing.
+    // A statement the server refuses leaves the roles read by it unchecked: stderr says which and
+    // why, and their ids are not called missing.
     void rolesThatCouldNotBeChecked_data()
     {
         QTest::addColumn<QString>("change"); // in the scratch copy, $db standing for it
@@ -243,16 +243,17 @@ private slots:
             << "DROP TABLE $db.weapon"
             << QByteArray("Reward items were not checked against the game database: Table '$db.weapon' doesn't "
                           "exist\n");
-        QTest::newRow("rows without their id")
+        // The id is asked for by name: a table without that column is refused by the server.
+        QTest::newRow("id column renamed")
             << "ALTER TABLE $db.etcitem RENAME COLUMN item_id TO its_id"
-            << QByteArray("Quest items were not checked against the game database: the statement \"Select * From "
-                          "etcitem where durability>0 order by name\" brings no item_id field\n"
-                          "Reward items were not checked against the game database: the statement \"Select * From "
-                          "etcitem order by name\" brings no item_id field\n"
-                          "Exchange reward items were not checked against the game database: the statement "
-                          "\"Select * From etcitem where durability>0 order by name\" brings no item_id field\n"
-                          "Needed items were not checked against the game database: the statement \"Select * From "
-                          "etcitem where durability>0 order by name\" brings no item_id field\n");
+            << QByteArray("Quest items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n"
+                          "Reward items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n"
+                          "Exchange reward items were not checked against the game database: Unknown column "
+                          "'item_id' in 'WHERE'\n"
+                          "Needed items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n");
     }
     void rolesThatCouldNotBeChecked()
     {

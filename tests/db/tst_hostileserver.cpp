@@ -195,6 +195,7 @@ private slots:
     void endlessResultIsStopped_data();
     void endlessResultIsStopped();
     void idsLostMidRowsAreUnread();
+    void rowsWithoutTheIdAreUnread();
 };
 
 void TestHostileServer::initTestCase()
@@ -327,6 +328,30 @@ void TestHostileServer::idsLostMidRowsAreUnread()
         QCOMPARE(names.whyNotRead(Lookup(i)), lost);
     }
     QCOMPARE(names.errors(), QStringList{QStringLiteral("Query Failure : ") + lost});
+}
+
+// Rows without the id field (the fake's rows have a name alone) would make every id read as "",
+// and so every id of the quest missing: such a lookup is unread, and says what its rows lack.
+void TestHostileServer::rowsWithoutTheIdAreUnread()
+{
+    ScratchConfigHome config;
+    FakeServerProcess server;
+    const QString why = startServer(server, QStringLiteral("rows"), 0, 3);
+    if (why.startsWith(QLatin1String("python3")))
+        QSKIP(qPrintable(why));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    FakeServerClient fake(server.port(), 10);
+    fake.client.Connect();
+    QVERIFY(fake.client.Connected());
+    GameNames::IdsByLookup ids;
+    ids[std::size_t(Lookup::Monster)] = {70001};
+    ids[std::size_t(Lookup::RewardWeapon)] = {9200};
+    const GameNames names(fake.client, ids);
+    QVERIFY(!names.isRead(Lookup::Monster));
+    QCOMPARE(names.whyNotRead(Lookup::Monster), QStringLiteral("the rows of table npc have no id field"));
+    QVERIFY(!names.isRead(Lookup::RewardWeapon));
+    QCOMPARE(names.whyNotRead(Lookup::RewardWeapon), QStringLiteral("the rows of table weapon have no item_id field"));
+    QVERIFY(!names.holds(Lookup::Monster, QString()));
 }
 
 QTEST_GUILESS_MAIN(TestHostileServer)

@@ -4,7 +4,9 @@
 // the wait and leave lists, quest and connection as stated; a lookup pressed meanwhile waits its
 // turn. Skips without the test server's variables.
 
+#include "definition.h"
 #include "delayproxy.h"
+#include "gamenames.h"
 #include "guihelpers.h"
 #include "mysqlclient.h"
 #include "questgen.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,9 +128,12 @@ private slots:
             f.Button13->click();
         else if (wait == "starters")
             f.Button14->click();
-        else if (wait == "ids")
-            f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
-        else
+        else if (wait == "ids") {
+            // The marks ask for the ids of an entry as soon as the quest names it.
+            f.Edit5->setText(QStringLiteral("Elder_Moss ( 30001 )"));
+            f.Button15->click();
+            QVERIFY(QTest::qWaitFor([&f] { return bool(f.checkContext().gameIds); }));
+        } else
             f.FormActivate();
 
         QCOMPARE(typedWhileWaiting, QStringLiteral("q"));
@@ -219,6 +226,50 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return lookupDone(questItems); }));
         QCOMPARE(m_proxy->statements().size(), 2);
         QVERIFY(m_sink->shown.isEmpty());
+    }
+
+    // The check asks the game database only for the ids the quest names, each as a number, not
+    // for the lookups' whole tables.
+    void idCheckAsksOnlyTheQuestsIds()
+    {
+        const std::optional<testdb::Login> login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        TForm1& f = openMain(*login);
+        m_proxy->resetCounts();
+        QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
+        QVERIFY(QTest::qWaitFor([&f] { return bool(f.checkContext().gameIds); }));
+        const QList<QByteArray> sent = m_proxy->statements();
+        QVERIFY(!sent.isEmpty());
+        QVERIFY2(sent.size() <= 6, qPrintable(QString::number(sent.size())));
+        QSet<QByteArray> ids;
+        for (const TDropRow& row : f.questDefinition().Drops)
+            ids << EntryId(row.Monster).toLatin1() << EntryId(row.QuestItem).toLatin1();
+        for (const TRewardRow& row : f.questDefinition().Rewards)
+            ids << EntryId(row.QuestItem).toLatin1() << EntryId(row.RewardItem).toLatin1();
+        for (const TExchangeRow& row : f.questDefinition().Exchanges)
+            ids << EntryId(row.Npc).toLatin1() << EntryId(row.ItemNeeded).toLatin1()
+                << EntryId(row.ItemReward).toLatin1();
+        for (const QString& starter : f.questDefinition().StarterNpcs)
+            ids << EntryId(starter).toLatin1();
+        const QRegularExpression list(QStringLiteral(" in \\(([0-9,]+)\\)"));
+        for (const QByteArray& statement : sent) {
+            const QRegularExpressionMatch m = list.match(QString::fromLatin1(statement));
+            QVERIFY2(m.hasMatch(), statement.constData());
+            for (const QString& id : m.captured(1).split(QLatin1Char(',')))
+                QVERIFY2(ids.contains(id.toLatin1()), qPrintable(id + QStringLiteral(" in ") + statement));
+        }
+        const qint64 quest = m_proxy->bytesFromServer();
+
+        // What the lookups' whole tables would have brought, for comparison.
+        m_proxy->resetCounts();
+        GameNames whole(*f.mySQLClient1);
+        QVERIFY2(quest * 5 < m_proxy->bytesFromServer(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(quest).arg(m_proxy->bytesFromServer())));
+
+        // The same ids again ask nothing more.
+        m_proxy->resetCounts();
+        f.refreshCheckContext();
+        QCOMPARE(m_proxy->statements().size(), 0);
     }
 
     // Closing the main window while a lookup waits ends the wait at once, without a box.
