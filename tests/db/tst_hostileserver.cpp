@@ -20,8 +20,8 @@ namespace {
 // a byte every STEP seconds; "statement" accepts the login and never answers a statement;
 // "garbage" answers the login with bytes that are no MariaDB packet. Modes without TLS accept the
 // login and answer each statement with a result of one text column: "rows" of COUNT short rows,
-// "bytes" of COUNT rows of 60,000 bytes, "bigrow" of one row of COUNT bytes; "drop" closes the
-// connection after three rows of the first.
+// "bytes" of COUNT rows of 60,000 bytes ("tls-bytes" the same over TLS), "bigrow" of one row of
+// COUNT bytes; "drop" closes the connection after three rows of the first.
 const char* const HostileServer = R"PY(
 import socket, ssl, struct, sys, time
 mode, step, cert, key, count = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
@@ -31,7 +31,7 @@ srv.listen(4)
 print(srv.getsockname()[1], flush=True)
 ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 ctx.load_cert_chain(cert, key)
-tls_modes = ("login", "flight", "trickle", "statement", "garbage")
+tls_modes = ("login", "flight", "trickle", "statement", "garbage", "tls-bytes")
 
 def packet(seq, body):
     out = b""
@@ -127,7 +127,7 @@ def result(link):
     if mode == "bigrow":
         rows, block, repeat = [text(b"x" * count)], b"", 0
     else:
-        row = text(b"Marsh_Toad ( 70001 )" if mode == "rows" else b"x" * 60000)
+        row = text(b"Marsh_Toad ( 70001 )" if mode == "rows" else b"x" * 60000)  # bytes, tls-bytes
         # 256 packets take the sequence numbers round once: the block is sent again as it is.
         block = b"".join(packet(4 + k, row) for k in range(256))
         rows, repeat = [row] * (count % 256), count // 256
@@ -277,6 +277,9 @@ void TestHostileServer::endlessResultIsStopped_data()
     QTest::newRow("bytes past 256 MB") << "bytes" << qint64(4500)
                                        << "The server sent more than 256 MB for one statement, far more than a "
                                           "game database holds; Orvane stopped reading";
+    QTest::newRow("bytes past 256 MB over TLS") << "tls-bytes" << qint64(4500)
+                                                << "The server sent more than 256 MB for one statement, far more "
+                                                   "than a game database holds; Orvane stopped reading";
     // The client library takes no packet past 16 MB, and tells it as a lost connection.
     QTest::newRow("one row past 16 MB") << "bigrow" << qint64(17 * 1024 * 1024)
                                         << "Lost connection to server during query";
