@@ -177,7 +177,7 @@ private slots:
             QTest::qWait(400);
             auto* line = f.findChild<QWidget*>(QStringLiteral("waitLine"));
             if (line && line->isVisible())
-                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->text();
+                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->toolTip();
             if (how == "escape")
                 QTest::keyClick(f.LabeledEdit1, Qt::Key_Escape);
             else
