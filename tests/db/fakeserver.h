@@ -12,6 +12,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// Put before every script FakeServerProcess runs: the greeting of a MariaDB server (sequence 0)
+// offering the given capabilities.
+inline const char* const FakeServerPrelude = R"PY(
+import struct
+def mariadb_greeting(caps):
+    scramble = b"abcdefghijklmnopqrst"
+    body = (bytes([10]) + b"5.5.5-10.11.0-MariaDB\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
+            + struct.pack("<H", caps & 0xFFFF) + bytes([33]) + struct.pack("<H", 2)
+            + struct.pack("<H", caps >> 16) + bytes([21]) + b"\0" * 10 + scramble[8:] + b"\0"
+            + b"mysql_native_password\0")
+    return struct.pack("<I", len(body))[:3] + b"\0" + body
+)PY";
+
 // A python script run as a fake server on a port it chose and printed; killed with the object.
 class FakeServerProcess {
 public:
@@ -29,7 +42,7 @@ public:
         if (!m_dir.isValid())
             return QStringLiteral("no scratch folder");
         const QString path = m_dir.filePath(QStringLiteral("fakeserver.py"));
-        if (!writeFile(path, script))
+        if (!writeFile(path, QByteArray(FakeServerPrelude) + script))
             return QStringLiteral("cannot write the script");
         m_process.start(python, QStringList{path} + arguments);
         if (!m_process.waitForStarted() || !m_process.waitForReadyRead(10000))

@@ -173,12 +173,7 @@ def drip(conn, data):
         time.sleep(step)
 
 # CONNECT_WITH_DB, PROTOCOL_41, SECURE_CONNECTION, PLUGIN_AUTH, as a MariaDB server; no SSL.
-caps = 0x8 | 0x200 | 0x8000 | 0x80000
-scramble = b"abcdefghijklmnopqrst"
-greeting = packet(0, bytes([10]) + b"5.5.5-10.11.0-MariaDB\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
-                  + struct.pack("<H", caps & 0xFFFF) + bytes([33]) + struct.pack("<H", 2)
-                  + struct.pack("<H", caps >> 16) + bytes([21]) + b"\0" * 10 + scramble[8:] + b"\0"
-                  + b"mysql_native_password\0")
+greeting = mariadb_greeting(0x8 | 0x200 | 0x8000 | 0x80000)
 ok = b"\0\0\0\2\0\0\0"
 eof = b"\xfe\0\0\2\0"
 column = (text(b"def") + text(b"") + text(b"") + text(b"") + text(b"name") + text(b"") + bytes([0x0c])
