@@ -46,6 +46,13 @@ public:
         Q_UNUSED(role);
         return {};
     }
+    // Whether the game database was asked about this id yet; one not asked is held, unchecked.
+    virtual bool asked(QuestNames::Role role, const QString& id) const
+    {
+        Q_UNUSED(role);
+        Q_UNUSED(id);
+        return true;
+    }
 };
 
 // A package in the quest folder, as far as the check needs it.

@@ -49,6 +49,15 @@ QString GameNamesIds::whyNotChecked(QuestNames::Role role) const
     return {};
 }
 
+bool GameNamesIds::asked(QuestNames::Role role, const QString& id) const
+{
+    for (const Lookup lookup : roleLookups(role)) {
+        if (!m_names->asked(lookup, id))
+            return false;
+    }
+    return true;
+}
+
 GameNames::IdsByLookup questGameIds(const TQuestDefinition& quest)
 {
     GameNames::IdsByLookup ids;

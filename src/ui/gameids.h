@@ -30,6 +30,7 @@ public:
     bool holds(QuestNames::Role role, const QString& id) const override;
     // Why the first of the role's lookups that failed could not be read.
     QString whyNotChecked(QuestNames::Role role) const override;
+    bool asked(QuestNames::Role role, const QString& id) const override;
     const GameNames& names() const { return *m_names; }
 
 private:

@@ -73,10 +73,26 @@ void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
     m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
-    // Without ids, one line; with them, a line for each role they could not check.
-    const QStringList notChecked = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
-    m_idsNote->setText(notChecked.isEmpty() ? kNotConnected : notChecked.join(QLatin1Char('\n')));
-    m_idsNote->setVisible(!m_context || !m_context->gameIds || !notChecked.isEmpty());
+    // Ids the quest names since the game database was last read are read after a pause.
+    bool allAsked = m_context && m_context->gameIds;
+    if (allAsked) {
+        const QuestNames names(m_quest);
+        for (const QuestNames::Entry& e : names.entries()) {
+            bool whole = false;
+            (void)e.id.toLongLong(&whole);
+            if (whole && !m_context->gameIds->asked(e.role, e.id.toString()))
+                allAsked = false;
+        }
+    }
+    // Without ids, one line; with them, a line for each role they could not check, and one for
+    // ids still being read.
+    QStringList lines = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
+    if (!m_context || !m_context->gameIds)
+        lines = QStringList{kNotConnected};
+    else if (!allAsked)
+        lines.append(QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
+    m_idsNote->setText(lines.join(QLatin1Char('\n')));
+    m_idsNote->setVisible(!lines.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));
