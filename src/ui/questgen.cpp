@@ -242,9 +242,10 @@ void TForm1::connectControls()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // Escape anywhere in the program ends a wait for the game database, and nothing else then.
+    // Escape anywhere in the program ends a wait for the game database the operator started, and
+    // nothing else then; the marks' quiet reading of ids leaves Escape to the windows.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && mySQLClient1 &&
-        mySQLClient1->Busy()) {
+        mySQLClient1->Busy() && !m_quietWait) {
         cancelWait();
         return true;
     }
@@ -367,6 +368,8 @@ QString TForm1::waitText() const
 
 void TForm1::connectionBusy(bool busy)
 {
+    if (busy && m_quietWait)
+        return;
     if (busy) {
         if (!m_cursorBusy) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -788,8 +791,12 @@ void TForm1::readGameIdsSoon()
 {
     // After the handler that changed the quest, never inside it.
     QTimer::singleShot(0, this, [this] {
-        if (mySQLClient1->Connected() && !mySQLClient1->Busy())
-            readGameIds();
+        if (!mySQLClient1->Connected() || mySQLClient1->Busy())
+            return;
+        // Read behind the operator's back: no busy cursor or wait line while they type.
+        m_quietWait = true;
+        readGameIds();
+        m_quietWait = false;
     });
 }
 

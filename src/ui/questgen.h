@@ -218,4 +218,5 @@ private:
     QString m_waitingFor;                // set by what starts a wait other than a lookup
     QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
     bool m_cursorBusy = false;
+    bool m_quietWait = false; // the marks' own reading of ids, which shows no wait
 };
