@@ -40,6 +40,11 @@ bool ask(const QString& text, const QString& caption)
     return g_sink->ask(text, caption);
 }
 
+SaveAnswer askSave(const QString& text, const QString& caption)
+{
+    return g_sink->askSave(text, caption);
+}
+
 void error(const QString& text)
 {
     QString shown = text;

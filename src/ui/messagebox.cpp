@@ -34,3 +34,22 @@ bool QMessageBoxSink::ask(const QString& text, const QString& caption)
         button->setIcon(QIcon()); // plain, as the OK buttons
     return box.exec() == QMessageBox::Yes;
 }
+
+Messages::SaveAnswer QMessageBoxSink::askSave(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return Messages::SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return Messages::SaveAnswer::Discard;
+    default:
+        return Messages::SaveAnswer::Cancel;
+    }
+}

@@ -40,6 +40,14 @@ public:
         return answer;
     }
     bool answer = false;
+    // Records the question as shown, of kind Question; Discard unless set, so a test that closes
+    // a window it changed goes on as before.
+    Messages::SaveAnswer askSave(const QString& text, const QString& caption) override
+    {
+        shown.append({Messages::Kind::Question, text, caption});
+        return saveAnswer;
+    }
+    Messages::SaveAnswer saveAnswer = Messages::SaveAnswer::Discard;
     QStringList texts() const
     {
         QStringList all;
