@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QShortcut>
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -22,6 +23,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
     };
+
+    // Top to bottom, the host first; Escape closes the window as its close box does, saving nothing.
+    LabeledEdit5->setFocus();
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);

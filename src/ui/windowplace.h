@@ -34,6 +34,20 @@ inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outer
     window->resize(outer.size() - ClassicFrame);
 }
 
+// Makes a resizable window no larger than the free area of its screen, moved as far as it has to,
+// so all of its frame lies on the screen (a laptop with display scaling); what does not fit scrolls.
+inline void fitWindowToScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(window->pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->resize(window->size().boundedTo(area.size() - ClassicFrame));
+    window->move(fitIntoArea(QRect(window->pos(), window->size() + ClassicFrame), area));
+}
+
 // Keeps a window whose controls sit at fixed places at the size they are laid out for: it cannot
 // be resized, and offers no maximise button, which would only add empty room beside the controls.
 inline void fixWindowSize(QWidget* window)

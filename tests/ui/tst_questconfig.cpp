@@ -101,15 +101,16 @@ private slots:
         QCOMPARE(f.Button2->geometry(), QRect(248, 44, 75, 25));
         QCOMPARE(f.findChild<TmySQLClient*>(QStringLiteral("mySQLClient1")), f.mySQLClient1);
 
-        QWidget* w = f.Button1;
+        // Top to bottom, then the buttons.
+        QWidget* w = f.LabeledEdit5;
         QStringList order;
         for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
             while (w->focusPolicy() == Qt::NoFocus)
                 w = w->nextInFocusChain();
             order << w->objectName();
         }
-        QCOMPARE(order, QStringList({"Button1", "Button2", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3",
-                                     "LabeledEdit4", "LabeledEdit5"}));
+        QCOMPARE(order, QStringList({"LabeledEdit5", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3", "LabeledEdit4",
+                                     "Button1", "Button2"}));
     }
 
     void test()

@@ -8,6 +8,7 @@
 #include "windowplace.h"
 #include "windowsfixture.h"
 
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +63,9 @@ private slots:
         using W = LookupWindow;
         // Moved where the layout's place would reach past the screen; kept otherwise.
         const Expected expected[] = {
-            {&windows.main(), QRect(201, 46, 636, 637)},
+            // 636 x 637 around the controls, and the menu bar above them.
+            {&windows.main(), QRect(201, 683 - 637 - windows.main().menuBar()->sizeHint().height(), 636,
+                                    637 + windows.main().menuBar()->sizeHint().height())},
             {&windows.setup(), QRect(423, 411, 335, 237)},
             {&windows.about(), QRect(200, 158, 610, 160)},
             {&windows.selection(W::TForm4), QRect(296, 230, 496, 453)},
