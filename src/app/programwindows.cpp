@@ -36,6 +36,7 @@ void ProgramWindows::connectWindows()
     for (const SelectionWindowDefinition& def : SelectionWindowTable) {
         TSelectionForm* form = &selection(def.window);
         QLineEdit* edit = main->*def.edit;
+        (main->*def.button)->setToolTip(QStringLiteral("Opens the list \"%1\"").arg(QLatin1String(def.caption)));
         QObject::connect(form, &TSelectionForm::entryChosen, edit, &QLineEdit::setText);
         if (def.doubleClickAddsStarter)
             QObject::connect(form, &TSelectionForm::entryDoubleClicked, main, &TForm1::Button15Click);

@@ -35,6 +35,11 @@ void show(const QString& text, const QString& caption)
     g_sink->show(Kind::Info, text, caption);
 }
 
+void show(const QString& text, const QString& caption, const QString& details)
+{
+    g_sink->showDetailed(Kind::Info, text, caption, details);
+}
+
 bool ask(const QString& text, const QString& caption)
 {
     return g_sink->ask(text, caption);

@@ -26,6 +26,11 @@ public:
         show(Kind::Question, text, caption);
         return false;
     }
+    // A box whose detailed text is shown on request; a sink without that shows it after the text.
+    virtual void showDetailed(Kind kind, const QString& text, const QString& caption, const QString& details)
+    {
+        show(kind, details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, caption);
+    }
     // A sink that cannot ask shows the question and cancels, so nothing is lost unasked.
     virtual SaveAnswer askSave(const QString& text, const QString& caption)
     {
@@ -38,6 +43,9 @@ public:
 Sink* setSink(Sink* sink);
 
 void show(const QString& text, const QString& caption);
+
+// The same box, with a detailed text that says more (where, why) for whoever asks for it.
+void show(const QString& text, const QString& caption, const QString& details);
 
 // Asks a yes/no question; true for Yes.
 bool ask(const QString& text, const QString& caption);

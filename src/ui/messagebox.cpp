@@ -8,9 +8,17 @@
 
 void QMessageBoxSink::show(Messages::Kind kind, const QString& text, const QString& caption)
 {
+    showDetailed(kind, text, caption, QString());
+}
+
+void QMessageBoxSink::showDetailed(Messages::Kind kind, const QString& text, const QString& caption,
+                                   const QString& details)
+{
     const QMessageBox::Icon icon = kind == Messages::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     // A plain OK button, as the program's boxes have, without the style's icon on it.
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setIcon(QIcon());

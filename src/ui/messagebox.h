@@ -8,6 +8,8 @@
 class QMessageBoxSink : public Messages::Sink {
 public:
     void show(Messages::Kind kind, const QString& text, const QString& caption) override;
+    void showDetailed(Messages::Kind kind, const QString& text, const QString& caption,
+                      const QString& details) override;
     bool ask(const QString& text, const QString& caption) override;
     Messages::SaveAnswer askSave(const QString& text, const QString& caption) override;
 };

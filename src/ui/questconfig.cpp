@@ -1,5 +1,6 @@
 #include "questconfig.h"
 
+#include "connectionfailure.h"
 #include "messages.h"
 #include "mysqlclient.h"
 #include "settings.h"
@@ -78,7 +79,8 @@ void TForm2::mySQLClient1Connect(QObject*)
 void TForm2::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
-                   QStringLiteral("DB connection test"));
+                   QStringLiteral("DB connection test"),
+                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm2::Button2Click()

@@ -1,6 +1,7 @@
 #include "questgen.h"
 
 #include "compile.h"
+#include "connectionfailure.h"
 #include "draft.h"
 #include "errors.h"
 #include "filedialogs.h"
@@ -8,6 +9,7 @@
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "numbers.h"
 #include "packageimport.h"
 #include "questcheck.h"
 #include "questcontrols.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -33,9 +36,11 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -138,6 +143,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
     layout->addWidget(m_scroll);
+    // Where the last compile wrote its package, with a way to open that folder.
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_compileStatus = new QLabel(m_statusBar);
+    m_compileStatus->setObjectName(QStringLiteral("compileStatus"));
+    m_compileStatus->setTextFormat(Qt::RichText);
+    // The link by mouse; Tab stays among the controls.
+    m_compileStatus->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_compileStatus->setFocusPolicy(Qt::NoFocus);
+    connect(m_compileStatus, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    m_statusBar->addWidget(m_compileStatus, 1);
+    layout->addWidget(m_statusBar);
     const auto headings = [](const auto& columns) {
         QStringList texts;
         for (const Column& c : columns)
@@ -189,7 +207,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 
 QSize TForm1::drawnSize() const
 {
-    return QuestClientLayout::DrawnSize + QSize(0, m_menuBar->sizeHint().height());
+    return QuestClientLayout::DrawnSize + QSize(0, m_menuBar->sizeHint().height() + m_statusBar->sizeHint().height());
 }
 
 TForm1::~TForm1()
@@ -501,7 +519,8 @@ void TForm1::mySQLClient1Connect(QObject*) {}
 void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
-                   QStringLiteral("DB connection test"));
+                   QStringLiteral("DB connection test"),
+                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm1::Button3Click()
@@ -511,7 +530,48 @@ void TForm1::Button3Click()
     const QString question = CompileQuestion(QuestCheck(plan, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
-    Messages::guarded([&] { CompileQuest(plan, m_settings.path); });
+    std::optional<QuestPlace> refusedAt;
+    bool compiled = false;
+    Messages::guarded([&] {
+        try {
+            compiled = CompileQuest(plan, m_settings.path, false, &refusedAt);
+        } catch (const EConvertError& e) {
+            // The box names the row and column its mark is on.
+            if (!refusedAt || refusedAt->area != QuestArea::Drops)
+                throw;
+            throw EConvertError(
+                dropRateRefusal(refusedAt->row, quest.Drops.value(refusedAt->row - 1).DropRate, e.text()));
+        }
+    });
+    if (compiled)
+        showPackageFolder(QuestFolder(m_settings.path, quest.Name));
+}
+
+QString TForm1::dropRateRefusal(int row, const QString& rate, const QString& error) const
+{
+    QString text = QStringLiteral("Drop row %1: drop rate %2").arg(row).arg(error);
+    const QChar other = m_decimalSeparator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    try {
+        DropNumber(rate, other);
+        QString meant = rate.trimmed();
+        meant.replace(other, m_decimalSeparator);
+        text += QStringLiteral(". It is a number written with '%1' as the decimal separator; drop rates are read "
+                               "with '%2' here, so write it as %3")
+                    .arg(other)
+                    .arg(m_decimalSeparator)
+                    .arg(meant);
+    } catch (const EConvertError&) {
+        // Not a number with either separator: the error says all there is.
+    }
+    return text;
+}
+
+void TForm1::showPackageFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString shown = QDir::toNativeSeparators(clean);
+    m_compileStatus->setText(QStringLiteral("Quest package written to %1 \u2014 <a href=\"%2\">Open folder</a>")
+                                 .arg(shown.toHtmlEscaped(), QUrl::fromLocalFile(clean).toString().toHtmlEscaped()));
 }
 
 // ---- Lookups

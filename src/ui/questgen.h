@@ -20,6 +20,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+class QStatusBar;
+class QLabel;
 class QuestItemChoices;
 class QuestPreviewLink;
 class QuestUndo;
@@ -72,6 +74,8 @@ public:
 
     QMenuBar* menuBar() const { return m_menuBar; }
     QScrollArea* clientScroll() const { return m_scroll; }
+    // The line under the controls that tells where the last compile wrote its package.
+    QLabel* compileStatus() const { return m_compileStatus; }
     // The window's size for a client area of the size its controls are drawn for.
     QSize drawnSize() const;
 
@@ -195,6 +199,10 @@ private:
     void rememberRecent(const QString& path);
     void questSaved(const QString& path);
     void updateModified();
+    // The box's text for a drop rate that does not convert: row and column, and how to write a
+    // number typed with the other decimal separator.
+    QString dropRateRefusal(int row, const QString& rate, const QString& error) const;
+    void showPackageFolder(const QString& folder);
     // Asked on closing: true when the window may go (saved, or the changes discarded).
     bool mayLeaveQuest();
     void connectControls();
@@ -230,6 +238,8 @@ private:
     QMenu* m_recentMenu = nullptr;
     QPointer<QWidget> m_userGuide;
     QScrollArea* m_scroll = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_compileStatus = nullptr;
     // The quest as it was saved to (or opened from) each draft path; "" holds the empty quest.
     QHash<QString, TQuestDefinition> m_saved;
 };

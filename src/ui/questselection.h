@@ -10,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class TForm1;
 
 // The seven selection windows, in the order they are created.
@@ -23,8 +24,9 @@ struct SelectionWindowDefinition {
     const char* caption;
     bool sorted;
     int left, top, outerWidth, outerHeight;
-    QLineEdit* TForm1::*edit;    // the main window's edit a click fills
-    bool doubleClickAddsStarter; // a double click also adds the entry to the starter list
+    QLineEdit* TForm1::*edit;     // the main window's edit a click fills
+    QPushButton* TForm1::*button; // the main window's "L" or "List" button beside it
+    bool doubleClickAddsStarter;  // a double click also adds the entry to the starter list
 };
 
 extern const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable;

@@ -20,6 +20,7 @@ public:
         Messages::Kind kind;
         QString text;
         QString caption;
+        QString details = {};
     };
     RecordingSink() : m_previous(Messages::setSink(this)) {}
     explicit RecordingSink(Journal& journal) : RecordingSink() { m_journal = &journal; }
@@ -32,6 +33,11 @@ public:
         shown.append({kind, text, caption});
         if (m_journal)
             m_journal->events.append(QStringLiteral("message ") + text);
+    }
+    void showDetailed(Messages::Kind kind, const QString& text, const QString& caption, const QString& details) override
+    {
+        show(kind, text, caption);
+        shown.back().details = details;
     }
     // Records the question as shown, of kind Question, and gives the answer set beforehand.
     bool ask(const QString& text, const QString& caption) override

@@ -25,10 +25,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <memory>
 
@@ -359,6 +361,81 @@ private slots:
         recent->actions()[1]->trigger();
         QCOMPARE(f.draftPath(), QFileInfo(second).absoluteFilePath());
         QCOMPARE(recent->actions()[0]->data().toString(), QFileInfo(second).absoluteFilePath());
+    }
+
+    // ---- Messages that say where and why
+
+    // After a compile the line under the controls names the package's folder, with a link to open it.
+    void compileTellsTheFolder()
+    {
+        TForm1& f = showWindows();
+        QVERIFY(f.loadDraft(Fixture));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
+        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        QCOMPARE(f.compileStatus()->text(), QString());
+        m_sink->answer = true;
+        m_sink->shown.clear();
+        f.Button3->click();
+        QCOMPARE(m_sink->texts().value(m_sink->shown.size() - 1), QStringLiteral("Quest generation complete"));
+        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/__init__.py")).isFile());
+        QCOMPARE(f.compileStatus()->text(),
+                 QStringLiteral("Quest package written to %1 \u2014 <a href=\"%2\">Open folder</a>")
+                     .arg(folder.toHtmlEscaped(), QUrl::fromLocalFile(folder).toString().toHtmlEscaped()));
+        QVERIFY(f.compileStatus()->isVisible());
+        // Below the controls, not over them.
+        QVERIFY(f.compileStatus()->mapTo(&f, QPoint(0, 0)).y() >= f.clientScroll()->geometry().bottom());
+    }
+
+    // A drop rate that does not convert is told with its row and column, and with how to write
+    // a number typed with the other decimal separator.
+    void dropRateRefusalNamesTheRow_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("comma read with a point")
+            << QChar(u'.') << "35,5"
+            << "Drop row 3: drop rate '35,5' is not a valid floating point value. It is a number written with ',' as "
+               "the decimal separator; drop rates are read with '.' here, so write it as 35.5.";
+        QTest::newRow("point read with a comma")
+            << QChar(u',') << "0.25"
+            << "Drop row 3: drop rate '0.25' is not a valid floating point value. It is a number written with '.' as "
+               "the decimal separator; drop rates are read with ',' here, so write it as 0,25.";
+        QTest::newRow("no number") << QChar(u'.') << "abc"
+                                   << "Drop row 3: drop rate 'abc' is not a valid floating point value.";
+    }
+    void dropRateRefusalNamesTheRow()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, rate);
+        QFETCH(QString, told);
+        TForm1& f = showWindows();
+        f.setDecimalSeparator(separator);
+        QVERIFY(f.loadDraft(Fixture));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
+        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        // The third row's rate is the one its quest item drops with.
+        f.StringGrid1->setCell(2, 3, rate);
+        m_sink->answer = true; // compile despite the findings
+        m_sink->shown.clear();
+        f.Button3->click();
+        QVERIFY2(!m_sink->shown.isEmpty(), "nothing told");
+        QCOMPARE(m_sink->shown.last().text, told);
+        QCOMPARE(m_sink->shown.last().kind, Messages::Kind::Error);
+        QCOMPARE(m_sink->shown.last().text, told);
+        QVERIFY(QDir(f.settings().path).isEmpty());
+        QCOMPARE(f.compileStatus()->text(), QString());
+    }
+
+    // Each "L" and "List" button names the list it opens.
+    void lookupButtonsNameTheirLists()
+    {
+        TForm1& f = showWindows();
+        for (const SelectionWindowDefinition& def : SelectionWindowTable) {
+            QPushButton* button = f.*def.button;
+            QCOMPARE(button->toolTip(), QStringLiteral("Opens the list \"%1\"").arg(QLatin1String(def.caption)));
+        }
     }
 
     // ---- The keyboard

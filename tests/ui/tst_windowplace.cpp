@@ -8,7 +8,6 @@
 #include "windowplace.h"
 #include "windowsfixture.h"
 
-#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,9 +62,9 @@ private slots:
         using W = LookupWindow;
         // Moved where the layout's place would reach past the screen; kept otherwise.
         const Expected expected[] = {
-            // 636 x 637 around the controls, and the menu bar above them.
-            {&windows.main(), QRect(201, 683 - 637 - windows.main().menuBar()->sizeHint().height(), 636,
-                                    637 + windows.main().menuBar()->sizeHint().height())},
+            // 636 x 637 around the controls, with the menu bar above them and the status line below.
+            {&windows.main(), QRect(QPoint(201, 683 - windows.main().drawnSize().height() - ClassicFrame.height()),
+                                    windows.main().drawnSize() + ClassicFrame)},
             {&windows.setup(), QRect(423, 411, 335, 237)},
             {&windows.about(), QRect(200, 158, 610, 160)},
             {&windows.selection(W::TForm4), QRect(296, 230, 496, 453)},
