@@ -37,7 +37,11 @@ void ProgramWindows::connectWindows()
         TSelectionForm* form = &selection(def.window);
         QLineEdit* edit = main->*def.edit;
         (main->*def.button)->setToolTip(QStringLiteral("Opens the list \"%1\"").arg(QLatin1String(def.caption)));
-        QObject::connect(form, &TSelectionForm::entryChosen, edit, &QLineEdit::setText);
+        // Shown from its start: the name, not the end of the id.
+        QObject::connect(form, &TSelectionForm::entryChosen, edit, [edit](const QString& entry) {
+            edit->setText(entry);
+            edit->setCursorPosition(0);
+        });
         if (def.doubleClickAddsStarter)
             QObject::connect(form, &TSelectionForm::entryDoubleClicked, main, &TForm1::Button15Click);
     }

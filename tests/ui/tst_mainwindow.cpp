@@ -438,6 +438,23 @@ private slots:
         }
     }
 
+    // An entry put into a box, from a selection window or a row clicked, shows from its start.
+    void entriesShowFromTheirStart()
+    {
+        TForm1& f = showWindows();
+        const QString entry = QStringLiteral("A_Monster_Whose_Name_Is_Far_Too_Long_For_The_Box ( 70001 )");
+        emit m_windows->selection(LookupWindow::TForm4).entryChosen(entry);
+        QCOMPARE(f.Edit2->text(), entry);
+        QCOMPARE(f.Edit2->cursorPosition(), 0);
+        type(f.Edit3, QStringLiteral("Toad_Skin ( 9001 )"));
+        f.Button4->click();
+        f.Edit2->clear();
+        f.StringGrid1->setSelectedRow(1);
+        f.StringGrid1Click();
+        QCOMPARE(f.Edit2->text(), entry);
+        QCOMPARE(f.Edit2->cursorPosition(), 0);
+    }
+
     // ---- The keyboard
 
     // Tab goes through every window's controls in the order they stand, top to bottom and left to
