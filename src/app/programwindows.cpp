@@ -35,6 +35,7 @@ void ProgramWindows::connectWindows()
         main->lookups().setTarget(Lookup(l), &selection(lookupWindow(Lookup(l))));
     for (const SelectionWindowDefinition& def : SelectionWindowTable) {
         TSelectionForm* form = &selection(def.window);
+        form->setAnchorWindow(main);
         QLineEdit* edit = main->*def.edit;
         (main->*def.button)->setToolTip(QStringLiteral("Opens the list \"%1\"").arg(QLatin1String(def.caption)));
         // Shown from its start: the name, not the end of the id.

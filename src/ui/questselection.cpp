@@ -133,6 +133,20 @@ TSelectionForm::~TSelectionForm() = default;
 
 void TSelectionForm::showLookupWindow()
 {
+    // Beside the main window, so it covers neither the box it fills nor the window before it.
+    if (m_anchor && m_anchor->isVisible() && !m_placed) {
+        const QScreen* screen = m_anchor->screen();
+        const QRect outer = m_anchor->frameGeometry();
+        const QSize size = this->size() + ClassicFrame;
+        const int step = 28 * int(m_definition.window);
+        if (screen) {
+            // Narrower beside than over: its list is as useful at half the width.
+            const QRect beside = besideWindow(outer, size, screen->availableGeometry(), step, size.width() / 2);
+            move(beside.topLeft());
+            resize(beside.size() - ClassicFrame);
+        }
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();

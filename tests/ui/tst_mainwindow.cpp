@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "stringgrid.h"
 #include "testfiles.h"
+#include "windowplace.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -453,6 +455,30 @@ private slots:
         f.StringGrid1Click();
         QCOMPARE(f.Edit2->text(), entry);
         QCOMPARE(f.Edit2->cursorPosition(), 0);
+    }
+
+    // A selection window opens beside the main window, staggered after the one before it, and
+    // the one in use comes to the front.
+    void selectionWindowsBeside()
+    {
+        TForm1& f = showWindows();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QRect area = f.screen()->availableGeometry();
+        for (LookupWindow w : {LookupWindow::TForm5, LookupWindow::TForm4}) {
+            TSelectionForm& form = m_windows->selection(w);
+            const QSize outer = form.size() + ClassicFrame;
+            form.showLookupWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const QRect beside = besideWindow(f.frameGeometry(), outer, area, 28 * int(w), outer.width() / 2);
+            QCOMPARE(form.pos(), beside.topLeft());
+            QCOMPARE(form.size() + ClassicFrame, beside.size());
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+        }
+        // Placed once: moved by the user, it stays where it was put.
+        TSelectionForm& monsters = m_windows->selection(LookupWindow::TForm4);
+        monsters.move(10, 10);
+        monsters.showLookupWindow();
+        QCOMPARE(monsters.pos(), QPoint(10, 10));
     }
 
     // ---- The keyboard
