@@ -502,6 +502,9 @@ private slots:
                                              "SpinEdit4",   "SpinEdit5"};
         QTest::newRow("setup") << "setup" << QStringList{"LabeledEdit5", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3",
                                                          "LabeledEdit4", "Button1",      "Button2"};
+        // Opened with the focus on "Close"; the text above it is next.
+        QTest::newRow("about") << "about" << QStringList{"Button1", "Memo1"};
+        QTest::newRow("preview") << "preview" << QStringList{"FindingsList", "ScriptText"};
     }
     void tabOrder()
     {
@@ -513,6 +516,15 @@ private slots:
             f.Button10->click();
             w = &m_windows->setup();
             QTRY_COMPARE(QApplication::activeWindow(), w);
+        } else if (window == QLatin1String("about")) {
+            f.Button11->click();
+            w = &m_windows->about();
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+        } else if (window == QLatin1String("preview")) {
+            f.previewClick();
+            w = f.previewForm();
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            w->findChild<QWidget*>(QStringLiteral("FindingsList"))->setFocus();
         } else {
             // Rows in the tables and texts in the inputs: moving through must change none of them.
             f.loadDraft(Fixture);
