@@ -11,7 +11,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+namespace {
+const QString kNotConnected =
+    QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it.");
+} // namespace
 
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
@@ -24,8 +30,6 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     m_list->setWordWrap(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_idsNote->setObjectName(QStringLiteral("IdsNote"));
-    m_idsNote->setText(
-        QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it."));
     m_idsNote->setWordWrap(true);
     m_script->setObjectName(QStringLiteral("ScriptText"));
     m_script->setReadOnly(true);
@@ -37,6 +41,8 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     layout->addWidget(m_idsNote);
     layout->addWidget(m_script, 4);
     sizeWithinScreen(this, 720, 640);
+    // Escape closes it, as it closes the program's other windows.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(250);
@@ -81,12 +87,15 @@ void TPreviewForm::refreshNow()
                 allAsked = false;
         }
     }
-    m_idsNote->setText(!m_context || !m_context->gameIds
-                           ? QStringLiteral("The ids were not checked against the game database: Orvane is not "
-                                            "connected to it.")
-                           : QStringLiteral("Some ids were not checked against the game database yet: they are "
-                                            "being read."));
-    m_idsNote->setVisible(!allAsked);
+    // Without ids, one line; with them, a line for each role they could not check, and one for
+    // ids still being read.
+    QStringList lines = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
+    if (!m_context || !m_context->gameIds)
+        lines = QStringList{kNotConnected};
+    else if (!allAsked)
+        lines.append(QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
+    m_idsNote->setText(lines.join(QLatin1Char('\n')));
+    m_idsNote->setVisible(!lines.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));

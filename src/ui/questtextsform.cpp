@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTextBrowser>
 
 TTextsForm::TTextsForm(TForm1* form) : QWidget(form, Qt::Window), m_form(form)
@@ -60,6 +61,7 @@ TTextsForm::TTextsForm(TForm1* form) : QWidget(form, Qt::Window), m_form(form)
     addAction(m_form->undoHistory().undoAction());
     addAction(m_form->undoHistory().redoAction());
     sizeWithinScreen(this, 760, 640);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     connect(m_form, &TForm1::questTextsChanged, this, &TTextsForm::showTexts);
     // The start page's link names the quest.

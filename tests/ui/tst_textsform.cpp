@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,9 +143,15 @@ private slots:
         }
         QCOMPARE(t.preview(*questText("startPage"))->toPlainText().simplified(),
                  QStringLiteral("Do you agree to start this Quest Yes!"));
-        // The same window again, not a second one.
+        // The same window again, not a second one; the View menu has it too, and Escape closes it.
         action(f, "questTextsAction")->trigger();
         QCOMPARE(f.textsForm(), &t);
+        QVERIFY(f.menuBar()
+                    ->findChild<QMenu*>(QStringLiteral("viewMenu"))
+                    ->actions()
+                    .contains(action(f, "questTextsAction")));
+        QTest::keyClick(&t, Qt::Key_Escape);
+        QVERIFY(!t.isVisible());
     }
 
     // Typing reaches the quest at once, and the page's preview; leaving the field makes the
