@@ -45,8 +45,9 @@ EInOutError EInOutError::fromErrno(int err, Operation op)
     case EACCES:
     case EPERM:
     case EISDIR: // a folder where a file should be is refused, as a locked file would be
-    case EROFS:
         return EInOutError(5);
+    case EROFS: // denied all the same, but no permission would help
+        return EInOutError(5, QStringLiteral("File access denied (read-only file system)"));
     case ENOSPC:
     case EDQUOT:
         return EInOutError(101);

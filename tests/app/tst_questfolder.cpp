@@ -113,8 +113,8 @@ class TestQuestFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    // "Toad Hunt" and "Toad_Hunt" share the folder Toad_Hunt. Compiled at once, again and
-    // again, both succeed and the folder always holds one whole package and nothing else: no
+    // "Toad Hunt" and "Toad_Hunt" share the folder Toad_Hunt. Compiled at once with --replace,
+    // again and again, both succeed and the folder always holds one whole package and nothing else: no
     // temporary file and no lock file.
     void twoCompilesAtOnceLeaveOneWholePackage()
     {
@@ -130,7 +130,7 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             QProcess compiles[2];
             for (int i = 0; i < 2; ++i)
-                startOrvane(compiles[i], {drafts[i], "--path", quests, "--decimal-separator", ","});
+                startOrvane(compiles[i], {drafts[i], "--path", quests, "--decimal-separator", ",", "--replace"});
             for (QProcess& compile : compiles) {
                 QVERIFY(compile.waitForFinished(60000));
                 QVERIFY2(compile.exitCode() == 0, compile.readAllStandardError().constData());
@@ -160,12 +160,12 @@ private slots:
             QVERIFY(QDir(folder).removeRecursively());
             QVERIFY(QDir().mkpath(quests));
             QProcess slow;
-            startOrvane(slow, {drafts[first], "--path", quests, "--decimal-separator", ","}, held);
+            startOrvane(slow, {drafts[first], "--path", quests, "--decimal-separator", ",", "--replace"}, held);
             QTRY_VERIFY_WITH_TIMEOUT(
                 QFile::exists(folder + QStringLiteral("/__init__.py")) || slow.state() == QProcess::NotRunning, 30000);
             QCOMPARE(slow.state(), QProcess::Running);
             QProcess fast;
-            startOrvane(fast, {drafts[1 - first], "--path", quests, "--decimal-separator", ","});
+            startOrvane(fast, {drafts[1 - first], "--path", quests, "--decimal-separator", ",", "--replace"});
             for (QProcess* compile : {&slow, &fast}) {
                 QVERIFY(compile->waitForFinished(60000));
                 QVERIFY2(compile->exitCode() == 0, compile->readAllStandardError().constData());
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(QFile::copy(kDraft, draft));
         QVERIFY(QFile::setPermissions(draft, QFile::permissions(draft) | QFile::ReadOther));
         QProcess compile;
-        startOrvane(compile, {draft, "--path", quests, "--decimal-separator", ","}, child);
+        startOrvane(compile, {draft, "--path", quests, "--decimal-separator", ",", "--replace"}, child);
         QVERIFY(compile.waitForFinished(30000));
         const QByteArray err = compile.readAllStandardError();
         QVERIFY2(err.startsWith("File access denied.\n"), err.constData());

@@ -691,13 +691,12 @@ private slots:
         const QString code = QStringLiteral("1 if __import__('os').system('touch pwned') else 1");
         const QString intRule =
             QStringLiteral(" (decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647)");
-        const QString longRule = QStringLiteral(
-            " (decimal digits, an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)");
+        const QString idRule = QStringLiteral(" (decimal digits without a sign, no leading zero, 0 to 2147483647)");
         QTest::newRow("starter") << "starter" << QStringLiteral("Evil ( %1 )").arg(code)
-                                 << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code) + intRule;
+                                 << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code) + idRule;
         QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
                                  << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code) +
-                                        intRule;
+                                        idRule;
         QTest::newRow("monster without its id")
             << "monster" << QStringLiteral("Giant Toad")
             << QStringLiteral("Drop row 4: monster 'Giant Toad' has no id: pick it with \"L\" or write it as 'Name "
@@ -707,7 +706,7 @@ private slots:
         QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
                                          << QStringLiteral(
                                                 "XP amount: '5000,__import__('os').getpid()' is not a whole number") +
-                                                longRule;
+                                                intRule;
     }
     void compileRefusesCodeWhereNumbersBelong()
     {
