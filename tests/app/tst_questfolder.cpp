@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,11 +71,12 @@ QMap<QString, QByteArray> contents(const QString& folder)
     return files;
 }
 
-QString writeDraftNamed(const QTemporaryDir& dir, const QString& name)
+QString writeDraftNamed(const QTemporaryDir& dir, const QString& name, const QString& id = QStringLiteral("650"))
 {
     QJsonObject draft = QJsonDocument::fromJson(readFile(kDraft)).object();
     draft.insert(QStringLiteral("name"), name);
-    const QString path = dir.filePath(name + QStringLiteral(".json"));
+    draft.insert(QStringLiteral("id"), id);
+    const QString path = dir.filePath(name + QLatin1Char('-') + id + QStringLiteral(".json"));
     return writeFile(path, QJsonDocument(draft).toJson()) ? path : QString();
 }
 
@@ -87,8 +91,9 @@ QMap<QString, QByteArray> packageOf(const QString& draft)
     return contents(QuestFolder(path, quest.Name));
 }
 
-// A tracer that holds the child half a second before each rename, or false when there is none.
-bool slowRenames(QStringList& command)
+// A tracer that holds the child before each rename (half a second unless told), or false when
+// there is none. With a trace file, each rename done is a line there.
+bool slowRenames(QStringList& command, const QString& trace = QStringLiteral("/dev/null"), int delayUs = 500000)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
@@ -97,15 +102,54 @@ bool slowRenames(QStringList& command)
                           QStringLiteral("-f"),
                           QStringLiteral("-qq"),
                           QStringLiteral("-o"),
-                          QStringLiteral("/dev/null"),
+                          trace,
                           QStringLiteral("-e"),
                           QStringLiteral("trace=rename,renameat,renameat2"),
                           QStringLiteral("-e"),
-                          QStringLiteral("inject=rename,renameat,renameat2:delay_enter=500000")};
+                          QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(delayUs)};
     QProcess probe;
     probe.start(command.first(), command.mid(1) + QStringList{QStringLiteral("true")});
     return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
+
+// The renames a trace file shows done.
+int renamesDone(const QString& trace)
+{
+    int done = 0;
+    for (const QByteArray& line : readFile(trace).split('\n'))
+        done += line.contains("rename") && line.contains(") = ") ? 1 : 0;
+    return done;
+}
+
+// The traced program: the tracer's child.
+pid_t tracedChild(const QProcess& tracer)
+{
+    const qint64 pid = tracer.processId();
+    const QByteArray children = readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    return children.startsWith("<missing") ? 0 : pid_t(children.trimmed().split(' ').value(0).toLong());
+}
+
+// Holds a folder's lock, as a compile into it does, while it lives.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+    }
+    ~FolderLock() { release(); }
+    bool locked() const { return m_locked; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
 
 } // namespace
 
@@ -172,6 +216,199 @@ private slots:
             }
             QVERIFY(contents(folder) == packages[1 - first]);
         }
+    }
+
+    // "Toad Hunt" 650 and "Toad_Hunt" 651 share a folder. The second starts while the first holds
+    // the folder, its new files written and not yet in place: it looks only once the first is
+    // done, so it finds quest 650 there, asks, and (the command line answering No) writes nothing.
+    void questionWaitsForTheLock()
+    {
+        QTemporaryDir dir;
+        const QString trace = dir.filePath(QStringLiteral("trace"));
+        Child held;
+        if (!slowRenames(held.tracer, trace))
+            QSKIP("strace is not installed or may not trace here");
+        const QString first = writeDraftNamed(dir, QStringLiteral("Toad Hunt"), QStringLiteral("650"));
+        const QString second = writeDraftNamed(dir, QStringLiteral("Toad_Hunt"), QStringLiteral("651"));
+        const QMap<QString, QByteArray> package = packageOf(first);
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        const QString folder = quests + QStringLiteral("/Toad_Hunt");
+        QVERIFY(QDir().mkpath(quests));
+        QProcess slow;
+        startOrvane(slow, {first, "--path", quests, "--decimal-separator", ","}, held);
+        // Its four new files stand beside their final names: it holds the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 4 ||
+                                     slow.state() == QProcess::NotRunning,
+                                 30000);
+        QCOMPARE(slow.state(), QProcess::Running);
+        QProcess fast;
+        startOrvane(fast, {second, "--path", quests, "--decimal-separator", ","});
+        QVERIFY(slow.waitForFinished(60000));
+        QVERIFY2(slow.exitCode() == 0, slow.readAllStandardError().constData());
+        QVERIFY(fast.waitForFinished(60000));
+        const QByteArray err = fast.readAllStandardError();
+        QCOMPARE(fast.exitCode(), 1);
+        QVERIFY2(err.contains("holds quest 650 \"Toad Hunt\". Replace it with quest 651 \"Toad_Hunt\"?\n"),
+                 err.constData());
+        QVERIFY(contents(folder) == package);
+    }
+
+    // A signal at any rename of the compile: SIGINT, SIGTERM and SIGHUP wait until the folder holds
+    // one whole package, the earlier or the new one; even SIGKILL leaves each of the four names
+    // holding a whole file. The next compile then leaves exactly its package.
+    void aSignalAtEveryRename_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGKILL") << SIGKILL;
+    }
+    void aSignalAtEveryRename()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString trace = dir.filePath(QStringLiteral("trace"));
+        Child held;
+        if (!slowRenames(held.tracer, trace, 300000))
+            QSKIP("strace is not installed or may not trace here");
+        // Two quests of one folder: every file but the two pages every quest shares differs.
+        const QString drafts[] = {writeDraftNamed(dir, QStringLiteral("Toad Hunt")),
+                                  writeDraftNamed(dir, QStringLiteral("Toad_Hunt"))};
+        const QMap<QString, QByteArray> earlier = packageOf(drafts[0]), later = packageOf(drafts[1]);
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        const QString folder = quests + QStringLiteral("/Toad_Hunt");
+        const auto compileEarlier = [&] {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QDir().mkpath(quests));
+            QProcess compile;
+            startOrvane(compile, {drafts[0], "--path", quests, "--decimal-separator", ","});
+            QVERIFY(compile.waitForFinished(30000));
+            QCOMPARE(compile.exitCode(), 0);
+            QVERIFY(contents(folder) == earlier);
+        };
+        const QStringList laterArguments{drafts[1], "--path", quests, "--decimal-separator", ",", "--replace"};
+
+        // How many renames a whole compile makes.
+        compileEarlier();
+        QFile::remove(trace);
+        QProcess whole;
+        startOrvane(whole, laterArguments, held);
+        QVERIFY(whole.waitForFinished(60000));
+        QCOMPARE(whole.exitCode(), 0);
+        const int renames = renamesDone(trace);
+        QVERIFY(renames >= 4);
+
+        for (int at = 0; at < renames; ++at) {
+            compileEarlier();
+            QFile::remove(trace);
+            QProcess compile;
+            startOrvane(compile, laterArguments, held);
+            // Held before the rename after the `at` done.
+            QTRY_VERIFY_WITH_TIMEOUT(renamesDone(trace) >= at || compile.state() == QProcess::NotRunning, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(tracedChild(compile) != 0, 10000);
+            QCOMPARE(renamesDone(trace), at);
+            QCOMPARE(::kill(tracedChild(compile), signal), 0);
+            QVERIFY(compile.waitForFinished(60000));
+            const QString where = QStringLiteral("signal %1 before rename %2").arg(signal).arg(at + 1);
+            QMap<QString, QByteArray> found;
+            for (const QString& name : kPackage)
+                found.insert(name, readFile(folder + '/' + name));
+            if (signal == SIGKILL) {
+                for (const QString& name : kPackage)
+                    QVERIFY2(found.value(name) == earlier.value(name) || found.value(name) == later.value(name),
+                             qPrintable(where + QStringLiteral(": ") + name));
+            } else {
+                QVERIFY2(found == earlier || found == later, qPrintable(where));
+            }
+            QProcess again;
+            startOrvane(again, laterArguments);
+            QVERIFY(again.waitForFinished(30000));
+            QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+            QVERIFY2(contents(folder) == later, qPrintable(where));
+        }
+    }
+
+    // Another compile holds the folder: the compile says so at once, waits up to --wait seconds
+    // and then gives up, writing nothing; once the other is done within the wait, it writes.
+    void waitsForTheLockAndGivesUp()
+    {
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        const QString folder = quests + QStringLiteral("/ToadHunt");
+        QVERIFY(QDir().mkpath(folder));
+        FolderLock lock(folder);
+        QVERIFY(lock.locked());
+        const QByteArray waiting = "Waiting for another compile of " + QFile::encodeName(folder) + "\xe2\x80\xa6\n";
+
+        QProcess given;
+        startOrvane(given, {kDraft, "--path", quests, "--decimal-separator", ",", "--wait", "1"});
+        QVERIFY(given.waitForFinished(30000));
+        QCOMPARE(given.exitCode(), 1);
+        const QByteArray gaveUp = given.readAllStandardError();
+        QVERIFY2(gaveUp.startsWith(waiting + "Another compile of " + QFile::encodeName(folder) +
+                                   " held it for 1 s: nothing was written.\n"),
+                 gaveUp.constData());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        QProcess waited;
+        startOrvane(waited, {kDraft, "--path", quests, "--decimal-separator", ","});
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += waited.readAllStandardError()) == waiting, 10000);
+        QCOMPARE(waited.state(), QProcess::Running);
+        lock.release();
+        QVERIFY(waited.waitForFinished(30000));
+        QCOMPARE(waited.exitCode(), 0);
+        QVERIFY(contents(folder) == packageOf(kDraft));
+    }
+
+    // A package folder that is a link points elsewhere than the quest's own folder: refused,
+    // and what it points at is left alone.
+    void aPackageFolderThatIsALinkIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(quests));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/__init__.py"), "# another's\r\n"));
+        QVERIFY(QFile::link(elsewhere, quests + QStringLiteral("/ToadHunt")));
+        QProcess compile;
+        startOrvane(compile, {kDraft, "--path", quests, "--decimal-separator", ",", "--replace"});
+        QVERIFY(compile.waitForFinished(30000));
+        QCOMPARE(compile.exitCode(), 1);
+        const QByteArray err = compile.readAllStandardError();
+        QVERIFY2(err.startsWith("The quest's folder " + QFile::encodeName(quests) + "/ToadHunt is a symbolic link to " +
+                                QFile::encodeName(elsewhere) + ": nothing was written.\n"),
+                 err.constData());
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"__init__.py"});
+    }
+
+    // A quest folder the user may not write in says so, not "Invalid filename", which stays for
+    // a quest folder that is missing.
+    void aQuestFolderThatCannotBeWrittenInSaysSo()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to compile as another user");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        QVERIFY(QDir().mkpath(quests));
+        QCOMPARE(::chmod(QFile::encodeName(quests).constData(), 0755), 0);
+        Child child;
+        child.otherUser = true;
+        child.program = dir.filePath(QStringLiteral("orvane"));
+        const QString draft = dir.filePath(QStringLiteral("draft.json"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY), child.program));
+        QVERIFY(QFile::copy(kDraft, draft));
+        QVERIFY(QFile::setPermissions(draft, QFile::permissions(draft) | QFile::ReadOther));
+        QProcess compile;
+        startOrvane(compile, {draft, "--path", quests, "--decimal-separator", ","}, child);
+        QVERIFY(compile.waitForFinished(30000));
+        QCOMPARE(compile.exitCode(), 1);
+        const QByteArray err = compile.readAllStandardError();
+        QVERIFY2(err.startsWith("File access denied.\n"), err.constData());
     }
 
     // Past the file size limit a write fails with "File too large" instead of the signal ending
