@@ -111,14 +111,18 @@ public:
                     continue; // removed by another program since: made anew
                 throw EInOutError::fromErrno(err == ELOOP ? ENOTDIR : err, EInOutError::Operation::Create);
             }
-            if (!lockOrWait(fd, shown, wait)) {
+            if (const LockWaited waited = lockOrWait(fd, shown, wait); waited != LockWaited::Locked) {
                 ::close(fd);
                 if (created)
                     ::rmdir(path.constData());
                 throw EInOutError(EWOULDBLOCK,
-                                  QStringLiteral("Another compile of %1 held it for %2 s: nothing was written")
-                                      .arg(shown)
-                                      .arg(wait.seconds));
+                                  waited == LockWaited::Cancelled
+                                      ? QStringLiteral("Waiting for another compile of %1 was cancelled: nothing was "
+                                                       "written")
+                                            .arg(shown)
+                                      : QStringLiteral("Another compile of %1 held it for %2 s: nothing was written")
+                                            .arg(shown)
+                                            .arg(wait.seconds));
             }
             struct stat held;
             if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -232,21 +236,22 @@ private:
         m_createdFolder = false;
     }
 
+    enum class LockWaited { Locked, TimedOut, Cancelled };
     // Takes the folder's lock, waiting up to the limit while another compile holds it and saying
-    // so once. False when the limit passed.
-    static bool lockOrWait(int fd, const QString& folder, const FolderLockWait& wait)
+    // so once.
+    static LockWaited lockOrWait(int fd, const QString& folder, const FolderLockWait& wait)
     {
         QElapsedTimer waited;
         bool told = false;
         for (;;) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
+                return LockWaited::Locked;
             const int err = errno;
             if (err == EINTR)
                 continue;
             // A file system without locks is written to as before, unlocked.
             if (err == ENOLCK || err == EOPNOTSUPP)
-                return true;
+                return LockWaited::Locked;
             if (err != EWOULDBLOCK)
                 throw EInOutError::fromErrno(err, EInOutError::Operation::Create);
             if (!told) {
@@ -255,8 +260,10 @@ private:
                 if (wait.waiting)
                     wait.waiting(folder);
             }
-            if (waited.elapsed() >= qint64(wait.seconds) * 1000 || (wait.cancelled && wait.cancelled()))
-                return false;
+            if (wait.cancelled && wait.cancelled())
+                return LockWaited::Cancelled;
+            if (waited.elapsed() >= qint64(wait.seconds) * 1000)
+                return LockWaited::TimedOut;
             ::usleep(50 * 1000);
         }
     }

@@ -28,8 +28,10 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QToolTip>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -302,7 +304,25 @@ void TForm1::Button3Click()
     const QString question = CompileQuestion(QuestCheck(plan, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
-    Messages::guarded([&] { CompileQuest(plan, m_settings.path); });
+    // While another compile holds the quest's folder, a dialog says so and can cancel the wait;
+    // the window keeps painting meanwhile.
+    std::unique_ptr<QProgressDialog> waiting;
+    FolderLockWait wait;
+    wait.waiting = [this, &waiting](const QString& folder) {
+        waiting =
+            std::make_unique<QProgressDialog>(QStringLiteral("Waiting for another compile of %1\u2026").arg(folder),
+                                              QStringLiteral("Cancel"), 0, 0, this);
+        waiting->setObjectName(QStringLiteral("lockWaitDialog"));
+        waiting->setWindowTitle(QStringLiteral("Quest compilation"));
+        waiting->setWindowModality(Qt::WindowModal);
+        waiting->setMinimumDuration(0);
+        waiting->show();
+    };
+    wait.cancelled = [&waiting] {
+        QCoreApplication::processEvents();
+        return waiting && waiting->wasCanceled();
+    };
+    Messages::guarded([&] { CompileQuest(plan, m_settings.path, false, nullptr, wait); });
 }
 
 // ---- Lookups
