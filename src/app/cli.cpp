@@ -194,9 +194,9 @@ int checkCommand(QCoreApplication& app, Options& options)
     if (!readSettings(settings))
         return BadDraft;
     context.questPath = options.hasPath ? options.path : settings.path;
-    const std::unique_ptr<GameNamesIds> ids = gameDatabaseIds(settings);
+    std::shared_ptr<const GameIds> ids = gameDatabaseIds(settings);
     context.folderQuests = folderQuests(context.questPath);
-    context.gameIds = ids.get();
+    context.gameIds = std::move(ids);
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     printFindings(findings, stdout);
     return findings.isEmpty() ? Ok : Failed;

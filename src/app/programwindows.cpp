@@ -12,7 +12,12 @@ ProgramWindows::ProgramWindows()
     connectWindows();
 }
 
-ProgramWindows::~ProgramWindows() = default;
+ProgramWindows::~ProgramWindows()
+{
+    // The selection windows go first: no lookup may find its window gone.
+    for (int l = 0; l < LookupCount; ++l)
+        m_main->lookups().setTarget(Lookup(l), nullptr);
+}
 
 void ProgramWindows::connectWindows()
 {

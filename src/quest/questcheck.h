@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class ScriptPlan;
 
 // What the game server's Jython would make of a quest, told before the server starts: the
@@ -50,8 +52,9 @@ struct FolderQuest {
 // What the check may know beyond the quest: the game database's ids (null: ids are not checked
 // against it) and the packages in the quest folder (with the folder's path; empty: not known).
 // The folder the quest's name gives is its own and never meets its ID, so the list may hold it.
+// A copy is a snapshot: the ids it holds stay readable while it lives, whoever reads them anew.
 struct QuestCheckContext {
-    const GameIds* gameIds = nullptr;
+    std::shared_ptr<const GameIds> gameIds;
     QString questPath;
     QList<FolderQuest> folderQuests;
 };

@@ -245,12 +245,42 @@ void TForm1::programWindowActivated(QWidget* window)
         FormActivate();
 }
 
+namespace {
+
+// The quest folder as a setting names it: the compile adds a final separator to the held one.
+QString folderOf(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+} // namespace
+
 void TForm1::setSettings(const TSettings& settings)
 {
-    // The next activation reads the same settings from the file, so it cannot tell they changed.
-    if (settings != m_settings)
-        m_gameIds.reset();
+    leaveOtherDatabase(settings);
+    const bool otherFolder = folderOf(settings.path) != folderOf(m_settings.path);
     m_settings = settings;
+    if (otherFolder)
+        readQuestFolder();
+}
+
+void TForm1::leaveOtherDatabase(const TSettings& settings)
+{
+    if (!mySQLClient1->Connected())
+        return;
+    if (settings.hostname == mySQLClient1->Hostname && settings.admin == mySQLClient1->Username &&
+        settings.pass == mySQLClient1->Password && settings.dbname == mySQLClient1->Database)
+        return;
+    mySQLClient1->Close();
+    dropGameIds();
+}
+
+void TForm1::dropGameIds()
+{
+    if (!m_checkContext.gameIds)
+        return;
+    m_checkContext.gameIds.reset();
+    emit checkContextChanged();
 }
 
 void TForm1::FormActivate()
@@ -267,9 +297,10 @@ void TForm1::FormActivate()
             throw;
         }
         if (loaded) {
-            // The game database's ids were read with the settings held before.
-            if (m_settings != held)
-                m_gameIds.reset();
+            // A settings file changed by hand counts as settings saved in the setup window.
+            leaveOtherDatabase(m_settings);
+            if (folderOf(m_settings.path) != folderOf(held.path))
+                readQuestFolder();
             mySQLClient1->Hostname = m_settings.hostname;
             mySQLClient1->Username = m_settings.admin;
             mySQLClient1->Password = m_settings.pass;
@@ -613,7 +644,7 @@ void TForm1::previewClick()
     m_preview->open();
 }
 
-const QuestCheckContext& TForm1::refreshCheckContext()
+void TForm1::readQuestFolder()
 {
     m_checkContext.questPath = m_settings.path;
     m_checkContext.folderQuests.clear();
@@ -626,13 +657,20 @@ const QuestCheckContext& TForm1::refreshCheckContext()
             // A quest folder that cannot be read has no packages to meet.
         }
     }
+    emit checkContextChanged();
+}
+
+const QuestCheckContext& TForm1::refreshCheckContext()
+{
+    readQuestFolder();
     if (!mySQLClient1->Connected()) {
-        m_gameIds.reset();
-    } else if (!m_gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
-        m_gameIds = std::make_unique<GameNamesIds>(std::make_shared<const GameNames>(*mySQLClient1));
+        dropGameIds();
+    } else if (!m_checkContext.gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
+        // A new snapshot: whoever holds the one before keeps reading it until it lets go.
+        m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::make_shared<const GameNames>(*mySQLClient1));
         m_gameIdsConnection = mySQLClient1->ConnectionNumber();
+        emit checkContextChanged();
     }
-    m_checkContext.gameIds = m_gameIds.get();
     return m_checkContext;
 }
 

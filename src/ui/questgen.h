@@ -39,7 +39,9 @@ public:
     TQuestDefinition questDefinition() const;
 
     TSettings& settings() { return m_settings; }
-    // Settings saved in the setup window; other settings drop the game database's ids read so far.
+    // Settings saved in the setup window. Another host, login, password or database closes the
+    // connection, so that the next activation connects with them; the game database's ids read
+    // over it go with it. Another quest folder is read again for the check.
     void setSettings(const TSettings& settings);
 
     // The separator "&Compile && save Quest" reads drop rates with; the locale's by default. Drafts
@@ -75,9 +77,9 @@ public:
     TPreviewForm* previewForm() const;
 
     // What the script check knows beyond the quest: the packages of the quest folder and, while
-    // connected, the game database's ids (read once per connection and settings). Read again by
+    // connected, the game database's ids (read once per connection). Read again by
     // refreshCheckContext, which the preview's opening and every compile call; the marks and the
-    // preview's updates use the last one read.
+    // preview's updates use the last one read. A copy is a snapshot its holder owns.
     const QuestCheckContext& checkContext() const { return m_checkContext; }
     const QuestCheckContext& refreshCheckContext();
 
@@ -152,6 +154,9 @@ signals:
     void aboutRequested();
     // The window was closed: the program ends.
     void closed();
+    // What the check knows beyond the quest changed (checkContext): ids read or dropped, another
+    // quest folder.
+    void checkContextChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -163,6 +168,11 @@ private:
     void addDraftActions();
     void connectControls();
     void writeGridHeadings();
+    // Closes the connection when it was opened with another host, login, password or database
+    // than these settings name.
+    void leaveOtherDatabase(const TSettings& settings);
+    void dropGameIds();
+    void readQuestFolder();
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -182,8 +192,7 @@ private:
     RecoveryDraft* m_recovery = nullptr;
     TQuestDefinition m_emptyQuest;
     QuestCheckContext m_checkContext;
-    std::unique_ptr<GameNamesIds> m_gameIds;
-    quint64 m_gameIdsConnection = 0;
+    quint64 m_gameIdsConnection = 0; // the connection m_checkContext.gameIds were read over
     QString m_draftPath;
     QString m_title;
 };

@@ -121,6 +121,7 @@ private:
 
 QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
 {
+    setObjectName(QStringLiteral("questMarks"));
     m_icons[severityIndex(Severity::WillNotLoad)] = severityIcon(Severity::WillNotLoad);
     m_icons[severityIndex(Severity::WillMisbehave)] = severityIcon(Severity::WillMisbehave);
 
@@ -188,6 +189,8 @@ void QuestMarks::watchQuestChanges()
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(0); });
         connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(0); });
     }
+    // Ids read or dropped, another quest folder.
+    connect(m_form, &TForm1::checkContextChanged, this, [this] { schedule(0); });
     // Undo and redo, and a field's edit taken as a step when the field is left.
     connect(&m_form->undoHistory().stack(), &QUndoStack::indexChanged, this, [this] { schedule(0); });
 }
@@ -200,11 +203,17 @@ void QuestMarks::schedule(int delay)
     m_timer.start(delay);
 }
 
+void QuestMarks::refreshPending()
+{
+    if (m_timer.isActive())
+        refreshNow();
+}
+
 void QuestMarks::refreshNow()
 {
     m_timer.stop();
-    const QList<QuestFinding> findings =
-        QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
+    m_shown = QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
+    const QList<QuestFinding>& findings = m_shown;
     const auto about = [&findings](QuestArea area) {
         Findings found;
         for (const QuestFinding& f : findings) {

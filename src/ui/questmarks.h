@@ -34,6 +34,11 @@ public:
     // control's own background, so they keep its contrast with the text in any colour scheme.
     static QColor severityColor(QuestFinding::Severity severity);
 
+    // Runs a check that waits for a pause in typing now, so that what is marked can be compared.
+    void refreshPending();
+    // The findings marked last.
+    const QList<QuestFinding>& shown() const { return m_shown; }
+
 private:
     // One of the quest's own fields: the widget that shows the hint, the edit typed into.
     struct Field {
@@ -68,4 +73,5 @@ private:
     QList<Table> m_tables;
     QIcon m_icons[2]; // by severity
     QTimer m_timer;
+    QList<QuestFinding> m_shown;
 };

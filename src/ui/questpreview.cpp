@@ -54,7 +54,7 @@ void TPreviewForm::setDecimalSeparator(QChar separator)
     m_debounce.start();
 }
 
-void TPreviewForm::setCheckContext(const QuestCheckContext* context)
+void TPreviewForm::setCheckContext(const QuestCheckContext& context)
 {
     m_context = context;
     m_debounce.start();

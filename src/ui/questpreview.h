@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -19,9 +21,9 @@ public:
     explicit TPreviewForm(QWidget* parent = nullptr);
 
     void setDecimalSeparator(QChar separator);
-    // What the check knows beyond the quest; it must outlive the window. Without one, and while
-    // it holds no game database ids, a line under the findings says the ids were not checked.
-    void setCheckContext(const QuestCheckContext* context);
+    // What the check knows beyond the quest, kept as given. Without one, and while it holds no
+    // game database ids, a line under the findings says the ids were not checked.
+    void setCheckContext(const QuestCheckContext& context);
     // Shows the quest given last, at once, without waiting for the pause in typing.
     void refreshNow();
 
@@ -38,7 +40,7 @@ private:
     QChar m_separator;
     QList<QuestFinding> m_findings;
     QTimer m_debounce;
-    const QuestCheckContext* m_context = nullptr;
+    std::optional<QuestCheckContext> m_context;
     QListWidget* m_list;
     QLabel* m_idsNote;
     QPlainTextEdit* m_script;

@@ -28,10 +28,13 @@ void QuestPreviewLink::open()
         m_timer.setInterval(250);
         connect(&m_timer, &QTimer::timeout, this, &QuestPreviewLink::update);
         watchQuestChanges();
+        // Ids dropped with a connection or read anew reach the preview at once, not at its next opening.
+        connect(m_form, &TForm1::checkContextChanged, this,
+                [this] { m_preview->setCheckContext(m_form->checkContext()); });
     }
     m_preview->setDecimalSeparator(m_form->decimalSeparator());
     // The quest folder and the game database are read when the preview opens, not as one types.
-    m_preview->setCheckContext(&m_form->refreshCheckContext());
+    m_preview->setCheckContext(m_form->refreshCheckContext());
     m_preview->setQuest(m_form->questDefinition());
     m_preview->refreshNow();
     m_preview->show();

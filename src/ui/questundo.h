@@ -58,6 +58,9 @@ public:
     void undo();
     void redo();
 
+    // The window's state as the last step left it: what undoing the next change puts back.
+    const QuestWindowState& current() const { return m_current; }
+
     // Whether an undo or redo key pressed in `focus` is the quest's: a field undoes its own
     // typing first, and leaves the key to the quest when it has nothing of its own to undo.
     bool isQuestShortcut(const QObject* focus, const QKeyEvent* key) const;
