@@ -93,20 +93,26 @@ QMap<QString, QByteArray> packageOf(const QString& draft)
 
 // A tracer that holds the child before each rename (half a second unless told), or false when
 // there is none. With a trace file, each rename done is a line there.
-bool slowRenames(QStringList& command, const QString& trace = QStringLiteral("/dev/null"), int delayUs = 500000)
+// With withoutExchange, every exchange of two names fails as on a file system that has none.
+bool slowRenames(QStringList& command, const QString& trace = QStringLiteral("/dev/null"), int delayUs = 500000,
+                 bool withoutExchange = false)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         return false;
-    command = QStringList{strace,
-                          QStringLiteral("-f"),
-                          QStringLiteral("-qq"),
-                          QStringLiteral("-o"),
-                          trace,
-                          QStringLiteral("-e"),
-                          QStringLiteral("trace=rename,renameat,renameat2"),
-                          QStringLiteral("-e"),
-                          QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(delayUs)};
+    command =
+        QStringList{strace,
+                    QStringLiteral("-f"),
+                    QStringLiteral("-qq"),
+                    QStringLiteral("-o"),
+                    trace,
+                    QStringLiteral("-e"),
+                    QStringLiteral("trace=rename,renameat,renameat2"),
+                    QStringLiteral("-e"),
+                    withoutExchange ? QStringLiteral("inject=rename,renameat:delay_enter=%1").arg(delayUs)
+                                    : QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(delayUs)};
+    if (withoutExchange)
+        command << QStringLiteral("-e") << QStringLiteral("inject=renameat2:error=EINVAL");
     QProcess probe;
     probe.start(command.first(), command.mid(1) + QStringList{QStringLiteral("true")});
     return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
@@ -117,7 +123,7 @@ int renamesDone(const QString& trace)
 {
     int done = 0;
     for (const QByteArray& line : readFile(trace).split('\n'))
-        done += line.contains("rename") && line.contains(") = ") ? 1 : 0;
+        done += line.contains("rename") && line.contains(") = 0") ? 1 : 0;
     return done;
 }
 
@@ -255,22 +261,28 @@ private slots:
 
     // A signal at any rename of the compile: SIGINT, SIGTERM and SIGHUP wait until the folder holds
     // one whole package, the earlier or the new one; even SIGKILL leaves each of the four names
-    // holding a whole file. The next compile then leaves exactly its package.
+    // holding a whole file, also where the file system cannot exchange two names and a hard link
+    // keeps the earlier file. The next compile then leaves exactly its package.
     void aSignalAtEveryRename_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGHUP") << SIGHUP;
-        QTest::newRow("SIGKILL") << SIGKILL;
+        QTest::addColumn<bool>("withoutExchange");
+        for (const bool without : {false, true}) {
+            const char* how = without ? ", without exchange" : "";
+            QTest::addRow("SIGINT%s", how) << SIGINT << without;
+            QTest::addRow("SIGTERM%s", how) << SIGTERM << without;
+            QTest::addRow("SIGHUP%s", how) << SIGHUP << without;
+            QTest::addRow("SIGKILL%s", how) << SIGKILL << without;
+        }
     }
     void aSignalAtEveryRename()
     {
         QFETCH(int, signal);
+        QFETCH(bool, withoutExchange);
         QTemporaryDir dir;
         const QString trace = dir.filePath(QStringLiteral("trace"));
         Child held;
-        if (!slowRenames(held.tracer, trace, 300000))
+        if (!slowRenames(held.tracer, trace, 300000, withoutExchange))
             QSKIP("strace is not installed or may not trace here");
         // Two quests of one folder: every file but the two pages every quest shares differs.
         const QString drafts[] = {writeDraftNamed(dir, QStringLiteral("Toad Hunt")),
