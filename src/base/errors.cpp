@@ -54,6 +54,7 @@ EInOutError EInOutError::fromErrno(int err, Operation op)
     case EFBIG: // past the file size limit (ulimit -f), or the file system's largest file
         return EInOutError(EFBIG, QStringLiteral("File too large"));
     default:
-        return EInOutError(err);
+        // Its own text: an errno such as EIO (5) is not the program's error number 5.
+        return EInOutError(err, QStringLiteral("I/O error %1").arg(err));
     }
 }

@@ -69,8 +69,9 @@ private:
 // place, each by one rename, so that each of the four names holds a whole file at every instant,
 // the earlier one or the new one. An earlier file is exchanged with its new one (the earlier
 // file then stands at the temporary name, whoever owns it) and is put back by one rename when
-// anything fails; on a file system that cannot exchange two names, a hard link keeps it, and
-// where that is refused too it is renamed aside for the moment of the rename. A rename replaces
+// anything fails; on a file system that cannot exchange two names, a hard link keeps it, or a
+// copy where a link is refused, and where even that cannot be made it is renamed aside for the
+// moment of the rename. A rename replaces
 // a symbolic link instead of writing where it points. Compiles into one folder take turns: the
 // folder itself is locked before anything in it is looked at, until the last rename, so two
 // quests that share a folder never mix their files and each sees what the other wrote.
@@ -225,8 +226,11 @@ private:
                 ::renameat(m_dir, f.aside.constData(), m_dir, f.name.constData());
             if (f.placed && f.kept.isEmpty())
                 ::unlinkat(m_dir, f.name.constData(), 0);
-            if (!f.kept.isEmpty())
+            // A link or a copy made for a file that was never replaced is only removed.
+            if (!f.kept.isEmpty() && f.placed)
                 ::renameat(m_dir, f.kept.constData(), m_dir, f.name.constData());
+            else if (!f.kept.isEmpty())
+                ::unlinkat(m_dir, f.kept.constData(), 0);
             if (!f.temporary.isEmpty())
                 ::unlinkat(m_dir, f.temporary.constData(), 0);
         }
@@ -317,7 +321,7 @@ private:
             if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
                 throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
             const QByteArray kept = f.temporary + ".old";
-            if (::linkat(m_dir, f.name.constData(), m_dir, kept.constData(), 0) == 0) {
+            if (::linkat(m_dir, f.name.constData(), m_dir, kept.constData(), 0) == 0 || copyFile(f.name, kept, info)) {
                 f.kept = kept;
             } else {
                 // Neither exchanged nor linked: set aside for the moment of the rename.
@@ -334,6 +338,34 @@ private:
             f.kept = f.aside;
             f.aside.clear();
         }
+    }
+
+    // A copy of an earlier file to put back, for a file system that neither exchanges nor links
+    // (a link to another user's file may be refused too): its bytes and its mode, not its owner.
+    bool copyFile(const QByteArray& from, const QByteArray& to, const struct stat& info) const
+    {
+        if (!S_ISREG(info.st_mode))
+            return false;
+        const int in = ::openat(m_dir, from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            return false;
+        const int out = ::openat(m_dir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        bool copied = out >= 0;
+        char buffer[64 * 1024];
+        for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+            try {
+                copied = n > 0 && (writeAllBytes(out, QByteArrayView(buffer, n)), true);
+            } catch (const EInOutError&) {
+                copied = false;
+            }
+        }
+        copied = copied && ::fchmod(out, info.st_mode & 07777) == 0 && ::fsync(out) == 0;
+        ::close(in);
+        if (out >= 0 && ::close(out) != 0)
+            copied = false;
+        if (!copied && out >= 0)
+            ::unlinkat(m_dir, to.constData(), 0);
+        return copied;
     }
 
     // A file that vanished from a folder this compile holds: another program removed the folder

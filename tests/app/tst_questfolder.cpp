@@ -374,6 +374,44 @@ private slots:
         QVERIFY(contents(folder) == packageOf(kDraft));
     }
 
+    // A failure of the system's own, an I/O error at the last rename (strace makes it), is told by
+    // its number, and every earlier file is back, whichever way the file system keeps it.
+    void anIoErrorIsToldAndUndone_data()
+    {
+        QTest::addColumn<QStringList>("inject");
+        QTest::newRow("exchanged") << QStringList{"inject=renameat2:error=EIO:when=4"};
+        QTest::newRow("linked") << QStringList{"inject=renameat2:error=EINVAL", "inject=renameat:error=EIO:when=4"};
+        QTest::newRow("copied") << QStringList{"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
+                                               "inject=renameat:error=EIO:when=4"};
+    }
+    void anIoErrorIsToldAndUndone()
+    {
+        QFETCH(QStringList, inject);
+        Child traced;
+        if (!slowRenames(traced.tracer))
+            QSKIP("strace is not installed or may not trace here");
+        traced.tracer = traced.tracer.mid(0, 5);
+        for (const QString& spec : inject)
+            traced.tracer << QStringLiteral("-e") << spec;
+        QTemporaryDir dir;
+        const QString quests = dir.filePath(QStringLiteral("quests"));
+        const QString folder = quests + QStringLiteral("/ToadHunt");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : kPackage)
+            QVERIFY(writeFile(folder + '/' + name, "earlier " + name.toUtf8()));
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/Start.htm"), QFile::ReadOwner | QFile::WriteOwner));
+        const QMap<QString, QByteArray> before = contents(folder);
+        QProcess compile;
+        startOrvane(compile, {kDraft, "--path", quests, "--decimal-separator", ",", "--replace"}, traced);
+        QVERIFY(compile.waitForFinished(30000));
+        const QByteArray err = compile.readAllStandardError();
+        QVERIFY2(err.startsWith("I/O error 5.\n"), err.constData());
+        QCOMPARE(compile.exitCode(), 1);
+        QCOMPARE(contents(folder), before);
+        QCOMPARE(QFile::permissions(folder + QStringLiteral("/Start.htm")),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
     // A package folder that is a link points elsewhere than the quest's own folder: refused,
     // and what it points at is left alone.
     void aPackageFolderThatIsALinkIsRefused()
