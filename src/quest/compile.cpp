@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,24 +43,45 @@ QByteArray pageText(const QString& line)
 }
 
 // SIGINT, SIGTERM and SIGHUP wait while the package is put in place or taken back: the step in
-// progress is finished, and the signal takes effect once the folder is whole again.
+// progress is finished, and the signal takes effect once the folder is whole again. Blocking them
+// in this thread alone would not do: the system hands a signal sent to the process to any thread
+// that does not block it (the window has several), so for that while a handler of the process
+// only notes it, and it is raised again once the earlier handling is back.
 class HeldSignals {
 public:
     HeldSignals()
     {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+        if (s_depth++ > 0)
+            return;
+        s_caught = 0;
+        struct sigaction note = {};
+        note.sa_handler = [](int signal) { s_caught = signal; };
+        note.sa_flags = SA_RESTART;
+        sigemptyset(&note.sa_mask);
+        for (int i = 0; i < kCount; ++i)
+            sigaction(kSignals[i], &note, &s_before[i]);
     }
-    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    ~HeldSignals()
+    {
+        if (--s_depth > 0)
+            return;
+        for (int i = 0; i < kCount; ++i)
+            sigaction(kSignals[i], &s_before[i], nullptr);
+        const int caught = s_caught;
+        for (int i = 0; i < kCount; ++i) {
+            if (kSignals[i] == caught && s_before[i].sa_handler != SIG_IGN)
+                ::raise(caught);
+        }
+    }
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
 
 private:
-    sigset_t m_before;
+    static constexpr int kCount = 3;
+    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+    static inline struct sigaction s_before[kCount];
+    static inline int s_depth = 0; // compiles run on one thread; an undo within a write nests
+    static inline volatile sig_atomic_t s_caught = 0;
 };
 
 // Puts the package into its folder all at once or not at all. Each file goes to a temporary

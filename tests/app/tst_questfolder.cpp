@@ -322,6 +322,8 @@ private slots:
             QCOMPARE(renamesDone(trace), at);
             QCOMPARE(::kill(tracedChild(compile), signal), 0);
             QVERIFY(compile.waitForFinished(60000));
+            // The signal still ends the program, once the folder is whole.
+            QVERIFY2(readFile(trace).contains("+++ killed by SIG"), readFile(trace).right(300).constData());
             const QString where = QStringLiteral("signal %1 before rename %2").arg(signal).arg(at + 1);
             QMap<QString, QByteArray> found;
             for (const QString& name : kPackage)
