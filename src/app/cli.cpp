@@ -144,7 +144,7 @@ QList<FolderQuest> folderQuests(const QString& path)
 
 // The game database the settings name, read for the check's ids; null, after saying why on
 // stderr, when the settings name one that cannot be reached, and silently when they name none.
-std::unique_ptr<GameNamesIds> gameDatabaseIds(const TSettings& settings)
+std::unique_ptr<GameNamesIds> gameDatabaseIds(const TSettings& settings, const TQuestDefinition& quest)
 {
     if (settings.hostname.isEmpty())
         return nullptr;
@@ -161,7 +161,8 @@ std::unique_ptr<GameNamesIds> gameDatabaseIds(const TSettings& settings)
                      failure.toLocal8Bit().constData());
         return nullptr;
     }
-    return std::make_unique<GameNamesIds>(std::make_shared<const GameNames>(connection));
+    // Only the rows of the ids the quest names, not whole tables.
+    return std::make_unique<GameNamesIds>(std::make_shared<const GameNames>(connection, questGameIds(quest)));
 }
 
 bool loadDraft(const Options& options, TQuestDefinition& quest)
@@ -194,7 +195,7 @@ int checkCommand(QCoreApplication& app, Options& options)
     if (!readSettings(settings))
         return BadDraft;
     context.questPath = options.hasPath ? options.path : settings.path;
-    std::shared_ptr<const GameIds> ids = gameDatabaseIds(settings);
+    std::shared_ptr<const GameIds> ids = gameDatabaseIds(settings, quest);
     context.folderQuests = folderQuests(context.questPath);
     context.gameIds = std::move(ids);
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);

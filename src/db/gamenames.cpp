@@ -2,9 +2,29 @@
 
 #include "mysqlclient.h"
 
+#include <algorithm>
 #include <cstring>
 
 GameNames::GameNames(TmySQLClient& connection)
+{
+    read(connection, nullptr);
+}
+
+GameNames::GameNames(TmySQLClient& connection, const IdsByLookup& ids) : m_whole(false)
+{
+    read(connection, &ids);
+}
+
+bool GameNames::asked(Lookup lookup, const QString& id) const
+{
+    if (m_whole)
+        return true;
+    bool ok = false;
+    const qint64 value = id.toLongLong(&ok);
+    return ok && m_asked[std::size_t(lookup)].contains(value);
+}
+
+void GameNames::read(TmySQLClient& connection, const IdsByLookup* ids)
 {
     // Lookups that run the same statement with the same rules show the same entries.
     for (int i = 0; i < LookupCount; ++i) {
@@ -22,6 +42,30 @@ GameNames::GameNames(TmySQLClient& connection)
 
         auto byId = std::make_shared<ById>();
         m_byLookup[std::size_t(i)] = byId;
+        // The ids of every lookup that shares this statement, in a fixed order.
+        QString statement = QString::fromLatin1(def.statement);
+        QList<std::size_t> sharing{std::size_t(i)};
+        if (ids) {
+            for (int j = i + 1; j < LookupCount; ++j) {
+                const LookupDefinition& later = LookupTable[std::size_t(j)];
+                if (std::strcmp(later.statement, def.statement) == 0 && later.cleaning == def.cleaning &&
+                    later.locationFilter == def.locationFilter && std::strcmp(later.idField, def.idField) == 0)
+                    sharing.append(std::size_t(j));
+            }
+            QSet<qint64> wanted;
+            for (const std::size_t s : sharing)
+                wanted.unite((*ids)[s]);
+            if (wanted.isEmpty())
+                continue; // no id asks for it: not read, and asked for nothing
+            QList<qint64> sorted(wanted.cbegin(), wanted.cend());
+            std::sort(sorted.begin(), sorted.end());
+            QStringList numbers;
+            for (const qint64 id : std::as_const(sorted))
+                numbers.append(QString::number(id));
+            statement = QString::fromLatin1(def.idStatement).arg(numbers.join(QLatin1Char(',')));
+            for (const std::size_t s : sharing)
+                m_asked[s] = (*ids)[s];
+        }
         TmySQLClientQuery* query = connection.Query();
         if (!query) {
             if (m_errors.isEmpty())
@@ -30,7 +74,7 @@ GameNames::GameNames(TmySQLClient& connection)
         }
         query->Clear();
         query->Add(
-            QString::fromLatin1(def.statement), QStringLiteral("Names"),
+            statement, QStringLiteral("Names"),
             [&](QObject*) {
                 m_read[std::size_t(i)] = true;
                 const TmySQLClientQuery* result = connection.Query();

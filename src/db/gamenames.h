@@ -3,6 +3,7 @@
 #include "lookups.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ public:
     // Runs the statements over an open connection. A statement that fails, or a closed
     // connection, leaves its lookups empty and says why in errors().
     explicit GameNames(TmySQLClient& connection);
+    // The same, of the given ids only: each distinct statement runs once, for the ids of all the
+    // lookups that share it, and not at all when none asks it for one. The ids go into the
+    // statement as the numbers themselves, never as typed text.
+    using IdsByLookup = std::array<QSet<qint64>, LookupCount>;
+    GameNames(TmySQLClient& connection, const IdsByLookup& ids);
 
     // The entries a lookup's window shows for an id, in the window's order (lookupEntry's text:
     // "Toad_Skin ( 9001 )"); empty when the lookup brings no row of that id. The id is compared
@@ -29,14 +35,23 @@ public:
     // Whether the lookup's statement ran: one that failed holds nothing, which says nothing of
     // the game database.
     bool isRead(Lookup lookup) const { return m_read[std::size_t(lookup)]; }
+    // Whether the lookup was read for this id (always, when read whole): one not asked for says
+    // nothing of the game database. An id that is not a whole number is never asked for.
+    bool asked(Lookup lookup, const QString& id) const;
+    // The ids each lookup was asked for; empty where it was read whole or not at all.
+    const IdsByLookup& askedIds() const { return m_asked; }
 
     // The failures' texts ("Query Failure : …"), one per statement that failed; empty when every
     // statement ran.
     const QStringList& errors() const { return m_errors; }
 
 private:
+    void read(TmySQLClient& connection, const IdsByLookup* ids);
+
     using ById = QHash<QString, QStringList>;
     std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
     std::array<bool, LookupCount> m_read{};
+    bool m_whole = true;
+    IdsByLookup m_asked;
     QStringList m_errors;
 };

@@ -3,6 +3,8 @@
 #include "messages.h"
 #include "mysqlclient.h"
 
+#include <QTimer>
+
 #include <cstring>
 
 namespace {
@@ -17,6 +19,16 @@ constexpr const char* NpcStatement =
     "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
     "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
     "order by name";
+// The same rows of the ids a quest names, for the check: a few rows instead of whole tables.
+constexpr const char* MonsterIds = "Select * From npc where type like \"ZorMonster\" and id in (%1) order by name";
+constexpr const char* QuestItemIds = "Select * From etcitem where durability>0 and item_id in (%1) order by name";
+constexpr const char* ItemIds = "Select * From etcitem where item_id in (%1) order by name";
+constexpr const char* WeaponIds = "Select * From weapon where item_id in (%1) order by name";
+constexpr const char* ArmorIds = "Select * From armor where item_id in (%1) order by name";
+constexpr const char* NpcIds =
+    "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
+    "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
+    "and npc.id in (%1) order by name";
 
 constexpr int None = -1;
 
@@ -34,16 +46,16 @@ using enum NameCleaning;
 
 // clang-format off
 const std::array<LookupDefinition, LookupCount> LookupTable = {{
-//   lookup        statement           completion     error                 id field   cleaning    location empty-table text              next link
-    {Monster,      MonsterStatement,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
-    {QuestItem,    QuestItemStatement, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
-    {RewardItem,   ItemStatement,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
-    {RewardWeapon, WeaponStatement,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
-    {RewardArmor,  ArmorStatement,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
-    {NpcStarter,   NpcStatement,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {NpcTalk,      NpcStatement,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {ItemNeeded,   QuestItemStatement, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
-    {ItemGiven,    QuestItemStatement, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+//   lookup        statement           by ids        completion     error                 id field   cleaning    location empty-table text              next link
+    {Monster,      MonsterStatement,   MonsterIds,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
+    {QuestItem,    QuestItemStatement, QuestItemIds, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
+    {RewardItem,   ItemStatement,      ItemIds,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
+    {RewardWeapon, WeaponStatement,    WeaponIds,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
+    {RewardArmor,  ArmorStatement,     ArmorIds,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
+    {NpcStarter,   NpcStatement,       NpcIds,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {NpcTalk,      NpcStatement,       NpcIds,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {ItemNeeded,   QuestItemStatement, QuestItemIds, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+    {ItemGiven,    QuestItemStatement, QuestItemIds, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
 }};
 // clang-format on
 
@@ -97,6 +109,30 @@ bool lookupShowsLocation(const LookupDefinition& def, QByteArrayView location)
 Lookups::Lookups(TmySQLClient& connection, std::function<QString()> databaseName, Targets targets)
     : m_connection(connection), m_databaseName(std::move(databaseName)), m_targets(targets)
 {
+    // A lookup started while the connection was out runs at the next turn of the event loop
+    // after it is back, once the handler that waited has finished with the connection.
+    m_backFromWait = QObject::connect(&m_connection, &TmySQLClient::busyChanged, &m_connection, [this](bool busy) {
+        if (!busy && m_waiting)
+            QTimer::singleShot(0, &m_connection, [this] { startWaiting(); });
+    });
+}
+
+Lookups::~Lookups()
+{
+    QObject::disconnect(m_backFromWait);
+}
+
+void Lookups::startWaiting()
+{
+    if (!m_waiting || m_connection.Busy() || m_running)
+        return;
+    start(*std::exchange(m_waiting, std::nullopt));
+}
+
+void Lookups::cancel()
+{
+    m_waiting.reset();
+    m_connection.Cancel();
 }
 
 void Lookups::setTarget(Lookup lookup, LookupTarget* target)
@@ -111,9 +147,19 @@ LookupTarget* Lookups::target(Lookup lookup) const
 
 void Lookups::start(Lookup lookup)
 {
+    if (m_running == lookup || m_waiting == lookup)
+        return;
+    if (m_running || m_connection.Busy()) {
+        m_waiting = lookup; // the last one asked for: the operator changed their mind
+        return;
+    }
+    m_running = lookup;
     if (!m_connection.Connected())
         m_connection.Connect();
     begin(int(lookup));
+    m_running.reset();
+    if (m_waiting)
+        QTimer::singleShot(0, &m_connection, [this] { startWaiting(); });
 }
 
 void Lookups::begin(int index)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
+
 #include <functional>
+#include <optional>
 
 class TmySQLClient;
 
@@ -91,6 +94,8 @@ enum class NameCleaning {
 struct LookupDefinition {
     Lookup lookup;
     const char* statement;
+    // The same rows, of given ids only: "%1" stands for a list of whole numbers the program formats.
+    const char* idStatement;
     const char* completion; // the routine's name, for reading and for tests
     const char* error;
     const char* idField;
@@ -121,16 +126,31 @@ public:
     void setTarget(Lookup lookup, LookupTarget* target);
     LookupTarget* target(Lookup lookup) const;
 
+    Lookups(const Lookups&) = delete;
+    Lookups& operator=(const Lookups&) = delete;
+    ~Lookups();
+
     // A closed connection is connected first; when it stays closed (its OnConnectError has
-    // told the user why) the lookup does nothing more.
+    // told the user why) the lookup does nothing more. Started while another lookup (or anything
+    // else) waits on the connection, it runs once that is back, after it; started again while it
+    // runs or waits so, it does nothing.
     void start(Lookup lookup);
+    // The lookup running now (its first link), if any.
+    std::optional<Lookup> running() const { return m_running; }
+    // Abandons the lookup in flight and the one waiting to run: no window, no box, no entry.
+    void cancel();
 
 private:
     void begin(int index);
     void complete(int index);
     void fail(const QString& msg);
 
+    void startWaiting();
+
     TmySQLClient& m_connection;
     std::function<QString()> m_databaseName;
     Targets m_targets;
+    std::optional<Lookup> m_running;
+    std::optional<Lookup> m_waiting;
+    QMetaObject::Connection m_backFromWait;
 };

@@ -7,14 +7,26 @@
 #include <mysql.h>
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <poll.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+// How a connection waits: blocking in poll, or in a local event loop that Cancel can end.
+struct ClientWait {
+    bool eventLoop = false;
+    bool cancelled = false;
+    QEventLoop* loop = nullptr; // the loop waiting now
+};
 
 namespace {
 
@@ -57,8 +69,39 @@ QDeadlineTimer secondsFromNow(int seconds)
 // past the deadline of the whole connect or statement. Once that has passed, the library is told
 // its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
 // for any more.
-int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, bool* timedOut)
+// The socket's events as poll reports them, from a local event loop that runs everything else
+// meanwhile; none when the time ran out or the wait was cancelled.
+short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
 {
+    QEventLoop loop;
+    short happened = 0;
+    std::optional<QSocketNotifier> notifiers[3];
+    const std::pair<short, QSocketNotifier::Type> kinds[] = {
+        {POLLIN, QSocketNotifier::Read}, {POLLOUT, QSocketNotifier::Write}, {POLLPRI, QSocketNotifier::Exception}};
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        if (!(p.events & kinds[i].first))
+            continue;
+        notifiers[i].emplace(qintptr(p.fd), kinds[i].second);
+        QObject::connect(&*notifiers[i], &QSocketNotifier::activated, &loop, [&, event = kinds[i].first] {
+            happened |= event;
+            loop.quit();
+        });
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    wait.loop = &loop;
+    loop.exec();
+    wait.loop = nullptr;
+    return wait.cancelled ? 0 : happened;
+}
+
+int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, bool* timedOut, ClientWait& control)
+{
+    // A cancelled step is failed by the library as a step whose time ran out.
+    if (control.cancelled)
+        return MYSQL_WAIT_TIMEOUT;
     pollfd p{mysql_get_socket(mysql), 0, 0};
     if (status & MYSQL_WAIT_READ)
         p.events |= POLLIN;
@@ -70,7 +113,15 @@ int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, boo
         qint64 wait = deadline.remainingTime();
         if (status & MYSQL_WAIT_TIMEOUT)
             wait = std::min<qint64>(wait, mysql_get_timeout_value_ms(mysql));
-        const int ready = wait > 0 ? ::poll(&p, 1, int(wait)) : 0;
+        int ready = 0;
+        if (wait > 0 && control.eventLoop) {
+            p.revents = waitInEventLoop(p, int(wait), control);
+            ready = p.revents ? 1 : 0;
+            if (control.cancelled)
+                return MYSQL_WAIT_TIMEOUT;
+        } else if (wait > 0) {
+            ready = ::poll(&p, 1, int(wait));
+        }
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
@@ -94,12 +145,12 @@ int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, boo
 // Runs one non-blocking call to its end: start(&ret) begins it, cont(&ret, status) goes on
 // after each wait. timedOut, when given, is set once a wait ran out.
 template <typename Ret, typename Start, typename Cont>
-Ret runUntil(MYSQL* mysql, const QDeadlineTimer& deadline, bool* timedOut, Start start, Cont cont)
+Ret runUntil(MYSQL* mysql, ClientWait& control, const QDeadlineTimer& deadline, bool* timedOut, Start start, Cont cont)
 {
     Ret ret{};
     int status = start(&ret);
     while (status)
-        status = cont(&ret, waitForLibrary(mysql, status, deadline, timedOut));
+        status = cont(&ret, waitForLibrary(mysql, status, deadline, timedOut, control));
     return ret;
 }
 
@@ -310,7 +361,7 @@ QByteArrayView TmySQLClientQuery::FieldView(int row, const QString& fieldName) c
     return data ? QByteArrayView(data, qsizetype(length)) : QByteArrayView();
 }
 
-TmySQLClient::TmySQLClient(QObject* parent) : QObject(parent) {}
+TmySQLClient::TmySQLClient(QObject* parent) : QObject(parent), m_wait(std::make_unique<ClientWait>()) {}
 
 TmySQLClient::~TmySQLClient()
 {
@@ -323,7 +374,8 @@ TmySQLClient::~TmySQLClient()
 
 void TmySQLClient::Connect()
 {
-    if (Connected())
+    // Also a connect still under way, from a handler that ran while it waits.
+    if (m_busy || Connected())
         return;
     if (m_mysql) {
         // The server closed it (a restart, its idle limit): let it go as Close does.
@@ -375,14 +427,22 @@ void TmySQLClient::Connect()
     const int limit = std::max(1, ConnectTimeout);
     const QDeadlineTimer deadline = secondsFromNow(limit);
     bool timedOut = false;
+    m_wait->eventLoop = WaitInEventLoop;
+    m_wait->cancelled = false;
+    setBusy(true);
     MYSQL* opened = runUntil<MYSQL*>(
-        mysql, deadline, &timedOut,
+        mysql, *m_wait, deadline, &timedOut,
         [&](MYSQL** ret) {
             return mysql_real_connect_start(ret, mysql, host.constData(), user.constData(), password.constData(),
                                             database.constData(), unsigned(address->port), nullptr, Capabilities);
         },
         [&](MYSQL** ret, int status) { return mysql_real_connect_cont(ret, mysql, status); });
     password.fill('\0');
+    setBusy(false);
+    if (std::exchange(m_wait->cancelled, false)) {
+        mysql_close(mysql);
+        return;
+    }
     QString failure;
     if (!opened) {
         // The library's own text for a time limit names a meaningless system error.
@@ -413,10 +473,29 @@ void TmySQLClient::Connect()
 
 void TmySQLClient::Close()
 {
-    if (!m_mysql)
-        return;
     m_queue.clear();
-    drop();
+    // The library is inside a call on this connection: it is let go once that call is back.
+    if (m_busy)
+        Cancel();
+    else if (m_mysql)
+        drop();
+}
+
+void TmySQLClient::Cancel()
+{
+    if (!m_busy)
+        return;
+    m_wait->cancelled = true;
+    if (m_wait->loop)
+        m_wait->loop->quit();
+}
+
+void TmySQLClient::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
 }
 
 void TmySQLClient::drop()
@@ -440,7 +519,10 @@ bool TmySQLClient::serverClosed() const
 void TmySQLClient::Execute()
 {
     // Each request leaves the queue before it runs: its routines may queue more and run a
-    // nested Execute, which takes them in turn; this loop then finds what is left.
+    // nested Execute, which takes them in turn; this loop then finds what is left. A handler
+    // that runs while a statement waits leaves its requests queued for the loop that waits.
+    if (m_busy)
+        return;
     while (!m_queue.isEmpty()) {
         const Request request = m_queue.takeFirst();
         if (m_mysql)
@@ -459,19 +541,22 @@ void TmySQLClient::runRequest(const Request& request)
     // it was sent. Past a limit the library fails the statement as it fails a lost connection,
     // with its own text, which the user guide shows.
     const QDeadlineTimer sending = secondsFromNow(WriteTimeout);
+    m_wait->eventLoop = WaitInEventLoop;
+    m_wait->cancelled = false;
+    setBusy(true);
     bool ok =
         runUntil<int>(
-            mysql, sending, nullptr,
+            mysql, *m_wait, sending, nullptr,
             [&](int* ret) { return mysql_send_query_start(ret, mysql, sql.constData(), (unsigned long)sql.size()); },
             [&](int* ret, int status) { return mysql_send_query_cont(ret, mysql, status); }) == 0;
     const QDeadlineTimer answer = secondsFromNow(ReadTimeout);
     if (ok)
         ok = !runUntil<my_bool>(
-            mysql, answer, nullptr, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
+            mysql, *m_wait, answer, nullptr, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
             [&](my_bool* ret, int status) { return mysql_read_query_result_cont(ret, mysql, status); });
     const auto store = [&] {
         return runUntil<MYSQL_RES*>(
-            mysql, answer, nullptr, [&](MYSQL_RES** ret) { return mysql_store_result_start(ret, mysql); },
+            mysql, *m_wait, answer, nullptr, [&](MYSQL_RES** ret) { return mysql_store_result_start(ret, mysql); },
             [&](MYSQL_RES** ret, int status) { return mysql_store_result_cont(ret, mysql, status); });
     };
     MYSQL_RES* res = ok ? store() : nullptr;
@@ -480,7 +565,7 @@ void TmySQLClient::runRequest(const Request& request)
         // connection stays in step. One lost on the way fails the statement.
         int more = 0;
         while ((more = runUntil<int>(
-                    mysql, answer, nullptr, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
+                    mysql, *m_wait, answer, nullptr, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
                     [&](int* ret, int status) { return mysql_next_result_cont(ret, mysql, status); })) == 0) {
             if (MYSQL_RES* extra = store())
                 mysql_free_result(extra);
@@ -489,6 +574,17 @@ void TmySQLClient::runRequest(const Request& request)
             mysql_free_result(res);
             res = nullptr;
         }
+    }
+    setBusy(false);
+    if (std::exchange(m_wait->cancelled, false)) {
+        // Abandoned halfway, the connection is out of step with the server: it counts as closed,
+        // and what was queued behind goes without a word, as the statement does.
+        if (res)
+            mysql_free_result(res);
+        m_queue.clear();
+        m_lostMessage.clear();
+        drop();
+        return;
     }
     if (!res) {
         const unsigned code = mysql_errno(mysql);
@@ -531,5 +627,6 @@ TmySQLClientQuery* TmySQLClient::Query() const
 
 bool TmySQLClient::Connected() const
 {
-    return m_mysql && !serverClosed();
+    // While a statement is out, what the socket holds is its answer, not a goodbye.
+    return m_mysql && (m_busy || !serverClosed());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef struct st_mysql MYSQL;
+struct ClientWait;
 
 // The routine types of the connection: a completion gets the sender, an error also the text.
 using TmySQLClientTask_OnComplete = std::function<void(QObject* sender)>;
@@ -64,7 +65,9 @@ private:
     std::shared_ptr<const Result> m_result;
 };
 
-// A synchronous connection to the game database over MariaDB Connector/C, linked in.
+// A synchronous connection to the game database over MariaDB Connector/C, linked in. Its calls
+// return once the server has answered; with WaitInEventLoop they keep the thread's event loop
+// running meanwhile, so a window goes on painting and taking keys, and Cancel ends the wait.
 class TmySQLClient : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +90,10 @@ public:
     int ReadTimeout = 60;
     int WriteTimeout = 60;
 
+    // Waits for the server in a local event loop instead of blocking the thread. Whatever runs
+    // meanwhile must not use this connection: Busy tells, and Connect and Execute do nothing then.
+    bool WaitInEventLoop = false;
+
     TmySQLClientTask_OnComplete OnConnect;
     TmySQLClientTask_OnError OnConnectError;
 
@@ -106,6 +113,16 @@ public:
     bool Connected() const;
     // Counts the connections opened: what was read over one is dropped when it changes.
     quint64 ConnectionNumber() const { return m_opened; }
+    // A connect or a statement is out, waiting for the server.
+    bool Busy() const { return m_busy; }
+    // Abandons the connect or statement in flight at once: the connection counts as closed (the
+    // next Connect opens it anew), no routine runs for it or for what was queued behind it, and
+    // OnConnectError is not fired. Nothing happens while nothing is out.
+    void Cancel();
+
+signals:
+    // A connect or a statement went out (true), or came back, answered, failed or cancelled.
+    void busyChanged(bool busy);
 
 private:
     struct Request {
@@ -118,7 +135,10 @@ private:
     void runRequest(const Request& request);
     bool serverClosed() const;
     void drop();
+    void setBusy(bool busy);
     MYSQL* m_mysql = nullptr;
+    std::unique_ptr<ClientWait> m_wait;
+    bool m_busy = false;
     // The text of the statement that lost the connection, for the requests queued behind it.
     QString m_lostMessage;
     std::unique_ptr<TmySQLClientQuery> m_query;

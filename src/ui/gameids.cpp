@@ -33,8 +33,32 @@ const QList<Lookup>& roleLookups(QuestNames::Role role)
 bool GameNamesIds::holds(QuestNames::Role role, const QString& id) const
 {
     for (const Lookup lookup : roleLookups(role)) {
-        if (!m_names->isRead(lookup) || m_names->holds(lookup, id))
+        if (!m_names->isRead(lookup) || !m_names->asked(lookup, id) || m_names->holds(lookup, id))
             return true;
     }
     return false;
+}
+
+GameNames::IdsByLookup questGameIds(const TQuestDefinition& quest)
+{
+    GameNames::IdsByLookup ids;
+    const QuestNames names(quest);
+    for (const QuestNames::Entry& e : names.entries()) {
+        bool ok = false;
+        const qint64 id = e.id.toLongLong(&ok);
+        if (!ok)
+            continue;
+        for (const Lookup lookup : roleLookups(e.role))
+            ids[std::size_t(lookup)].insert(id);
+    }
+    return ids;
+}
+
+bool askedAll(const GameNames::IdsByLookup& asked, const GameNames::IdsByLookup& wanted)
+{
+    for (std::size_t l = 0; l < wanted.size(); ++l) {
+        if (!asked[l].contains(wanted[l]))
+            return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "windowplace.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -18,6 +19,14 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
+    // The trial connect keeps the windows working; the cursor says it waits, hiding the window ends it.
+    mySQLClient1->WaitInEventLoop = true;
+    connect(mySQLClient1, &TmySQLClient::busyChanged, this, [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     mySQLClient1->OnConnect = [this](QObject* sender) { mySQLClient1Connect(sender); };
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
@@ -36,6 +45,12 @@ void TForm2::setSettings(const TSettings& settings)
     LabeledEdit3->setText(settings.pass);
     LabeledEdit4->setText(settings.path);
     LabeledEdit5->setText(settings.hostname);
+}
+
+void TForm2::hideEvent(QHideEvent* event)
+{
+    mySQLClient1->Cancel();
+    QWidget::hideEvent(event);
 }
 
 void TForm2::showWindow()

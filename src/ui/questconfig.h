@@ -35,4 +35,7 @@ public slots:
 signals:
     // "&Save && Close" wrote these settings to the settings file.
     void settingsSaved(const TSettings& settings);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 };

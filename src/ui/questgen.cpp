@@ -26,9 +26,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -123,6 +125,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
+    // A game database far away must not freeze the window: it waits with the event loop running.
+    mySQLClient1->WaitInEventLoop = true;
+    connect(mySQLClient1, &TmySQLClient::busyChanged, this, &TForm1::connectionBusy);
     mySQLClient1->OnConnect = [this](QObject* sender) { mySQLClient1Connect(sender); };
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
@@ -131,6 +136,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_lookups = std::make_unique<Lookups>(*mySQLClient1, [this] { return m_settings.dbname; });
 
     addDraftActions();
+
+    // The wait line stands in the free room right of the XP and SP amounts.
+    m_waitLine = new QFrame(this);
+    m_waitLine->setObjectName(QStringLiteral("waitLine"));
+    m_waitLine->setFrameShape(QFrame::StyledPanel);
+    m_waitLine->setGeometry(336, 552, 285, 28);
+    auto* waitLayout = new QHBoxLayout(m_waitLine);
+    waitLayout->setContentsMargins(6, 2, 2, 2);
+    m_waitLabel = new QLabel(m_waitLine);
+    m_waitLabel->setObjectName(QStringLiteral("waitText"));
+    waitLayout->addWidget(m_waitLabel, 1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_waitLine);
+    cancel->setObjectName(QStringLiteral("waitCancel"));
+    connect(cancel, &QPushButton::clicked, this, &TForm1::cancelWait);
+    waitLayout->addWidget(cancel);
+    m_waitLine->hide();
+    m_waitDelay = new QTimer(this);
+    m_waitDelay->setSingleShot(true);
+    m_waitDelay->setInterval(300); // a quick answer shows no line, only the cursor
+    connect(m_waitDelay, &QTimer::timeout, this, &TForm1::showWaitLine);
 
     // Every window of the program announces its activation with WindowActivate.
     qApp->installEventFilter(this);
@@ -218,6 +243,12 @@ void TForm1::connectControls()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape anywhere in the program ends a wait for the game database, and nothing else then.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && mySQLClient1 &&
+        mySQLClient1->Busy()) {
+        cancelWait();
+        return true;
+    }
     // Left unaccepted, the key goes on to the window's undo or redo shortcut.
     if (event->type() == QEvent::ShortcutOverride && m_undo &&
         m_undo->isQuestShortcut(watched, static_cast<QKeyEvent*>(event)))
@@ -277,6 +308,7 @@ void TForm1::leaveOtherDatabase(const TSettings& settings)
 
 void TForm1::dropGameIds()
 {
+    m_askedIds = {};
     if (!m_checkContext.gameIds)
         return;
     m_checkContext.gameIds.reset();
@@ -306,12 +338,73 @@ void TForm1::FormActivate()
             mySQLClient1->Password = m_settings.pass;
             mySQLClient1->Database = m_settings.dbname;
             mySQLClient1->DLLPath = QString();
+            m_waitingFor = QStringLiteral("Connecting to the game database\u2026");
             mySQLClient1->Connect();
+            m_waitingFor.clear();
         } else {
             emit setupNeeded();
         }
         writeGridHeadings();
     });
+}
+
+void TForm1::cancelWait()
+{
+    m_lookups->cancel();
+}
+
+QString TForm1::waitText() const
+{
+    if (!m_waitingFor.isEmpty())
+        return m_waitingFor;
+    if (const std::optional<Lookup> running = m_lookups->running()) {
+        static const char* const what[LookupCount] = {"monsters",     "quest items",  "reward items",
+                                                      "reward items", "reward items", "starter NPCs",
+                                                      "NPCs",         "items",        "items"};
+        return QStringLiteral("Reading %1 from the game database\u2026").arg(QLatin1String(what[int(*running)]));
+    }
+    return QStringLiteral("Waiting for the game database\u2026");
+}
+
+void TForm1::connectionBusy(bool busy)
+{
+    if (busy) {
+        if (!m_cursorBusy) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            m_cursorBusy = true;
+        }
+        if (const std::optional<Lookup> running = m_lookups->running(); running && !m_busyButton) {
+            QPushButton* const buttons[LookupCount] = {Button1,  Button2,  Button13, Button13, Button13,
+                                                       Button14, Button21, Button22, Button23};
+            m_busyButton = buttons[int(*running)];
+            m_busyButton->setText(QStringLiteral("\u2026"));
+        }
+        m_waitLabel->setText(waitText());
+        if (!m_waitLine->isVisible() && !m_waitDelay->isActive())
+            m_waitDelay->start();
+        return;
+    }
+    // The links of a chain follow one another at once: the wait ends when none follows.
+    QTimer::singleShot(0, this, [this] {
+        if (mySQLClient1->Busy())
+            return;
+        m_waitDelay->stop();
+        m_waitLine->hide();
+        if (m_busyButton) {
+            m_busyButton->setText(m_busyButton == Button14 ? QStringLiteral("List") : QStringLiteral("L"));
+            m_busyButton = nullptr;
+        }
+        if (std::exchange(m_cursorBusy, false))
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+void TForm1::showWaitLine()
+{
+    if (!mySQLClient1->Busy())
+        return;
+    m_waitLine->show();
+    m_waitLine->raise();
 }
 
 void TForm1::writeGridHeadings()
@@ -410,6 +503,7 @@ void TForm1::Button12Click()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    cancelWait();
     if (m_recovery)
         m_recovery->writeNow();
     event->accept();
@@ -504,9 +598,13 @@ bool TForm1::loadPackage(const QString& folder)
     // As a lookup does: a connection the server closed is opened again, and a failure is told.
     if (!m_settings.hostname.isEmpty() && !mySQLClient1->Connected())
         mySQLClient1->Connect();
-    const PackageNaming naming = mySQLClient1->Connected()
-                                     ? nameFromGameDatabase(read, *mySQLClient1)
-                                     : withoutGameDatabase(read, QStringLiteral("no connection to the game database"));
+    m_waitingFor = QStringLiteral("Reading the quest's names from the game database\u2026");
+    const PackageNaming naming =
+        mySQLClient1->Busy()
+            ? withoutGameDatabase(read, QStringLiteral("the game database was busy with another request"))
+        : mySQLClient1->Connected() ? nameFromGameDatabase(read, *mySQLClient1)
+                                    : withoutGameDatabase(read, QStringLiteral("no connection to the game database"));
+    m_waitingFor.clear();
     m_undo->record(
         QStringLiteral("Open quest package ") + QFileInfo(path).fileName(),
         [&] {
@@ -663,15 +761,49 @@ void TForm1::readQuestFolder()
 const QuestCheckContext& TForm1::refreshCheckContext()
 {
     readQuestFolder();
+    readGameIds();
+    return m_checkContext;
+}
+
+void TForm1::readGameIds()
+{
+    // A lookup or a connect is out (this runs in a handler while it waits): the ids read so far stand.
+    if (mySQLClient1->Busy())
+        return;
     if (!mySQLClient1->Connected()) {
         dropGameIds();
-    } else if (!m_checkContext.gameIds || m_gameIdsConnection != mySQLClient1->ConnectionNumber()) {
-        // A new snapshot: whoever holds the one before keeps reading it until it lets go.
-        m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::make_shared<const GameNames>(*mySQLClient1));
-        m_gameIdsConnection = mySQLClient1->ConnectionNumber();
-        emit checkContextChanged();
+        return;
     }
-    return m_checkContext;
+    const quint64 connection = mySQLClient1->ConnectionNumber();
+    GameNames::IdsByLookup wanted = questGameIds(questDefinition());
+    const bool sameConnection = m_checkContext.gameIds && m_gameIdsConnection == connection;
+    if (sameConnection && askedAll(m_askedIds, wanted))
+        return;
+    // The ids asked before stay asked: the quest may name them again after an undo.
+    if (sameConnection) {
+        for (std::size_t l = 0; l < wanted.size(); ++l)
+            wanted[l].unite(m_askedIds[l]);
+    }
+    m_waitingFor = QStringLiteral("Reading the quest's ids from the game database\u2026");
+    auto names = std::make_shared<const GameNames>(*mySQLClient1, wanted);
+    m_waitingFor.clear();
+    // Cancelled or lost halfway, or read meanwhile by a handler that ran while it waited.
+    if (!mySQLClient1->Connected() || mySQLClient1->ConnectionNumber() != connection)
+        return;
+    // A new snapshot: whoever holds the one before keeps reading it until it lets go.
+    m_checkContext.gameIds = std::make_shared<const GameNamesIds>(std::move(names));
+    m_gameIdsConnection = connection;
+    m_askedIds = wanted;
+    emit checkContextChanged();
+}
+
+void TForm1::readGameIdsSoon()
+{
+    // After the handler that changed the quest, never inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (mySQLClient1->Connected() && !mySQLClient1->Busy())
+            readGameIds();
+    });
 }
 
 TPreviewForm* TForm1::previewForm() const

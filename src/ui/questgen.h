@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definition.h"
+#include "gamenames.h"
 #include "lookups.h"
 #include "questcheck.h"
 #include "recovery.h"
@@ -16,6 +17,8 @@
 class GameNamesIds;
 class GridEditor;
 class QAction;
+class QFrame;
+class QTimer;
 class QuestItemChoices;
 class QuestPreviewLink;
 class QuestUndo;
@@ -82,9 +85,17 @@ public:
     // preview's updates use the last one read. A copy is a snapshot its holder owns.
     const QuestCheckContext& checkContext() const { return m_checkContext; }
     const QuestCheckContext& refreshCheckContext();
+    // Reads the game database's ids the quest names that were not read over this connection yet,
+    // once the running handler is done; the marks ask for it after each change of the quest.
+    void readGameIdsSoon();
 
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
     Lookups& lookups() { return *m_lookups; }
+
+    // While the connection waits for the game database the window goes on working: the cursor is
+    // busy, the running lookup's button shows "…", and after a moment the wait line (waitLine)
+    // says what is read, with a Cancel button; Escape in any window of the program cancels too.
+    void cancelWait();
 
     // The editors of the drop, reward and NPC exchange tables and of the starter list.
     GridEditor* dropEditor() const { return m_drops; }
@@ -171,7 +182,12 @@ private:
     // Closes the connection when it was opened with another host, login, password or database
     // than these settings name.
     void leaveOtherDatabase(const TSettings& settings);
+    void connectionBusy(bool busy);
+    void showWaitLine();
+    // What the connection is about to wait for, told on the wait line.
+    QString waitText() const;
     void dropGameIds();
+    void readGameIds();
     void readQuestFolder();
 
     TSettings m_settings;
@@ -192,7 +208,14 @@ private:
     RecoveryDraft* m_recovery = nullptr;
     TQuestDefinition m_emptyQuest;
     QuestCheckContext m_checkContext;
-    quint64 m_gameIdsConnection = 0; // the connection m_checkContext.gameIds were read over
+    quint64 m_gameIdsConnection = 0;   // the connection m_checkContext.gameIds were read over
+    GameNames::IdsByLookup m_askedIds; // the ids they were read for
     QString m_draftPath;
     QString m_title;
+    QFrame* m_waitLine;
+    QLabel* m_waitLabel;
+    QTimer* m_waitDelay;
+    QString m_waitingFor;                // set by what starts a wait other than a lookup
+    QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
+    bool m_cursorBusy = false;
 };

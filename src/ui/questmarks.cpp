@@ -213,6 +213,9 @@ void QuestMarks::refreshNow()
 {
     m_timer.stop();
     m_shown = QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
+    // Ids the quest names now and the game database was not asked for yet are read after this;
+    // their marks follow when they are in.
+    m_form->readGameIdsSoon();
     const QList<QuestFinding>& findings = m_shown;
     const auto about = [&findings](QuestArea area) {
         Findings found;

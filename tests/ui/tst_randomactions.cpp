@@ -6,9 +6,12 @@
 // fresh check. Built with AddressSanitizer, a freed object read on the way fails the run.
 //
 // Seeded: the seed is printed first and named on failure, and ORVANE_RANDOM_SEED=N repeats a run.
-// ORVANE_RANDOM_STEPS sets the number of actions (a long run by hand); CI takes the default.
+// ORVANE_RANDOM_STEPS sets the number of actions (a long run by hand); CI takes the default. The
+// shared server is reached through a proxy that can hold its answers, so actions also run while
+// the window waits for the game database, and Escape cancels such waits.
 // Against the real test server; skips without its variables.
 
+#include "delayproxy.h"
 #include "draft.h"
 #include "filedialogs.h"
 #include "guihelpers.h"
@@ -43,6 +46,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -144,13 +148,15 @@ class TestRandomActions : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CoinSink> m_sink;
     std::unique_ptr<WindowsFixture> m_windows;
-    std::unique_ptr<OwnServer> m_other; // a second server, stopped and started by the operator
+    std::unique_ptr<OwnServer> m_other;  // a second server, stopped and started by the operator
+    std::unique_ptr<DelayProxy> m_proxy; // the shared server as if far away, its answers held at will
     std::optional<testdb::Login> m_login;
     QList<testdb::Login> m_servers; // the shared server, the second one, a port nobody listens on
     QStringList m_folders;
     QStringList m_drafts;
     QStringList m_log; // the actions done, for the failure's message
     bool m_failed = false;
+    int m_restarts = 0;
 
     TForm1& main() { return m_windows->main(); }
 
@@ -334,7 +340,8 @@ class TestRandomActions : public QObject {
 
     void stopOrStartServer()
     {
-        if (!m_other)
+        // A start takes seconds: a few per run show what a restart does, more only cost time.
+        if (!m_other || ++m_restarts > 8)
             return;
         if (m_other->running()) {
             m_other->stop();
@@ -344,6 +351,44 @@ class TestRandomActions : public QObject {
             // It starts with new passwords: settings naming it still hold the old one until retyped.
             m_servers[1] = m_other->reader();
         }
+    }
+
+    // A lookup, the first id check or a connect held back by the server, and meanwhile whatever
+    // the operator does next: typing, rows, undo, another lookup, compiling, Escape.
+    void actWhileWaiting()
+    {
+        m_proxy->hold();
+        QTimer poll;
+        poll.setInterval(5);
+        const int meanwhile = int(m_rng.bounded(1, 4));
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!main().mySQLClient1->Busy())
+                return;
+            poll.stop();
+            const Action quick[] = {
+                {"type", 0, &TestRandomActions::typeInField},   {"table button", 0, &TestRandomActions::tableButton},
+                {"undo/redo", 0, &TestRandomActions::undoRedo}, {"lookup", 0, &TestRandomActions::lookup},
+                {"compile", 0, &TestRandomActions::compile},    {"check box", 0, &TestRandomActions::toggleBox},
+                {"preview", 0, &TestRandomActions::preview},    {"setup", 0, &TestRandomActions::setup},
+            };
+            for (int i = 0; i < meanwhile && !m_failed; ++i) {
+                const Action& a = quick[m_rng.bounded(int(std::size(quick)))];
+                m_log << QStringLiteral("  meanwhile %1").arg(QLatin1String(a.name));
+                (this->*a.run)();
+            }
+            if (chance(30))
+                QTest::keyClick(main().LabeledEdit1, Qt::Key_Escape);
+            m_proxy->release();
+        });
+        poll.start();
+        if (chance(70))
+            lookup();
+        else if (chance(50))
+            preview();
+        else
+            main().FormActivate();
+        poll.stop();
+        m_proxy->release();
     }
 
     void about()
@@ -410,7 +455,10 @@ private slots:
         QVERIFY(QDir().mkpath(m_folders[0]));
         QVERIFY(QDir().mkpath(m_folders[1]));
 
-        m_servers = {*m_login};
+        m_proxy = std::make_unique<DelayProxy>(m_login->port, 2);
+        testdb::Login far = *m_login;
+        far.port = m_proxy->port();
+        m_servers = {far};
         if (serverInstalled()) {
             m_other = std::make_unique<OwnServer>(QStringLiteral(ORVANE_TEST_DB_TOOL), freePort());
             QVERIFY2(m_other->guard(), "no guard for the second server");
@@ -424,7 +472,7 @@ private slots:
             m_servers.insert(1, *m_login); // no second server: the shared one twice
 
         TSettings s;
-        s.hostname = QStringLiteral("%1:%2").arg(m_login->host).arg(m_login->port);
+        s.hostname = QStringLiteral("%1:%2").arg(far.host).arg(far.port);
         s.dbname = m_login->database;
         s.admin = m_login->user;
         s.pass = m_login->password;
@@ -438,6 +486,7 @@ private slots:
         m_windows.reset();
         m_sink.reset();
         m_other.reset();
+        m_proxy.reset();
     }
 
     void anyOrderOfActions()
@@ -448,6 +497,7 @@ private slots:
             {"table button", 18, &TestRandomActions::tableButton},
             {"click row", 8, &TestRandomActions::clickRow},
             {"lookup", 14, &TestRandomActions::lookup},
+            {"act while waiting", 6, &TestRandomActions::actWhileWaiting},
             {"compile", 8, &TestRandomActions::compile},
             {"preview", 5, &TestRandomActions::preview},
             {"undo/redo", 8, &TestRandomActions::undoRedo},
@@ -474,6 +524,7 @@ private slots:
         m_windows->showMain();
         QElapsedTimer clock;
         clock.start();
+        QMap<QString, qint64> spent; // ms by kind of action, to see where a slow run went
         for (int step = 0; step < count && !m_failed; ++step) {
             int roll = int(m_rng.bounded(total));
             const Action* chosen = &actions[0];
@@ -485,12 +536,17 @@ private slots:
                 roll -= a.weight;
             }
             m_log << QStringLiteral("%1:%2").arg(step).arg(QLatin1String(chosen->name));
+            QElapsedTimer took;
+            took.start();
             (this->*chosen->run)();
+            spent[QLatin1String(chosen->name)] += took.elapsed();
             if (m_failed)
                 return;
             checkInvariants();
         }
         qInfo("random actions: %d steps in %lld ms", count, clock.elapsed());
+        for (auto it = spent.cbegin(); it != spent.cend(); ++it)
+            qInfo("  %7lld ms in %s", it.value(), qPrintable(it.key()));
         // What the operator was told, by kind: a run that never got past an error box tested little.
         QMap<QString, int> told;
         for (const RecordingSink::Shown& box : std::as_const(m_sink->shown))
