@@ -448,9 +448,13 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
     case PackageScript::Kind::Special: // nothing there to replace: the rename onto it fails
         return {};
     case PackageScript::Kind::Quest:
-        if (SameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name)
+        if (SameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name && script.moreQuests == 0)
             return {};
         held = QStringLiteral("quest %1 \"%2\"").arg(script.quest.id.trimmed(), script.quest.name);
+        if (script.moreQuests > 0)
+            held += script.moreQuests == 1
+                        ? QStringLiteral(", whose script makes 1 more quest")
+                        : QStringLiteral(", whose script makes %1 more quests").arg(script.moreQuests);
         break;
     case PackageScript::Kind::NoQuest:
         held = QStringLiteral("an __init__.py with no quest line Orvane can read");

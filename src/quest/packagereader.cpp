@@ -1306,6 +1306,30 @@ std::optional<QuestLine> findQuestLine(QByteArrayView script)
     return std::nullopt;
 }
 
+namespace {
+
+// The lines, ended as Python ends them, that call Quest( (the quest class the script defines,
+// each call a quest of its own), the class's own line aside.
+int questCalls(QByteArrayView script)
+{
+    static const QRegularExpression call(QStringLiteral("(?<![\\w.])Quest[ \\t\\f]*\\("));
+    int calls = 0;
+    qsizetype at = 0;
+    while (at < script.size()) {
+        qsizetype end = at;
+        while (end < script.size() && script[end] != '\r' && script[end] != '\n')
+            ++end;
+        const QByteArrayView line = script.sliced(at, end - at);
+        if (line.contains("Quest") && !line.trimmed().startsWith("class ") &&
+            call.match(QString::fromUtf8(line)).hasMatch())
+            ++calls;
+        at = end + 1;
+    }
+    return calls;
+}
+
+} // namespace
+
 PackageScript readPackageScript(const QString& folder)
 {
     PackageScript found;
@@ -1339,6 +1363,7 @@ PackageScript readPackageScript(const QString& folder)
         found.kind = quest ? PackageScript::Kind::Quest : PackageScript::Kind::NoQuest;
         if (quest)
             found.quest = *quest;
+        found.moreQuests = questCalls(script) - (quest ? 1 : 0);
     } catch (const OrvaneError& e) {
         found.kind = PackageScript::Kind::Unreadable;
         found.why = e.text();

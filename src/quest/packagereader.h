@@ -96,8 +96,9 @@ struct PackageScript {
     };
     Kind kind = Kind::None;
     QuestLine quest;
-    QString target; // of a link
-    QString why;    // of an unreadable one
+    int moreQuests = 0; // calls of Quest( on other lines: each makes one more quest
+    QString target;     // of a link
+    QString why;        // of an unreadable one
 };
 PackageScript readPackageScript(const QString& folder);
 

@@ -348,6 +348,9 @@ private slots:
                                                                << "quest 651 \"ToadHunt\"";
         QTest::newRow("another name") << QByteArray("QUEST     = Quest(650,\"Toad Hunt\", \"Toad Hunt\")") << ""
                                       << "quest 650 \"Toad Hunt\"";
+        QTest::newRow("a second quest after a lone CR")
+            << QByteArray(exact + "\rQUEST2 = Quest(651,\"Other\", \"Other\")\r# x") << ""
+            << "quest 650 \"ToadHunt\", whose script makes 1 more quest";
         QTest::newRow("no quest line") << QByteArray("QUEST     = Quest(650,") << ""
                                        << "an __init__.py with no quest line Orvane can read";
         QTest::newRow("beside it a sys.py and a folder")
