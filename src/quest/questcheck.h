@@ -39,6 +39,13 @@ class GameIds {
 public:
     virtual ~GameIds() = default;
     virtual bool holds(QuestNames::Role role, const QString& id) const = 0;
+    // Whether the game database was asked about this id yet; one not asked is held, unchecked.
+    virtual bool asked(QuestNames::Role role, const QString& id) const
+    {
+        Q_UNUSED(role);
+        Q_UNUSED(id);
+        return true;
+    }
 };
 
 // A package in the quest folder, as far as the check needs it.

@@ -39,6 +39,15 @@ bool GameNamesIds::holds(QuestNames::Role role, const QString& id) const
     return false;
 }
 
+bool GameNamesIds::asked(QuestNames::Role role, const QString& id) const
+{
+    for (const Lookup lookup : roleLookups(role)) {
+        if (!m_names->asked(lookup, id))
+            return false;
+    }
+    return true;
+}
+
 GameNames::IdsByLookup questGameIds(const TQuestDefinition& quest)
 {
     GameNames::IdsByLookup ids;

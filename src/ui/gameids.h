@@ -28,6 +28,7 @@ public:
     explicit GameNamesIds(std::shared_ptr<const GameNames> names) : m_names(std::move(names)) {}
     // An id its lookups were not asked for counts as held too: it was not checked.
     bool holds(QuestNames::Role role, const QString& id) const override;
+    bool asked(QuestNames::Role role, const QString& id) const override;
     const GameNames& names() const { return *m_names; }
 
 private:

@@ -141,7 +141,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_waitLine = new QFrame(this);
     m_waitLine->setObjectName(QStringLiteral("waitLine"));
     m_waitLine->setFrameShape(QFrame::StyledPanel);
-    m_waitLine->setGeometry(336, 552, 285, 28);
+    m_waitLine->setGeometry(336, 552, 289, 28);
     auto* waitLayout = new QHBoxLayout(m_waitLine);
     waitLayout->setContentsMargins(6, 2, 2, 2);
     m_waitLabel = new QLabel(m_waitLine);
@@ -149,6 +149,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     waitLayout->addWidget(m_waitLabel, 1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_waitLine);
     cancel->setObjectName(QStringLiteral("waitCancel"));
+    cancel->setFixedWidth(qMax(56, cancel->sizeHint().width() - 16));
     connect(cancel, &QPushButton::clicked, this, &TForm1::cancelWait);
     waitLayout->addWidget(cancel);
     m_waitLine->hide();
@@ -379,8 +380,9 @@ void TForm1::connectionBusy(bool busy)
             m_busyButton = buttons[int(*running)];
             m_busyButton->setText(QStringLiteral("\u2026"));
         }
-        m_waitLabel->setText(waitText());
-        if (!m_waitLine->isVisible() && !m_waitDelay->isActive())
+        if (m_waitLine->isVisible())
+            showWaitLine(); // the next link, or the lookup after the connect: its own text
+        else if (!m_waitDelay->isActive())
             m_waitDelay->start();
         return;
     }
@@ -403,8 +405,13 @@ void TForm1::showWaitLine()
 {
     if (!mySQLClient1->Busy())
         return;
+    // The line has the room right of the amounts: a long text ends in "…", whole in its tooltip.
+    const QString text = waitText();
     m_waitLine->show();
     m_waitLine->raise();
+    m_waitLine->layout()->activate();
+    m_waitLabel->setToolTip(text);
+    m_waitLabel->setText(m_waitLabel->fontMetrics().elidedText(text, Qt::ElideRight, m_waitLabel->width()));
 }
 
 void TForm1::writeGridHeadings()

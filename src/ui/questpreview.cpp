@@ -70,7 +70,23 @@ void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
     m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
-    m_idsNote->setVisible(!m_context || !m_context->gameIds);
+    // Ids the quest names since the game database was last read are read after a pause.
+    bool allAsked = m_context && m_context->gameIds;
+    if (allAsked) {
+        const QuestNames names(m_quest);
+        for (const QuestNames::Entry& e : names.entries()) {
+            bool whole = false;
+            (void)e.id.toLongLong(&whole);
+            if (whole && !m_context->gameIds->asked(e.role, e.id.toString()))
+                allAsked = false;
+        }
+    }
+    m_idsNote->setText(!m_context || !m_context->gameIds
+                           ? QStringLiteral("The ids were not checked against the game database: Orvane is not "
+                                            "connected to it.")
+                           : QStringLiteral("Some ids were not checked against the game database yet: they are "
+                                            "being read."));
+    m_idsNote->setVisible(!allAsked);
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));

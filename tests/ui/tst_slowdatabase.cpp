@@ -10,6 +10,7 @@
 #include "guihelpers.h"
 #include "mysqlclient.h"
 #include "questgen.h"
+#include "questpreview.h"
 #include "questselection.h"
 #include "recordingsink.h"
 #include "settings.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -177,7 +179,7 @@ private slots:
             QTest::qWait(400);
             auto* line = f.findChild<QWidget*>(QStringLiteral("waitLine"));
             if (line && line->isVisible())
-                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->text();
+                told = f.findChild<QLabel*>(QStringLiteral("waitText"))->toolTip();
             if (how == "escape")
                 QTest::keyClick(f.LabeledEdit1, Qt::Key_Escape);
             else
@@ -270,6 +272,41 @@ private slots:
         m_proxy->resetCounts();
         f.refreshCheckContext();
         QCOMPARE(m_proxy->statements().size(), 0);
+    }
+
+    // An id the quest names while the game database is read is shown as not checked yet in the
+    // preview, and checked once the answer is in.
+    void previewTellsIdsBeingRead()
+    {
+        const std::optional<testdb::Login> login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        TForm1& f = openMain(*login);
+        f.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
+        TPreviewForm* preview = f.previewForm();
+        auto* note = preview->findChild<QLabel*>(QStringLiteral("IdsNote"));
+        QVERIFY(note->isHidden());
+
+        m_proxy->hold();
+        QString toldMeanwhile;
+        whenWaiting([&] {
+            // What the preview shows after its pause in typing, the answer still held back.
+            preview->setQuest(f.questDefinition());
+            preview->refreshNow();
+            if (!note->isHidden())
+                toldMeanwhile = note->text();
+            m_proxy->release();
+        });
+        f.Edit5->setText(QStringLiteral("Elder_Moss ( 99999 )"));
+        f.Button15->click();
+        QVERIFY(QTest::qWaitFor([&] { return toldMeanwhile.size() > 0 && !f.mySQLClient1->Busy(); }));
+        QCOMPARE(toldMeanwhile,
+                 QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
+        preview->setQuest(f.questDefinition());
+        preview->refreshNow();
+        QVERIFY(note->isHidden());
+        QVERIFY(preview->findChild<QListWidget*>(QStringLiteral("FindingsList"))
+                    ->findItems(QStringLiteral("not in the game database"), Qt::MatchContains)
+                    .size() == 1);
     }
 
     // Closing the main window while a lookup waits ends the wait at once, without a box.
