@@ -204,19 +204,18 @@ QStringList packageFolders(const QString& path)
             continue; // ".", "..", and hidden ones
         struct stat info;
         const QByteArray child = encoded + '/' + d->d_name;
-        if (::stat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            folders.append(QFile::decodeName(d->d_name));
-        else
+        if (::stat(child.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue;
+        QString name = QFile::decodeName(d->d_name);
         // A name that is not UTF-8 does not come back from its text: such a folder is told as
         // it is, no quest's folder (the compile names folders in UTF-8).
-        if (QFile::encodeName(folders.back()) != QByteArrayView(d->d_name)) {
-            folders.back() = QString();
+        if (QFile::encodeName(name) != QByteArrayView(d->d_name)) {
+            name = kNotUtf8;
             for (const char c : QByteArrayView(d->d_name))
-                folders.back() += uchar(c) < 0x80 ? QString(QLatin1Char(c))
-                                                  : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
-            folders.back().prepend(kNotUtf8);
+                name += uchar(c) < 0x80 ? QString(QLatin1Char(c))
+                                        : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
         }
+        folders.append(name);
     }
     ::closedir(dir);
     return folders;
@@ -228,6 +227,8 @@ QList<FolderQuest> QuestFolderIds(const QString& path)
 {
     QList<FolderQuest> quests;
     for (const QString& folder : packageFolders(path)) {
+        if (folder.startsWith(kNotUtf8))
+            continue; // no quest's folder, and not to be opened by its text
         // The compile asks before it replaces a package by the same reading of it.
         const QString package = path + QLatin1Char('/') + folder;
         struct stat info;
