@@ -358,8 +358,17 @@ int runCommandLine(int argc, char** argv)
     const QString command = QString::fromLocal8Bit(argv[1]);
     const bool subcommand = command == QLatin1String("compile") || command == QLatin1String("check") ||
                             command == QLatin1String("import") || command == QLatin1String("list");
-    if (!subcommand && !asksForHelpOrVersion(argc, argv))
+    if (!subcommand && !asksForHelpOrVersion(argc, argv)) {
+        // A mistyped command is told as one, not opened as a draft that is not there.
+        const bool word = !command.isEmpty() && !command.startsWith(QLatin1Char('-')) &&
+                          !command.contains(QLatin1Char('.')) && !command.contains(QLatin1Char('/'));
+        if (word && !QFileInfo::exists(command)) {
+            std::fprintf(stderr, "orvane: unknown command '%s' (compile, check, import, list)\n",
+                         command.toLocal8Bit().constData());
+            return BadDraft;
+        }
         return -1;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(GeneratorVersion));

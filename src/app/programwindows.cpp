@@ -35,8 +35,14 @@ void ProgramWindows::connectWindows()
         main->lookups().setTarget(Lookup(l), &selection(lookupWindow(Lookup(l))));
     for (const SelectionWindowDefinition& def : SelectionWindowTable) {
         TSelectionForm* form = &selection(def.window);
+        form->setAnchorWindow(main);
         QLineEdit* edit = main->*def.edit;
-        QObject::connect(form, &TSelectionForm::entryChosen, edit, &QLineEdit::setText);
+        (main->*def.button)->setToolTip(QStringLiteral("Opens the list \"%1\"").arg(QLatin1String(def.caption)));
+        // Shown from its start: the name, not the end of the id.
+        QObject::connect(form, &TSelectionForm::entryChosen, edit, [edit](const QString& entry) {
+            edit->setText(entry);
+            edit->setCursorPosition(0);
+        });
         if (def.doubleClickAddsStarter)
             QObject::connect(form, &TSelectionForm::entryDoubleClicked, main, &TForm1::Button15Click);
     }

@@ -35,9 +35,19 @@ void show(const QString& text, const QString& caption)
     g_sink->show(Kind::Info, text, caption);
 }
 
+void show(const QString& text, const QString& caption, const QString& details)
+{
+    g_sink->showDetailed(Kind::Info, text, caption, details);
+}
+
 bool ask(const QString& text, const QString& caption)
 {
     return g_sink->ask(text, caption);
+}
+
+SaveAnswer askSave(const QString& text, const QString& caption)
+{
+    return g_sink->askSave(text, caption);
 }
 
 void error(const QString& text)

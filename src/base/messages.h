@@ -13,6 +13,9 @@ enum class Kind {
     Question, // a box with a text, a caption, Yes and No, No being the default
 };
 
+// The answers to "save the changes first?": Save, Discard or Cancel, Save being the default.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class Sink {
 public:
     virtual ~Sink() = default;
@@ -23,6 +26,17 @@ public:
         show(Kind::Question, text, caption);
         return false;
     }
+    // A box whose detailed text is shown on request; a sink without that shows it after the text.
+    virtual void showDetailed(Kind kind, const QString& text, const QString& caption, const QString& details)
+    {
+        show(kind, details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, caption);
+    }
+    // A sink that cannot ask shows the question and cancels, so nothing is lost unasked.
+    virtual SaveAnswer askSave(const QString& text, const QString& caption)
+    {
+        show(Kind::Question, text, caption);
+        return SaveAnswer::Cancel;
+    }
 };
 
 // Installs a sink and returns the one it replaces; nullptr restores the default (stderr).
@@ -30,8 +44,14 @@ Sink* setSink(Sink* sink);
 
 void show(const QString& text, const QString& caption);
 
+// The same box, with a detailed text that says more (where, why) for whoever asks for it.
+void show(const QString& text, const QString& caption, const QString& details);
+
 // Asks a yes/no question; true for Yes.
 bool ask(const QString& text, const QString& caption);
+
+// Asks whether to save unsaved changes before they are left.
+SaveAnswer askSave(const QString& text, const QString& caption);
 
 // Shows an error's text in the general error box, adding a full stop when its last
 // character sorts after the full stop.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,7 +24,7 @@ const QString RecoveryName = QStringLiteral("recovery.json");
 const QString PreviousName = QStringLiteral("previous-quest.json");
 const QString StateName = QStringLiteral("state.json");
 const QString RecoveryCaption = QStringLiteral("Recovery");
-// state.json holds one folder name.
+// state.json holds a folder name, a few recent paths and a window geometry.
 constexpr qint64 MaxStateBytes = 64 * 1024;
 
 std::optional<TQuestDefinition> readDraft(const QString& path, QChar decimalSeparator)
@@ -82,29 +83,70 @@ void StateFolder::create() const
     }
 }
 
-QString StateFolder::draftFolder() const
+QJsonObject StateFolder::readState() const
 {
     if (!isEnabled())
         return {};
     try {
-        const QJsonDocument state = QJsonDocument::fromJson(readWholeFile(filePath(StateName), MaxStateBytes));
-        return state.object().value(QLatin1String("draftFolder")).toString();
+        return QJsonDocument::fromJson(readWholeFile(filePath(StateName), MaxStateBytes)).object();
     } catch (const OrvaneError&) {
         return {};
     }
 }
 
-void StateFolder::setDraftFolder(const QString& folder) const
+void StateFolder::writeState(const QString& key, const QJsonValue& value) const
 {
-    if (!isEnabled() || folder == draftFolder())
+    if (!isEnabled())
         return;
-    QJsonObject state;
-    state.insert(QLatin1String("draftFolder"), folder);
+    QJsonObject state = readState();
+    if (state.value(key) == value)
+        return;
+    state.insert(key, value);
     try {
         create();
         writeFileAtomically(filePath(StateName), QJsonDocument(state).toJson(), 0600);
     } catch (const OrvaneError&) {
     }
+}
+
+QString StateFolder::draftFolder() const
+{
+    return readState().value(QLatin1String("draftFolder")).toString();
+}
+
+void StateFolder::setDraftFolder(const QString& folder) const
+{
+    writeState(QStringLiteral("draftFolder"), folder);
+}
+
+QStringList StateFolder::recentFiles() const
+{
+    QStringList files;
+    for (const QJsonValue& v : readState().value(QLatin1String("recentFiles")).toArray()) {
+        if (v.isString() && !v.toString().isEmpty() && files.size() < MaxRecentFiles)
+            files.append(v.toString());
+    }
+    return files;
+}
+
+void StateFolder::addRecentFile(const QString& path) const
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > MaxRecentFiles)
+        files.removeLast();
+    writeState(QStringLiteral("recentFiles"), QJsonArray::fromStringList(files));
+}
+
+QByteArray StateFolder::windowGeometry() const
+{
+    return QByteArray::fromBase64(readState().value(QLatin1String("windowGeometry")).toString().toLatin1());
+}
+
+void StateFolder::setWindowGeometry(const QByteArray& geometry) const
+{
+    writeState(QStringLiteral("windowGeometry"), QString::fromLatin1(geometry.toBase64()));
 }
 
 // ---- The recovery draft

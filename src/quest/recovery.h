@@ -2,6 +2,7 @@
 
 #include "definition.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -35,7 +36,20 @@ public:
     // Remembers it; a failure to write is not worth interrupting the user for, so it is dropped.
     void setDraftFolder(const QString& folder) const;
 
+    // The drafts and quest packages opened or saved last, newest first; as forgiving to write.
+    static constexpr int MaxRecentFiles = 8;
+    QStringList recentFiles() const;
+    void addRecentFile(const QString& path) const;
+
+    // The main window's size and place when it was last closed, as QWidget::saveGeometry gives it.
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry) const;
+
 private:
+    QJsonObject readState() const;
+    // Sets one key of state.json, keeping the others.
+    void writeState(const QString& key, const QJsonValue& value) const;
+
     QString m_path;
 };
 

@@ -98,12 +98,14 @@ QString GridEditor::inputText(int column) const
 void GridEditor::setInputText(int column, const QString& text)
 {
     QWidget* input = m_inputs[column];
-    if (auto* edit = qobject_cast<QLineEdit*>(input))
+    if (auto* edit = qobject_cast<QLineEdit*>(input)) {
         edit->setText(text);
-    else if (auto* spin = qobject_cast<TSpinEdit*>(input))
+        edit->setCursorPosition(0); // a long entry shows its name, not the end of its id
+    } else if (auto* spin = qobject_cast<TSpinEdit*>(input)) {
         spin->setText(text);
-    else
+    } else {
         m_choices->select(text);
+    }
 }
 
 void GridEditor::resetInputs()
@@ -306,6 +308,7 @@ void StarterListEditor::rowClicked()
     const int selected = selectedIndex();
     if (selected >= 0)
         m_edit->setText(m_list->item(selected)->text());
+    m_edit->setCursorPosition(0);
 }
 
 QStringList StarterListEditor::entries() const

@@ -8,9 +8,17 @@
 
 void QMessageBoxSink::show(Messages::Kind kind, const QString& text, const QString& caption)
 {
+    showDetailed(kind, text, caption, QString());
+}
+
+void QMessageBoxSink::showDetailed(Messages::Kind kind, const QString& text, const QString& caption,
+                                   const QString& details)
+{
     const QMessageBox::Icon icon = kind == Messages::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     // A plain OK button, as the program's boxes have, without the style's icon on it.
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setIcon(QIcon());
@@ -33,4 +41,23 @@ bool QMessageBoxSink::ask(const QString& text, const QString& caption)
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon()); // plain, as the OK buttons
     return box.exec() == QMessageBox::Yes;
+}
+
+Messages::SaveAnswer QMessageBoxSink::askSave(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return Messages::SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return Messages::SaveAnswer::Discard;
+    default:
+        return Messages::SaveAnswer::Cancel;
+    }
 }

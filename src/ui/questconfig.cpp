@@ -1,5 +1,6 @@
 #include "questconfig.h"
 
+#include "connectionfailure.h"
 #include "messages.h"
 #include "mysqlclient.h"
 #include "settings.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QShortcut>
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -31,6 +33,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window)
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
     };
+
+    // Top to bottom, the host first; Escape closes the window as its close box does, saving nothing.
+    LabeledEdit5->setFocus();
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -88,7 +94,8 @@ void TForm2::mySQLClient1Connect(QObject*)
 void TForm2::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
-                   QStringLiteral("DB connection test"));
+                   QStringLiteral("DB connection test"),
+                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm2::Button2Click()

@@ -56,12 +56,14 @@ void showQuestFields(TForm1& form, const TQuestDefinition& quest)
 {
     for (const QuestField& field : kQuestFields) {
         QWidget* control = fieldControl(form, field);
-        if (auto* spin = qobject_cast<TSpinEdit*>(control))
+        if (auto* spin = qobject_cast<TSpinEdit*>(control)) {
             spin->setText(quest.*field.text); // also forgets that it was typed into
-        else if (field.text)
+        } else if (field.text) {
             fieldEdit(form, field)->setText(quest.*field.text);
-        else
+            fieldEdit(form, field)->setCursorPosition(0);
+        } else {
             fieldBox(form, field)->setChecked(quest.*field.flag);
+        }
     }
 }
 

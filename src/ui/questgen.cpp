@@ -1,6 +1,7 @@
 #include "questgen.h"
 
 #include "compile.h"
+#include "connectionfailure.h"
 #include "draft.h"
 #include "errors.h"
 #include "filedialogs.h"
@@ -8,10 +9,12 @@
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "numbers.h"
 #include "packageimport.h"
 #include "questcheck.h"
 #include "questcontrols.h"
 #include "questfolder.h"
+#include "questlayout.h"
 #include "questmarks.h"
 #include "questpreviewlink.h"
 #include "questundo.h"
@@ -22,16 +25,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <utility>
@@ -86,6 +99,14 @@ QAction* windowAction(QWidget* window, const char* name, const QString& text, co
     return action;
 }
 
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty())
+        keys << usual;
+    return keys;
+}
+
 void addSeparator(QWidget* window)
 {
     auto* separator = new QAction(window);
@@ -102,43 +123,45 @@ const QString ExchangeName = QStringLiteral("NPC exchange");
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(LocaleDecimalSeparator())
 {
     setupUi(this);
-    placeWindow(this, 201, 102, 636, 637);
-    fixWindowSize(this);
     applyWindowFont(this);
     // Labels size themselves to their text, so a wider font does not cut it off.
     for (QLabel* label : {LabeledEdit2Label, LabeledEdit1Label, Label1, Label2, Label3})
         label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
-    // First in tab order, so it has the focus when the window opens.
-    Button3->setFocus();
 
     m_choices = std::make_unique<QuestItemChoices>(ComboBox4);
     m_drops = new GridEditor(DropTable, this, m_choices.get());
     m_rewards = new GridEditor(RewardTable, this, m_choices.get());
     m_exchanges = new GridEditor(ExchangeTable, this, m_choices.get());
     m_starters = new StarterListEditor(ListBox1, Edit5);
-    connectControls();
-    m_title = windowTitle();
-    m_emptyQuest = questDefinition();
-    m_undo = new QuestUndo(*this);
-    // What the script check finds, marked on the fields and rows it names.
-    new QuestMarks(this);
-
-    mySQLClient1 = new TmySQLClient(this);
-    mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
-    // A game database far away must not freeze the window: it waits with the event loop running.
-    mySQLClient1->WaitInEventLoop = true;
-    connect(mySQLClient1, &TmySQLClient::busyChanged, this, &TForm1::connectionBusy);
-    mySQLClient1->OnConnect = [this](QObject* sender) { mySQLClient1Connect(sender); };
-    mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
-        mySQLClient1ConnectError(sender, msg);
-    };
-    // The empty-table messages name the database of the settings held when they are shown.
-    m_lookups = std::make_unique<Lookups>(*mySQLClient1, [this] { return m_settings.dbname; });
-
-    addDraftActions();
-
+    // The controls below the menu bar, in a scroll area for a window smaller than they are drawn for.
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("menuBar"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("clientScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls, not to their frame
+    m_scroll->setWidget(clientArea);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_scroll);
+    // Where the last compile wrote its package, with a way to open that folder.
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_compileStatus = new QLabel(m_statusBar);
+    m_compileStatus->setObjectName(QStringLiteral("compileStatus"));
+    m_compileStatus->setTextFormat(Qt::RichText);
+    // The link by mouse; Tab stays among the controls.
+    m_compileStatus->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_compileStatus->setFocusPolicy(Qt::NoFocus);
+    connect(m_compileStatus, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    m_statusBar->addWidget(m_compileStatus, 1);
+    layout->addWidget(m_statusBar);
     // The wait line stands in the free room right of the XP and SP amounts.
-    m_waitLine = new QFrame(this);
+    m_waitLine = new QFrame(clientArea);
     m_waitLine->setObjectName(QStringLiteral("waitLine"));
     m_waitLine->setFrameShape(QFrame::StyledPanel);
     m_waitLine->setGeometry(336, 552, 289, 28);
@@ -158,8 +181,61 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_waitDelay->setInterval(300); // a quick answer shows no line, only the cursor
     connect(m_waitDelay, &QTimer::timeout, this, &TForm1::showWaitLine);
 
+    const auto headings = [](const auto& columns) {
+        QStringList texts;
+        for (const Column& c : columns)
+            texts << QLatin1String(c.heading);
+        return texts;
+    };
+    new QuestClientLayout(clientArea,
+                          {{GroupBox3, ListBox1, {}},
+                           {GroupBox4, StringGrid3, headings(ExchangeColumns)},
+                           {GroupBox1, StringGrid1, headings(DropColumns)},
+                           {GroupBox2, StringGrid2, headings(RewardColumns)}},
+                          {Button11, Button10, Button12}, Button3);
+    connectControls();
+    m_title = windowTitle();
+    m_emptyQuest = questDefinition();
+    m_saved.insert(QString(), m_emptyQuest);
+    setDraftPath(QString());
+    m_undo = new QuestUndo(*this);
+    // What the script check finds, marked on the fields and rows it names.
+    new QuestMarks(this);
+
+    mySQLClient1 = new TmySQLClient(this);
+    mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
+    // A game database far away must not freeze the window: it waits with the event loop running.
+    mySQLClient1->WaitInEventLoop = true;
+    connect(mySQLClient1, &TmySQLClient::busyChanged, this, &TForm1::connectionBusy);
+    mySQLClient1->OnConnect = [this](QObject* sender) { mySQLClient1Connect(sender); };
+    mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
+        mySQLClient1ConnectError(sender, msg);
+    };
+    // The empty-table messages name the database of the settings held when they are shown.
+    m_lookups = std::make_unique<Lookups>(*mySQLClient1, [this] { return m_settings.dbname; });
+
+    addDraftActions();
+    addMenuBar();
+    connect(m_undo, &QuestUndo::questTouched, this, &TForm1::updateModified);
+    const QSize outer = drawnSize() + ClassicFrame;
+    placeWindow(this, 201, 102, outer.width(), outer.height());
+    fitWindowToScreen(this);
+    // Cut in height, it scrolls: widened by the scroll bar where the screen has room, so that
+    // only the height scrolls.
+    if (height() < drawnSize().height()) {
+        resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), height());
+        fitWindowToScreen(this);
+    }
+    // First in tab order, so it has the focus when the window opens.
+    Button3->setFocus();
+
     // Every window of the program announces its activation with WindowActivate.
     qApp->installEventFilter(this);
+}
+
+QSize TForm1::drawnSize() const
+{
+    return QuestClientLayout::DrawnSize + QSize(0, m_menuBar->sizeHint().height() + m_statusBar->sizeHint().height());
 }
 
 TForm1::~TForm1()
@@ -171,8 +247,7 @@ TForm1::~TForm1()
 
 void TForm1::addDraftActions()
 {
-    // Undo, drafts and the preview are reached by shortcut or by the window background's
-    // context menu, so the window keeps exactly its controls.
+    // The window's own actions: its shortcuts, and the background's context menu.
     addAction(m_undo->undoAction());
     addAction(m_undo->redoAction());
     addSeparator(this);
@@ -181,18 +256,123 @@ void TForm1::addDraftActions()
     connect(windowAction(this, "openPackageAction", QStringLiteral("Open quest package\u2026"),
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
             &QAction::triggered, this, &TForm1::openPackageClick);
-    connect(windowAction(this, "saveDraftAction", QStringLiteral("Save draft\u2026"), QKeySequence::Save),
+    connect(windowAction(this, "saveDraftAction", QStringLiteral("Save draft"), QKeySequence::Save),
             &QAction::triggered, this, &TForm1::saveDraftClick);
+    QAction* saveAs = windowAction(this, "saveDraftAsAction", QStringLiteral("Save draft as\u2026"), {});
+    // The desktop's own keys; a desktop without any for it gets the usual one.
+    saveAs->setShortcuts(standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    connect(saveAs, &QAction::triggered, this, &TForm1::saveDraftAsClick);
     m_reopenAction = windowAction(this, "reopenLastQuestAction", QStringLiteral("Reopen last quest"), {});
     m_reopenAction->setVisible(false);
     connect(m_reopenAction, &QAction::triggered, this, &TForm1::reopenLastQuestClick);
     addSeparator(this);
-    connect(
-        windowAction(this, "previewAction", QStringLiteral("Preview script\u2026"), QKeySequence(Qt::CTRL | Qt::Key_P)),
-        &QAction::triggered, this, &TForm1::previewClick);
+    connect(windowAction(this, "previewAction", QStringLiteral("Script preview"), QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, &TForm1::previewClick);
     for (QAction* action : actions())
         action->setShortcutVisibleInContextMenu(true);
     setToolTip(QStringLiteral("Right-click for drafts, preview, undo"));
+}
+
+void TForm1::addMenuBar()
+{
+    const auto own = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
+    const auto menuAction = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& key) {
+        auto* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        return action;
+    };
+    // Alt+C, S, E and A are the buttons' own; the menus take other letters.
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    connect(menuAction(file, "newAction", QStringLiteral("&New"), QKeySequence::New), &QAction::triggered, this,
+            &TForm1::newQuestClick);
+    file->addAction(own("openDraftAction"));
+    file->addAction(own("openPackageAction"));
+    m_recentMenu = file->addMenu(QStringLiteral("Open &recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    file->addAction(m_reopenAction);
+    file->addSeparator();
+    file->addAction(own("saveDraftAction"));
+    file->addAction(own("saveDraftAsAction"));
+    connect(menuAction(file, "compileAction", QStringLiteral("Compile && save quest"), {}), &QAction::triggered, this,
+            &TForm1::Button3Click);
+    file->addSeparator();
+    QAction* exit = menuAction(file, "exitAction", QStringLiteral("E&xit"), {});
+    exit->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    connect(exit, &QAction::triggered, this, &TForm1::close);
+
+    QMenu* edit = m_menuBar->addMenu(QStringLiteral("E&dit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    edit->addAction(m_undo->undoAction());
+    edit->addAction(m_undo->redoAction());
+    // The step a menu names includes what is being typed, as the context menu's does.
+    connect(edit, &QMenu::aboutToShow, m_undo, &QuestUndo::commitFieldEdits);
+
+    QMenu* view = m_menuBar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    view->addAction(own("previewAction"));
+
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    connect(menuAction(help, "userGuideAction", QStringLiteral("User &guide"), QKeySequence::HelpContents),
+            &QAction::triggered, this, &TForm1::userGuideClick);
+    connect(menuAction(help, "aboutAction", QStringLiteral("&About Orvane"), {}), &QAction::triggered, this,
+            &TForm1::Button11Click);
+    fillRecentMenu();
+}
+
+void TForm1::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList files = m_state.recentFiles();
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    for (int i = 0; i < files.size(); ++i) {
+        QString shown = files[i];
+        if (shown.startsWith(home))
+            shown = QStringLiteral("~/") + shown.mid(home.size());
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        action->setObjectName(QStringLiteral("recentFileAction"));
+        action->setData(files[i]);
+        connect(action, &QAction::triggered, this, [this, path = files[i]] { openRecentClick(path); });
+    }
+    m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void TForm1::rememberRecent(const QString& path)
+{
+    m_state.addRecentFile(QFileInfo(path).absoluteFilePath());
+    fillRecentMenu();
+}
+
+void TForm1::openRecentClick(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        loadPackage(path);
+    else
+        loadDraft(path);
+}
+
+void TForm1::userGuideClick()
+{
+    if (!m_userGuide) {
+        auto* guide = new QTextBrowser(this);
+        guide->setWindowFlag(Qt::Window);
+        guide->setObjectName(QStringLiteral("userGuide"));
+        guide->setWindowTitle(QStringLiteral("Orvane user guide"));
+        guide->setOpenExternalLinks(true);
+        QFile file(QStringLiteral(":/docs/user-guide.md"));
+        if (file.open(QIODevice::ReadOnly))
+            guide->setMarkdown(QString::fromUtf8(file.readAll()));
+        new QShortcut(QKeySequence(Qt::Key_Escape), guide, guide, &QWidget::close);
+        sizeWithinScreen(guide, 760, 700);
+        m_userGuide = guide;
+    }
+    m_userGuide->show();
+    m_userGuide->raise();
+    m_userGuide->activateWindow();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event)
@@ -210,7 +390,8 @@ bool TForm1::event(QEvent* event)
     // without a hint of its own.
     if (event->type() == QEvent::ToolTip) {
         const QWidget* child = childAt(static_cast<QHelpEvent*>(event)->pos());
-        if (child && !qobject_cast<const QGroupBox*>(child) && !qobject_cast<const QLabel*>(child)) {
+        if (child && child != clientArea && !qobject_cast<const QGroupBox*>(child) &&
+            !qobject_cast<const QLabel*>(child)) {
             QToolTip::hideText();
             event->ignore();
             return true;
@@ -238,15 +419,31 @@ void TForm1::connectControls()
     connect(StringGrid2, &TStringGrid::cellClick, this, &TForm1::StringGrid2Click);
     connect(StringGrid3, &TStringGrid::cellClick, this, &TForm1::StringGrid3Click);
     connect(m_starters, &StarterListEditor::userSelected, this, &TForm1::ListBox1Click);
+    // Delete in a table removes its selected row, as its "Remove" does.
+    const std::pair<QWidget*, Handler> removers[] = {
+        {StringGrid1, &TForm1::Button6Click},
+        {StringGrid2, &TForm1::Button9Click},
+        {StringGrid3, &TForm1::Button20Click},
+        {ListBox1, &TForm1::Button17Click},
+    };
+    for (const auto& [table, handler] : removers) {
+        auto* remove = new QAction(table);
+        remove->setObjectName(QStringLiteral("removeRowAction"));
+        remove->setShortcut(QKeySequence::Delete);
+        remove->setShortcutContext(Qt::WidgetShortcut);
+        table->addAction(remove);
+        connect(remove, &QAction::triggered, this, handler);
+    }
 }
 
 // ---- Activation, settings and the other windows
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // Escape anywhere in the program ends a wait for the game database, and nothing else then.
+    // Escape anywhere in the program ends a wait for the game database the operator started, and
+    // nothing else then; the marks' quiet reading of ids leaves Escape to the windows.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && mySQLClient1 &&
-        mySQLClient1->Busy()) {
+        mySQLClient1->Busy() && !m_quietWait) {
         cancelWait();
         return true;
     }
@@ -369,6 +566,8 @@ QString TForm1::waitText() const
 
 void TForm1::connectionBusy(bool busy)
 {
+    if (busy && m_quietWait)
+        return;
     if (busy) {
         if (!m_cursorBusy) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -425,7 +624,8 @@ void TForm1::mySQLClient1Connect(QObject*) {}
 void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
-                   QStringLiteral("DB connection test"));
+                   QStringLiteral("DB connection test"),
+                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm1::Button3Click()
@@ -453,7 +653,48 @@ void TForm1::Button3Click()
         QCoreApplication::processEvents();
         return waiting && waiting->wasCanceled();
     };
-    Messages::guarded([&] { CompileQuest(plan, m_settings.path, false, nullptr, wait); });
+    std::optional<QuestPlace> refusedAt;
+    bool compiled = false;
+    Messages::guarded([&] {
+        try {
+            compiled = CompileQuest(plan, m_settings.path, false, &refusedAt, wait);
+        } catch (const EConvertError& e) {
+            // The box names the row and column its mark is on.
+            if (!refusedAt || refusedAt->area != QuestArea::Drops)
+                throw;
+            throw EConvertError(
+                dropRateRefusal(refusedAt->row, quest.Drops.value(refusedAt->row - 1).DropRate, e.text()));
+        }
+    });
+    if (compiled)
+        showPackageFolder(QuestFolder(m_settings.path, quest.Name));
+}
+
+QString TForm1::dropRateRefusal(int row, const QString& rate, const QString& error) const
+{
+    QString text = QStringLiteral("Drop row %1: drop rate %2").arg(row).arg(error);
+    const QChar other = m_decimalSeparator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    try {
+        DropNumber(rate, other);
+        QString meant = rate.trimmed();
+        meant.replace(other, m_decimalSeparator);
+        text += QStringLiteral(". It is a number written with '%1' as the decimal separator; drop rates are read "
+                               "with '%2' here, so write it as %3")
+                    .arg(other)
+                    .arg(m_decimalSeparator)
+                    .arg(meant);
+    } catch (const EConvertError&) {
+        // Not a number with either separator: the error says all there is.
+    }
+    return text;
+}
+
+void TForm1::showPackageFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString shown = QDir::toNativeSeparators(clean);
+    m_compileStatus->setText(QStringLiteral("Quest package written to %1 \u2014 <a href=\"%2\">Open folder</a>")
+                                 .arg(shown.toHtmlEscaped(), QUrl::fromLocalFile(clean).toString().toHtmlEscaped()));
 }
 
 // ---- Lookups
@@ -511,10 +752,54 @@ void TForm1::Button12Click()
 void TForm1::closeEvent(QCloseEvent* event)
 {
     cancelWait();
+    // Kept for recovery whatever the answer to the question below.
     if (m_recovery)
         m_recovery->writeNow();
+    if (!mayLeaveQuest()) {
+        event->ignore();
+        return;
+    }
+    m_state.setWindowGeometry(saveGeometry());
     event->accept();
     emit closed();
+}
+
+bool TForm1::mayLeaveQuest()
+{
+    m_undo->commitFieldEdits();
+    if (!isQuestModified())
+        return true;
+    const QString name = m_draftPath.isEmpty() ? QStringLiteral("the quest") : QFileInfo(m_draftPath).fileName();
+    switch (Messages::askSave(QStringLiteral("Save the changes to %1 before closing?").arg(name),
+                              QStringLiteral("Orvane"))) {
+    case Messages::SaveAnswer::Save:
+        saveDraftClick();
+        return !isQuestModified();
+    case Messages::SaveAnswer::Discard:
+        return true;
+    case Messages::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TForm1::isQuestModified() const
+{
+    const auto saved = m_saved.constFind(m_draftPath);
+    return saved == m_saved.cend() || questDefinition() != *saved;
+}
+
+void TForm1::updateModified()
+{
+    setWindowModified(isQuestModified());
+}
+
+void TForm1::questSaved(const QString& path)
+{
+    // What the window shows, read back: the rates as the window's separator writes them.
+    m_saved.insert(path, questDefinition());
+    updateModified();
+    rememberRecent(path);
 }
 
 // ---- The quest in the controls
@@ -541,6 +826,7 @@ bool TForm1::loadDraft(const QString& path)
         },
         QuestUndo::Scope::WholeQuest);
     m_state.setDraftFolder(QFileInfo(path).absolutePath());
+    questSaved(path);
     return true;
 }
 
@@ -551,6 +837,7 @@ bool TForm1::saveDraft(const QString& path)
         return false;
     setDraftPath(path);
     m_state.setDraftFolder(QFileInfo(path).absolutePath());
+    questSaved(path);
     return true;
 }
 
@@ -564,7 +851,9 @@ void TForm1::setDecimalSeparator(QChar separator)
 void TForm1::setDraftPath(const QString& path)
 {
     m_draftPath = path;
-    setWindowTitle(path.isEmpty() ? m_title : QFileInfo(path).fileName() + QStringLiteral(" - ") + m_title);
+    setWindowTitle(path.isEmpty() ? m_title + QStringLiteral("[*]")
+                                  : QFileInfo(path).fileName() + QStringLiteral("[*] - ") + m_title);
+    updateModified();
 }
 
 QString TForm1::draftFolder() const
@@ -619,6 +908,8 @@ bool TForm1::loadPackage(const QString& folder)
             setDraftPath(path);
         },
         QuestUndo::Scope::WholeQuest);
+    // Modified from here on is modified from the package as opened; saving asks for a draft's name.
+    questSaved(path);
     QStringList told = read.notes;
     if (naming.report.named < naming.report.entries || !naming.failures.isEmpty())
         told.append(namingText(naming));
@@ -629,6 +920,15 @@ bool TForm1::loadPackage(const QString& folder)
 
 void TForm1::saveDraftClick()
 {
+    // A quest package is no draft: its folder is not written over with one.
+    if (!m_draftPath.isEmpty() && !QFileInfo(m_draftPath).isDir())
+        saveDraft(m_draftPath);
+    else
+        saveDraftAsClick();
+}
+
+bool TForm1::saveDraftAsClick()
+{
     using FileDialogs::Request;
     // The quest's name as the file's name; a name holding a slash must not point into another folder.
     QString name = questDefinition().Name.trimmed().replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -637,11 +937,22 @@ void TForm1::saveDraftClick()
     QString path = FileDialogs::ask({Request::Mode::Save, this, QStringLiteral("Save draft"),
                                      QDir(draftFolder()).filePath(name), DraftFilter, QStringLiteral("json")});
     if (path.isEmpty())
-        return;
+        return false;
     // "Open draft…" lists *.json, so a draft saved without an extension would not show there.
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".json");
-    saveDraft(path);
+    return saveDraft(path);
+}
+
+void TForm1::newQuestClick()
+{
+    m_undo->record(
+        QStringLiteral("New quest"),
+        [&] {
+            showQuest(*this, m_emptyQuest);
+            setDraftPath(QString());
+        },
+        QuestUndo::Scope::WholeQuest);
 }
 
 void TForm1::setStateFolder(const QString& folder)
@@ -654,6 +965,11 @@ void TForm1::setStateFolder(const QString& folder)
     m_recovery->keepPreviousRun();
     m_reopenAction->setVisible(m_recovery->previousQuest().has_value());
     connect(m_undo, &QuestUndo::questTouched, m_recovery, &RecoveryDraft::schedule);
+    fillRecentMenu();
+    // restoreGeometry keeps the window on a screen that has become smaller since.
+    const QByteArray geometry = m_state.windowGeometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 }
 
 void TForm1::reopenLastQuestClick()
@@ -808,8 +1124,12 @@ void TForm1::readGameIdsSoon()
 {
     // After the handler that changed the quest, never inside it.
     QTimer::singleShot(0, this, [this] {
-        if (mySQLClient1->Connected() && !mySQLClient1->Busy())
-            readGameIds();
+        if (!mySQLClient1->Connected() || mySQLClient1->Busy())
+            return;
+        // Read behind the operator's back: no busy cursor or wait line while they type.
+        m_quietWait = true;
+        readGameIds();
+        m_quietWait = false;
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "ui_questgen.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,11 @@ class GameNamesIds;
 class GridEditor;
 class QAction;
 class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QStatusBar;
 class QTimer;
 class QuestItemChoices;
 class QuestPreviewLink;
@@ -30,6 +36,8 @@ class TmySQLClient;
 // connection that every lookup uses, and reads the settings file again each time it becomes
 // the program's active window after another window of the program. Its controls, laid out in
 // questgen.ui, are public members named as the program knows them (Button3, StringGrid1, ...).
+// The controls sit in `clientArea`, below the menu bar, inside a scroll area: the window may be
+// made smaller than they are drawn for, and they spread out when it is made larger.
 // Its edits take texts of any length: a game database may hold names longer than Qt's default
 // limit of 32767 characters, and a cut entry would lose its id.
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -62,6 +70,17 @@ public:
     // The draft, or the quest package folder, the quest was last opened from or saved to.
     QString draftPath() const { return m_draftPath; }
     void setDraftPath(const QString& path);
+
+    // Whether the quest differs from the draft it was last opened from or saved to (from the
+    // empty quest when there is none); the title shows it by its [*] mark.
+    bool isQuestModified() const;
+
+    QMenuBar* menuBar() const { return m_menuBar; }
+    QScrollArea* clientScroll() const { return m_scroll; }
+    // The line under the controls that tells where the last compile wrote its package.
+    QLabel* compileStatus() const { return m_compileStatus; }
+    // The window's size for a client area of the size its controls are drawn for.
+    QSize drawnSize() const;
 
     // Where the window keeps the recovery draft and the last draft folder between runs; until it
     // is set (tests), nothing is kept. The previous run's quest is set aside to be reopened. A
@@ -147,8 +166,17 @@ public slots:
     void mySQLClient1Connect(QObject* sender);
     void mySQLClient1ConnectError(QObject* sender, const QString& msg);
 
+    // "New": the empty quest, as a step that can be undone.
+    void newQuestClick();
     void openDraftClick();
+    // "Save draft": into the draft the quest was opened from or last saved to; else as "Save draft as…".
     void saveDraftClick();
+    // "Save draft as…": a file dialog, then into the file chosen. False when cancelled or failed.
+    bool saveDraftAsClick();
+    // A draft file or a quest package folder from the recent list.
+    void openRecentClick(const QString& path);
+    // The user guide in a window of its own.
+    void userGuideClick();
     // "Open quest package…": a folder dialog in the quest folder of the settings.
     void openPackageClick();
     // Opens the quest the previous run left, as a step that can be undone.
@@ -177,6 +205,17 @@ protected:
 
 private:
     void addDraftActions();
+    void addMenuBar();
+    void fillRecentMenu();
+    void rememberRecent(const QString& path);
+    void questSaved(const QString& path);
+    void updateModified();
+    // The box's text for a drop rate that does not convert: row and column, and how to write a
+    // number typed with the other decimal separator.
+    QString dropRateRefusal(int row, const QString& rate, const QString& error) const;
+    void showPackageFolder(const QString& folder);
+    // Asked on closing: true when the window may go (saved, or the changes discarded).
+    bool mayLeaveQuest();
     void connectControls();
     void writeGridHeadings();
     // Closes the connection when it was opened with another host, login, password or database
@@ -212,10 +251,19 @@ private:
     GameNames::IdsByLookup m_askedIds; // the ids they were read for
     QString m_draftPath;
     QString m_title;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QPointer<QWidget> m_userGuide;
+    QScrollArea* m_scroll = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_compileStatus = nullptr;
+    // The quest as it was saved to (or opened from) each draft path; "" holds the empty quest.
+    QHash<QString, TQuestDefinition> m_saved;
     QFrame* m_waitLine;
     QLabel* m_waitLabel;
     QTimer* m_waitDelay;
     QString m_waitingFor;                // set by what starts a wait other than a lookup
     QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
     bool m_cursorBusy = false;
+    bool m_quietWait = false; // the marks' own reading of ids, which shows no wait
 };

@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
@@ -100,6 +101,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(field->geometry());
         hide();
+        // The window's layout moves the fields when it is resized.
+        field->installEventFilter(this);
     }
     void setColor(const QColor& color)
     {
@@ -108,6 +111,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget*>(watched)->geometry());
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);

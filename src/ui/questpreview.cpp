@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TPreviewForm::TPreviewForm(QWidget* parent)
@@ -37,6 +38,8 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     layout->addWidget(m_idsNote);
     layout->addWidget(m_script, 4);
     sizeWithinScreen(this, 720, 640);
+    // Escape closes it, as it closes the program's other windows.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(250);

@@ -19,14 +19,14 @@ using W = LookupWindow;
 
 // clang-format off
 const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable = {{
-//   window      name      caption                        sorted left top  outer size  edit            double click
-    {W::TForm4,  "Form4",  "Monster Selection",           true,  296, 545, 496, 453, &TForm1::Edit2, false},
-    {W::TForm5,  "Form5",  "Quest Item Selection",        true,  373, 243, 496, 453, &TForm1::Edit3, false},
-    {W::TForm6,  "Form6",  "Items Selection",             true,  308, 220, 496, 454, &TForm1::Edit4, false},
-    {W::TForm7,  "Form7",  "NPC Starter Selection",       true,  393, 195, 496, 453, &TForm1::Edit5, true},
-    {W::TForm8,  "Form8",  "NPC Talk Selection",          false, 278, 136, 496, 453, &TForm1::Edit6, false},
-    {W::TForm9,  "Form9",  "Quest Item Needed for NPC",   false, 192, 107, 496, 453, &TForm1::Edit7, false},
-    {W::TForm10, "Form10", "Quest Item Reward from NPC",  false, 192, 107, 496, 453, &TForm1::Edit8, false},
+//   window      name      caption                        sorted left top  outer size  edit            button            double click
+    {W::TForm4,  "Form4",  "Monster Selection",           true,  296, 545, 496, 453, &TForm1::Edit2, &TForm1::Button1,  false},
+    {W::TForm5,  "Form5",  "Quest Item Selection",        true,  373, 243, 496, 453, &TForm1::Edit3, &TForm1::Button2,  false},
+    {W::TForm6,  "Form6",  "Items Selection",             true,  308, 220, 496, 454, &TForm1::Edit4, &TForm1::Button13, false},
+    {W::TForm7,  "Form7",  "NPC Starter Selection",       true,  393, 195, 496, 453, &TForm1::Edit5, &TForm1::Button14, true},
+    {W::TForm8,  "Form8",  "NPC Talk Selection",          false, 278, 136, 496, 453, &TForm1::Edit6, &TForm1::Button21, false},
+    {W::TForm9,  "Form9",  "Quest Item Needed for NPC",   false, 192, 107, 496, 453, &TForm1::Edit7, &TForm1::Button22, false},
+    {W::TForm10, "Form10", "Quest Item Reward from NPC",  false, 192, 107, 496, 453, &TForm1::Edit8, &TForm1::Button23, false},
 }};
 // clang-format on
 
@@ -133,6 +133,20 @@ TSelectionForm::~TSelectionForm() = default;
 
 void TSelectionForm::showLookupWindow()
 {
+    // Beside the main window, so it covers neither the box it fills nor the window before it.
+    if (m_anchor && m_anchor->isVisible() && !m_placed) {
+        const QScreen* screen = m_anchor->screen();
+        const QRect outer = m_anchor->frameGeometry();
+        const QSize size = this->size() + ClassicFrame;
+        const int step = 28 * int(m_definition.window);
+        if (screen) {
+            // Narrower beside than over: its list is as useful at half the width.
+            const QRect beside = besideWindow(outer, size, screen->availableGeometry(), step, size.width() / 2);
+            move(beside.topLeft());
+            resize(beside.size() - ClassicFrame);
+        }
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();

@@ -10,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class TForm1;
 
 // The seven selection windows, in the order they are created.
@@ -23,8 +24,9 @@ struct SelectionWindowDefinition {
     const char* caption;
     bool sorted;
     int left, top, outerWidth, outerHeight;
-    QLineEdit* TForm1::*edit;    // the main window's edit a click fills
-    bool doubleClickAddsStarter; // a double click also adds the entry to the starter list
+    QLineEdit* TForm1::*edit;     // the main window's edit a click fills
+    QPushButton* TForm1::*button; // the main window's "L" or "List" button beside it
+    bool doubleClickAddsStarter;  // a double click also adds the entry to the starter list
 };
 
 extern const std::array<SelectionWindowDefinition, LookupWindowCount> SelectionWindowTable;
@@ -48,6 +50,9 @@ public:
     const SelectionWindowDefinition& definition() const { return m_definition; }
     TSelectionListModel* model() const { return m_model; }
 
+    // The first time it is shown while this window (the main window) is, it is placed beside it,
+    // not over it.
+    void setAnchorWindow(QWidget* anchor) { m_anchor = anchor; }
     void showLookupWindow() override;
     bool containsEntry(const QString& entry) const override;
     bool claimEntry(const CaselessText& key) override;
@@ -89,6 +94,8 @@ private:
     QLabel* m_filterCount;
     QString m_chosen;     // the entry the user chose last, selected again when a filter shows it
     bool m_quiet = false; // the selection moves by no choice of the user's
+    QWidget* m_anchor = nullptr;
+    bool m_placed = false;
 };
 
 // The seven windows by the class names the program knows them by.

@@ -26,6 +26,8 @@ TStringGrid::TStringGrid(int columns, QWidget* parent) : QTableWidget(2, columns
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone); // a narrow column cuts its text off, as a grid does
     setMouseTracking(true);
+    // Tab leaves the grid, as it leaves any other control; the arrows move within it.
+    setTabKeyNavigation(false);
     styleHeadingRow();
     setCurrentCell(1, 0);
 }

@@ -34,6 +34,37 @@ inline void placeWindow(QWidget* window, int x, int y, int outerWidth, int outer
     window->resize(outer.size() - ClassicFrame);
 }
 
+// Makes a resizable window no larger than the free area of its screen, moved as far as it has to,
+// so all of its frame lies on the screen (a laptop with display scaling); what does not fit scrolls.
+inline void fitWindowToScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(window->pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->resize(window->size().boundedTo(area.size() - ClassicFrame));
+    window->move(fitIntoArea(QRect(window->pos(), window->size() + ClassicFrame), area));
+}
+
+// Where a window's outer frame goes beside another's (`anchor`, its outer frame): on the side
+// with more free room, right or left, level with its top and `step` pixels lower for each window
+// placed there before it, so several stand staggered rather than on top of each other. A side
+// narrower than the window but at least `minWidth` wide takes it narrower; only when neither side
+// has that much does it overlap the anchor, as little as the area allows.
+inline QRect besideWindow(const QRect& anchor, QSize outer, const QRect& area, int step, int minWidth)
+{
+    const int roomRight = area.x() + area.width() - (anchor.x() + anchor.width());
+    const int roomLeft = anchor.x() - area.x();
+    const int room = std::max(roomRight, roomLeft);
+    if (room >= minWidth)
+        outer.setWidth(std::min(outer.width(), room));
+    const int x = roomRight >= roomLeft ? anchor.x() + anchor.width() : anchor.x() - outer.width();
+    const QRect placed(QPoint(x, anchor.y() + step), outer);
+    return QRect(fitIntoArea(placed, area), outer);
+}
+
 // Keeps a window whose controls sit at fixed places at the size they are laid out for: it cannot
 // be resized, and offers no maximise button, which would only add empty room beside the controls.
 inline void fixWindowSize(QWidget* window)

@@ -623,6 +623,26 @@ private slots:
         QVERIFY2(checked.out.contains("will not load: " + refusal), checked.out.constData());
     }
 
+    // A word that is no command and names no file is told as an unknown command, with no window:
+    // no display here either.
+    void unknownCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("before a draft") << QStringList{"compil", "x.json"};
+        QTest::newRow("alone") << QStringList{"frobnicate"};
+        QTest::newRow("before an option") << QStringList{"lst", "--config", "none.ini"};
+    }
+    void unknownCommand()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run =
+            orvane(arguments, {{"DISPLAY", QString()}, {"WAYLAND_DISPLAY", QString()}, {"QT_QPA_PLATFORM", QString()}});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err,
+                 "orvane: unknown command '" + arguments.first().toUtf8() + "' (compile, check, import, list)\n");
+        QCOMPARE(run.out, QByteArray());
+    }
+
     // --help and --version answer before any window system is asked for: no display here.
     void helpAndVersion_data()
     {

@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(StateFolder().draftFolder(), QString());
     }
 
+    // The recent files, newest first, each once, at most MaxRecentFiles; the keys of state.json
+    // are kept beside each other, whichever is written last.
+    void recentFilesAndGeometryBesideTheDraftFolder()
+    {
+        QTemporaryDir dir;
+        const StateFolder state(dir.filePath(QStringLiteral("orvane")));
+        QCOMPARE(state.recentFiles(), QStringList());
+        state.setDraftFolder(QStringLiteral("/srv/quests"));
+        for (int i = 0; i < StateFolder::MaxRecentFiles + 2; ++i)
+            state.addRecentFile(QStringLiteral("/srv/quests/q%1.json").arg(i));
+        state.addRecentFile(QStringLiteral("/srv/quests/q5.json"));
+        state.setWindowGeometry(QByteArray("\x01\x02geometry\xff", 12));
+        const StateFolder again(dir.filePath(QStringLiteral("orvane")));
+        const QStringList recent = again.recentFiles();
+        QCOMPARE(recent.size(), StateFolder::MaxRecentFiles);
+        QCOMPARE(recent.first(), QStringLiteral("/srv/quests/q5.json"));
+        QCOMPARE(recent.value(1), QStringLiteral("/srv/quests/q9.json"));
+        QCOMPARE(recent.count(QStringLiteral("/srv/quests/q5.json")), 1);
+        QVERIFY(!recent.contains(QStringLiteral("/srv/quests/q1.json"))); // the oldest went
+        QCOMPARE(again.windowGeometry(), QByteArray("\x01\x02geometry\xff", 12));
+        QCOMPARE(again.draftFolder(), QStringLiteral("/srv/quests"));
+        state.setDraftFolder(QStringLiteral("/srv/other"));
+        QCOMPARE(again.recentFiles(), recent);
+    }
+
     // Many changes within the moment are one write, of the quest as it stands when it comes.
     void changesWithinTheMomentAreOneWrite()
     {

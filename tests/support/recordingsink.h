@@ -20,6 +20,7 @@ public:
         Messages::Kind kind;
         QString text;
         QString caption;
+        QString details = {};
     };
     RecordingSink() : m_previous(Messages::setSink(this)) {}
     explicit RecordingSink(Journal& journal) : RecordingSink() { m_journal = &journal; }
@@ -33,6 +34,11 @@ public:
         if (m_journal)
             m_journal->events.append(QStringLiteral("message ") + text);
     }
+    void showDetailed(Messages::Kind kind, const QString& text, const QString& caption, const QString& details) override
+    {
+        show(kind, text, caption);
+        shown.back().details = details;
+    }
     // Records the question as shown, of kind Question, and gives the answer set beforehand.
     bool ask(const QString& text, const QString& caption) override
     {
@@ -40,6 +46,14 @@ public:
         return answer;
     }
     bool answer = false;
+    // Records the question as shown, of kind Question; Discard unless set, so a test that closes
+    // a window it changed goes on as before.
+    Messages::SaveAnswer askSave(const QString& text, const QString& caption) override
+    {
+        shown.append({Messages::Kind::Question, text, caption});
+        return saveAnswer;
+    }
+    Messages::SaveAnswer saveAnswer = Messages::SaveAnswer::Discard;
     QStringList texts() const
     {
         QStringList all;

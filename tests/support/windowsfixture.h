@@ -22,6 +22,17 @@ public:
         return main();
     }
 
+    // Shows the main window and waits until it is the active window itself (the settings file
+    // exists, so no setup window takes the focus).
+    TForm1& showMainActive()
+    {
+        TForm1& f = showMain();
+        f.activateWindow();
+        if (!QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }))
+            qWarning("the main window did not become active");
+        return f;
+    }
+
     // Shows the main window with its connection aimed at a test server (the program always
     // talks to port 3306) and waits until its first activation has connected.
     TForm1& showMainConnected(int port)

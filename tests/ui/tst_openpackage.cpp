@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator()));
         QCOMPARE(choicesOf(f), QStringList({"TOAD_SKIN ( 9001 )", "TOAD_SKIN ( 9001 )", "TOAD_EYE ( 9004 )",
                                             "MIRA_TOKEN ( 9002 )", "OLD_MAP ( 9003 )"}));
-        QCOMPARE(f.windowTitle(), QStringLiteral("ToadHunt - Orvane - Powered by Tessaly"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("ToadHunt[*] - Orvane - Powered by Tessaly"));
         // What the script does not keep, and where the names came from, in one box after the quest.
         QCOMPARE(m_sink->shown.size(), 1);
         QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(undo->text(), QStringLiteral("Undo Open quest package ToadHunt"));
         undo->trigger();
         QCOMPARE(f.questDefinition(), TQuestDefinition());
-        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly[*]"));
         QVERIFY(choicesOf(f).isEmpty());
     }
 
@@ -182,7 +182,7 @@ private slots:
                  QStringLiteral("Not a quest package Orvane can open: line 103: STARTED.addKillId(GIANT_TOAD)"));
         QCOMPARE(f.questDefinition(), before);
         QCOMPARE(f.undoHistory().stack().count(), steps);
-        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly[*]"));
     }
 
     // Connected to the game database, the entries carry the names its windows show where they

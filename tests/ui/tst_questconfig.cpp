@@ -101,15 +101,57 @@ private slots:
         QCOMPARE(f.Button2->geometry(), QRect(248, 44, 75, 25));
         QCOMPARE(f.findChild<TmySQLClient*>(QStringLiteral("mySQLClient1")), f.mySQLClient1);
 
-        QWidget* w = f.Button1;
+        // Top to bottom, then the buttons.
+        QWidget* w = f.LabeledEdit5;
         QStringList order;
         for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
             while (w->focusPolicy() == Qt::NoFocus)
                 w = w->nextInFocusChain();
             order << w->objectName();
         }
-        QCOMPARE(order, QStringList({"Button1", "Button2", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3",
-                                     "LabeledEdit4", "LabeledEdit5"}));
+        QCOMPARE(order, QStringList({"LabeledEdit5", "LabeledEdit1", "LabeledEdit2", "LabeledEdit3", "LabeledEdit4",
+                                     "Button1", "Button2"}));
+    }
+
+    // The box keeps its text; its detailed text says where it tried and what the failure means.
+    void failureDetails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");    // the start of the box's text
+        QTest::addColumn<QString>("details"); // in its detailed text; @ is the host and port tried
+        QTest::newRow("nothing listens") << "port"
+                                         << "Connection Failure : Can't connect to server on '127.0.0.1' (111)"
+                                         << "nothing listens on @: is the server running, is the port right?";
+        QTest::newRow("wrong password") << "password"
+                                        << "Connection Failure : Access denied for user"
+                                        << "The server answered and refused the login";
+        QTest::newRow("no such database") << "database"
+                                          << "Connection Failure : Access denied for user"
+                                          << "check \"Database Name\"";
+    }
+    void failureDetails()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        QFETCH(QString, details);
+        const auto login = testdb::readerLogin();
+        TESTDB_REQUIRE(login);
+        fill(*login, fault == QLatin1String("password") ? QStringLiteral("wrong") : login->password, m_dir->path());
+        if (fault == QLatin1String("database"))
+            m_setup->LabeledEdit1->setText(QStringLiteral("no_such_db"));
+        // Port 1 on the loopback address: nothing listens there.
+        const QString place = fault == QLatin1String("port")
+                                  ? QStringLiteral("127.0.0.1:1")
+                                  : QStringLiteral("%1:%2").arg(login->host).arg(login->port);
+        m_setup->LabeledEdit5->setText(place);
+        m_setup->Button1->click();
+        QCOMPARE(m_sink->shown.size(), 1);
+        QVERIFY2(m_sink->shown[0].text.startsWith(text), qPrintable(m_sink->shown[0].text));
+        QVERIFY(m_sink->shown[0].text.endsWith(QStringLiteral(", check parameters")));
+        QVERIFY2(m_sink->shown[0].details.startsWith(QStringLiteral("Tried %1 ").arg(place)),
+                 qPrintable(m_sink->shown[0].details));
+        QVERIFY2(m_sink->shown[0].details.contains(QString(details).replace(QLatin1Char('@'), place)),
+                 qPrintable(m_sink->shown[0].details));
     }
 
     void test()

@@ -216,7 +216,9 @@ private slots:
     {
         TForm1& f = showForm();
         QCOMPARE(f.questDefinition(), TQuestDefinition());
-        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly"));
+        // The placeholder is where the modified mark shows; a fresh quest has none.
+        QCOMPARE(f.windowTitle(), QStringLiteral("Orvane - Powered by Tessaly[*]"));
+        QVERIFY(!f.isWindowModified());
         QVERIFY(f.Button3->hasFocus());
         QCOMPARE(f.Edit1->text(), QStringLiteral("1"));
         QCOMPARE(f.SpinEdit3->text(), QStringLiteral("1"));

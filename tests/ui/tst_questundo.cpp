@@ -1,4 +1,5 @@
 #include "draft.h"
+#include "filedialoganswers.h"
 #include "filedialogs.h"
 #include "filemode.h"
 #include "grideditor.h"
@@ -65,24 +66,6 @@ QAction* action(TForm1& f, const char* name)
     return a;
 }
 
-// The file dialog's seam: records what the dialog would have offered and answers in its place.
-class DialogAnswers {
-public:
-    DialogAnswers()
-    {
-        m_previous = FileDialogs::setHandler([this](const FileDialogs::Request& request) {
-            asked.append(request);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-    ~DialogAnswers() { FileDialogs::setHandler(m_previous); }
-    QStringList answers;
-    QList<FileDialogs::Request> asked;
-
-private:
-    FileDialogs::Handler m_previous;
-};
-
 } // namespace
 
 class TestQuestUndo : public QObject {
@@ -96,12 +79,7 @@ private:
     TForm1& showWindows()
     {
         m_windows = std::make_unique<WindowsFixture>();
-        TForm1& f = m_windows->showMain();
-        // The settings file exists, so the window itself stays the active one.
-        f.activateWindow();
-        if (!QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }))
-            qWarning("the main window did not become active");
-        return f;
+        return m_windows->showMainActive();
     }
 
     QString stateFolder() const { return m_dir->filePath(QStringLiteral("state/orvane")); }
@@ -394,7 +372,7 @@ private slots:
         QVERIFY(f.loadDraft(draft));
         const TQuestDefinition opened = f.questDefinition();
         const QStringList openedChoices = f.questItemChoices().entries();
-        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json - ") + plainTitle);
+        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json[*] - Orvane - Powered by Tessaly"));
         QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo Open draft draft.json"));
 
         f.undoHistory().undo();
@@ -404,7 +382,7 @@ private slots:
         f.undoHistory().redo();
         QCOMPARE(f.questDefinition(), opened);
         QCOMPARE(f.questItemChoices().entries(), openedChoices);
-        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json - ") + plainTitle);
+        QCOMPARE(f.windowTitle(), QStringLiteral("draft.json[*] - Orvane - Powered by Tessaly"));
     }
 
     // The context menu names the step it undoes and shows every shortcut; the background says
@@ -434,11 +412,11 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(600, 620), f.mapToGlobal(QPoint(600, 620)));
         QApplication::sendEvent(&f, &event);
-        QCOMPARE(entries, (QStringList{"Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z",
-                                       QStringLiteral("Open draft\u2026\tCtrl+O"),
-                                       QStringLiteral("Open quest package\u2026\tCtrl+Shift+O"),
-                                       QStringLiteral("Save draft\u2026\tCtrl+S"),
-                                       QStringLiteral("Preview script\u2026\tCtrl+P")}));
+        QCOMPARE(entries,
+                 (QStringList{
+                     "Undo Remove drop row 2\tCtrl+Z", "Redo\tCtrl+Shift+Z", QStringLiteral("Open draft\u2026\tCtrl+O"),
+                     QStringLiteral("Open quest package\u2026\tCtrl+Shift+O"), QStringLiteral("Save draft\tCtrl+S"),
+                     QStringLiteral("Save draft as\u2026\tCtrl+Shift+S"), QStringLiteral("Script preview\tCtrl+P")}));
         QCOMPARE(action(f, "redoAction")->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     }
 
@@ -456,7 +434,7 @@ private slots:
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         const QString hint = QStringLiteral("Right-click for drafts, preview, undo");
-        QCOMPARE(hintAt(&f, QPoint(f.width() - 60, 40)), hint);
+        QCOMPARE(hintAt(f.clientArea, QPoint(f.clientArea->width() - 60, 40)), hint);
         QCOMPARE(hintAt(f.GroupBox3, QPoint(f.GroupBox3->width() - 4, 4)), hint);
         QCOMPARE(hintAt(f.Button3, QPoint(5, 5)), QString());
         // The empty quest name is marked: what the check finds comes before the field's own hint.
@@ -486,11 +464,11 @@ private slots:
         QVERIFY(QFileInfo::exists(saved));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("mine"))));
         QCOMPARE(f.draftPath(), saved);
-        QVERIFY(f.windowTitle().startsWith(QLatin1String("mine.json - ")));
+        QVERIFY(f.windowTitle().startsWith(QLatin1String("mine.json[*] - ")));
 
         // Then the folder of the last draft saved, for saving and for opening.
         dialog.answers << m_dir->filePath(QStringLiteral("other.quest"));
-        action(f, "saveDraftAction")->trigger();
+        action(f, "saveDraftAsAction")->trigger();
         QCOMPARE(dialog.asked[1].path, m_dir->filePath(QStringLiteral("ToadHunt.json")));
         QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("other.quest"))));
         action(f, "openDraftAction")->trigger(); // cancelled
@@ -500,7 +478,7 @@ private slots:
 
         // A cancelled save writes nothing; a nameless quest suggests the folder alone.
         type(f.LabeledEdit1, QString());
-        action(f, "saveDraftAction")->trigger();
+        action(f, "saveDraftAsAction")->trigger();
         QCOMPARE(QDir(dialog.asked[3].path), QDir(m_dir->path()));
         QCOMPARE(QDir(m_dir->path()).entryList({"*.json"}, QDir::Files), QStringList{"mine.json"});
     }
@@ -683,7 +661,9 @@ private slots:
         QTest::qWait(3 * RecoveryDraft::DelayMs);
         f.close();
         QCOMPARE(QDir(stateFolder()).entryList(QDir::Files | QDir::Hidden), planted);
-        QCOMPARE(m_sink->shown.size(), 1);
+        // Nothing more of the folder; only the question whether to save the quest typed.
+        QCOMPARE(m_sink->shown.size(), 2);
+        QCOMPARE(m_sink->shown[1].text, QStringLiteral("Save the changes to the quest before closing?"));
     }
 
     // A run that ends with the empty quest has nothing worth offering.

@@ -46,6 +46,30 @@ private slots:
         QCOMPARE(::fitIntoArea(outer, area), expected);
     }
 
+    // A selection window goes beside the main window, on the side with more room, staggered.
+    void besideWindow_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("room on the right") << QRect(201, 102, 636, 700) << 0 << QRect(837, 102, 496, 480);
+        QTest::newRow("staggered") << QRect(201, 102, 636, 700) << 56 << QRect(837, 158, 496, 480);
+        QTest::newRow("room on the left") << QRect(1200, 102, 636, 700) << 0 << QRect(704, 102, 496, 480);
+        // Too low for its height: moved up into the area, still beside.
+        QTest::newRow("near the bottom") << QRect(201, 800, 636, 200) << 0 << QRect(837, 1040 - 480, 496, 480);
+        // A side with room for half of it: narrower, still beside.
+        QTest::newRow("narrow room") << QRect(300, 0, 1300, 700) << 0 << QRect(1600, 0, 320, 480);
+        // No room on either side: as little over the main window as the area allows.
+        QTest::newRow("no room") << QRect(100, 0, 1700, 700) << 0 << QRect(1920 - 496, 0, 496, 480);
+    }
+    void besideWindow()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(int, step);
+        QFETCH(QRect, expected);
+        QCOMPARE(::besideWindow(anchor, QSize(496, 480), QRect(0, 0, 1920, 1040), step, 248), expected);
+    }
+
     void everyWindowOnASmallScreen()
     {
         QTemporaryDir dir;
@@ -62,7 +86,9 @@ private slots:
         using W = LookupWindow;
         // Moved where the layout's place would reach past the screen; kept otherwise.
         const Expected expected[] = {
-            {&windows.main(), QRect(201, 46, 636, 637)},
+            // 636 x 637 around the controls, with the menu bar above them and the status line below.
+            {&windows.main(), QRect(QPoint(201, 683 - windows.main().drawnSize().height() - ClassicFrame.height()),
+                                    windows.main().drawnSize() + ClassicFrame)},
             {&windows.setup(), QRect(423, 411, 335, 237)},
             {&windows.about(), QRect(200, 158, 610, 160)},
             {&windows.selection(W::TForm4), QRect(296, 230, 496, 453)},
