@@ -93,9 +93,10 @@ QMap<QString, QByteArray> packageOf(const QString& draft)
 
 // A tracer that holds the child before each rename (half a second unless told), or false when
 // there is none. With a trace file, each rename done is a line there.
-// With withoutExchange, every exchange of two names fails as on a file system that has none.
+// With withoutExchange, every exchange of two names fails as on a file system that has none; with
+// only, just the rename of that number (from 1) is held.
 bool slowRenames(QStringList& command, const QString& trace = QStringLiteral("/dev/null"), int delayUs = 500000,
-                 bool withoutExchange = false)
+                 bool withoutExchange = false, int only = 0)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
@@ -109,8 +110,9 @@ bool slowRenames(QStringList& command, const QString& trace = QStringLiteral("/d
                     QStringLiteral("-e"),
                     QStringLiteral("trace=rename,renameat,renameat2"),
                     QStringLiteral("-e"),
-                    withoutExchange ? QStringLiteral("inject=rename,renameat:delay_enter=%1").arg(delayUs)
-                                    : QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(delayUs)};
+                    (withoutExchange ? QStringLiteral("inject=rename,renameat:delay_enter=%1").arg(delayUs)
+                                     : QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(delayUs)) +
+                        (only > 0 ? QStringLiteral(":when=%1").arg(only) : QString())};
     if (withoutExchange)
         command << QStringLiteral("-e") << QStringLiteral("inject=renameat2:error=EINVAL");
     QProcess probe;
@@ -281,8 +283,8 @@ private slots:
         QFETCH(bool, withoutExchange);
         QTemporaryDir dir;
         const QString trace = dir.filePath(QStringLiteral("trace"));
-        Child held;
-        if (!slowRenames(held.tracer, trace, 300000, withoutExchange))
+        Child traced;
+        if (!slowRenames(traced.tracer, trace, 0, withoutExchange))
             QSKIP("strace is not installed or may not trace here");
         // Two quests of one folder: every file but the two pages every quest shares differs.
         const QString drafts[] = {writeDraftNamed(dir, QStringLiteral("Toad Hunt")),
@@ -305,7 +307,7 @@ private slots:
         compileEarlier();
         QFile::remove(trace);
         QProcess whole;
-        startOrvane(whole, laterArguments, held);
+        startOrvane(whole, laterArguments, traced);
         QVERIFY(whole.waitForFinished(60000));
         QCOMPARE(whole.exitCode(), 0);
         const int renames = renamesDone(trace);
@@ -314,11 +316,20 @@ private slots:
         for (int at = 0; at < renames; ++at) {
             compileEarlier();
             QFile::remove(trace);
+            // Held long before the rename after the `at` done, and only there, so that a busy
+            // machine still signals it there.
+            Child held;
+            QVERIFY(slowRenames(held.tracer, trace, 1500000, withoutExchange, at + 1));
             QProcess compile;
             startOrvane(compile, laterArguments, held);
-            // Held before the rename after the `at` done.
             QTRY_VERIFY_WITH_TIMEOUT(renamesDone(trace) >= at || compile.state() == QProcess::NotRunning, 30000);
             QTRY_VERIFY_WITH_TIMEOUT(tracedChild(compile) != 0, 10000);
+            // Its four new files written, it is at its renames: from the last one done into the
+            // held one.
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({".*.*"}, QDir::Files | QDir::Hidden).size() >= 4 ||
+                                         compile.state() == QProcess::NotRunning,
+                                     30000);
+            QTest::qWait(200);
             QCOMPARE(renamesDone(trace), at);
             QCOMPARE(::kill(tracedChild(compile), signal), 0);
             QVERIFY(compile.waitForFinished(60000));
