@@ -200,6 +200,9 @@ int checkCommand(QCoreApplication& app, Options& options)
     context.gameIds = std::move(ids);
     const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
     printFindings(findings, stdout);
+    // Said as the connection's failure is: ids missing there would go unreported otherwise.
+    for (const QString& line : GameIdsNotChecked(quest, context))
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return findings.isEmpty() ? Ok : Failed;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <openssl/ssl.h>
 
 namespace {
 
@@ -91,6 +94,31 @@ QByteArray unescapedValue(QByteArray value)
     return out;
 }
 
+// Whether the TLS library knows each cipher of an ssl-cipher list, by the names its TLS 1.3
+// suites ("TLS_AES_…") and its TLS 1.2 ciphers go by. Words that exclude or order ("!aNULL",
+// "@STRENGTH") choose no cipher of their own and are left to the library.
+bool knownCiphers(const QByteArray& list)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx)
+        return true; // nothing to ask: the handshake will tell
+    bool known = true;
+    for (const QByteArray& word : list.split(':')) {
+        const QByteArray name = word.trimmed();
+        if (name.isEmpty() || name.startsWith('!') || name.startsWith('-') || name.startsWith('+') ||
+            name.startsWith('@'))
+            continue;
+        const bool suite = name.startsWith("TLS_");
+        if ((suite ? SSL_CTX_set_ciphersuites(ctx, name.constData())
+                   : SSL_CTX_set_cipher_list(ctx, name.constData())) != 1) {
+            known = false;
+            break;
+        }
+    }
+    SSL_CTX_free(ctx);
+    return known;
+}
+
 QString quoted(const QByteArray& text)
 {
     return QLatin1Char('"') + QString::fromUtf8(text) + QLatin1Char('"');
@@ -109,7 +137,11 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
     QByteArray group;
     bool inGroup = false;
     int lineNumber = 0;
-    for (const QByteArray& rawLine : text.split('\n')) {
+    // Where each option was given last, to name its line when it is refused as a whole.
+    QHash<QByteArray, int> lineOf;
+    // A byte order mark, as editors on some systems write one, is no part of the first line.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    for (const QByteArray& rawLine : body.split('\n')) {
         ++lineNumber;
         const auto refuse = [&](const QString& what) {
             result.error = prefix + QStringLiteral(", line %1: ").arg(lineNumber) + what;
@@ -168,6 +200,7 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
                 return result;
             }
             result.options.*entry.field = value;
+            lineOf.insert(name, lineNumber);
         }
         if (!known) {
             refuse(QStringLiteral("%1 is not an option Orvane reads (ssl-ca, ssl-capath, ssl-cert, ssl-key, "
@@ -179,6 +212,42 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
 
     // What the library would otherwise reject late or, worse, quietly ignore.
     const ClientTlsOptions& options = result.options;
+    const auto refuseAt = [&](const char* option, const QString& what) {
+        result.error = prefix + QStringLiteral(", line %1: ").arg(lineOf.value(option)) + what;
+        return result;
+    };
+    if (options.verifyServerCert && options.ca.isEmpty() && options.caPath.isEmpty()) {
+        result.error = prefix + QStringLiteral(": ssl-verify-server-cert is on, but no ssl-ca or ssl-capath "
+                                               "names the CA to check the server's certificate against");
+        return result;
+    }
+    // The library uses a client certificate only with its key, and the key only with it.
+    if (!options.cert.isEmpty() && options.key.isEmpty())
+        return refuseAt("ssl-cert", QStringLiteral("ssl-cert needs ssl-key, the key of that certificate"));
+    if (!options.key.isEmpty() && options.cert.isEmpty())
+        return refuseAt("ssl-key", QStringLiteral("ssl-key needs ssl-cert, the certificate of that key"));
+    // Revoked certificates are looked up only while the server's certificate is checked against a CA.
+    for (const char* crl : {"ssl-crl", "ssl-crlpath"}) {
+        if (lineOf.contains(crl) && options.ca.isEmpty() && options.caPath.isEmpty())
+            return refuseAt(crl, QStringLiteral("%1 takes effect only with ssl-ca or ssl-capath, which name the CA "
+                                                "the server's certificate is checked against")
+                                     .arg(QLatin1String(crl)));
+    }
+    if (!options.cipher.isEmpty() && !knownCiphers(options.cipher))
+        return refuseAt(
+            "ssl-cipher",
+            QStringLiteral("ssl-cipher %1 names a cipher the TLS library does not know").arg(quoted(options.cipher)));
+    // ssl-cipher chooses TLS 1.2 ciphers; TLS 1.3 has suites of its own ("TLS_AES_…"), which a
+    // server of TLS 1.3 would use whatever a list of TLS 1.2 names says.
+    if (!options.cipher.isEmpty() && options.tlsVersion.trimmed() != "TLSv1.2") {
+        for (const QByteArray& cipher : options.cipher.split(':')) {
+            if (!cipher.trimmed().startsWith("TLS_"))
+                return refuseAt("ssl-cipher",
+                                QStringLiteral("ssl-cipher %1 chooses among TLS 1.2 ciphers only, and a server "
+                                               "of TLS 1.3 would use its own: add tls-version=TLSv1.2")
+                                    .arg(quoted(options.cipher)));
+        }
+    }
     if (!options.tlsVersion.isEmpty()) {
         for (const QByteArray& version : options.tlsVersion.split(',')) {
             const QByteArray v = version.trimmed();
@@ -189,9 +258,6 @@ ClientOptionsResult parseClientOptions(const QByteArray& text, const QString& fi
             }
         }
     }
-    if (options.verifyServerCert && options.ca.isEmpty() && options.caPath.isEmpty())
-        result.error = prefix + QStringLiteral(": ssl-verify-server-cert is on, but no ssl-ca or ssl-capath "
-                                               "names the CA to check the server's certificate against");
     return result;
 }
 
@@ -219,6 +285,14 @@ ClientOptionsResult readClientOptions(const QString& path)
     for (const auto& [name, value] : files) {
         if (value->isEmpty())
             continue;
+        if (QFileInfo(QFile::decodeName(*value)).isDir()) {
+            result.error = prefix + QStringLiteral(": %1 %2 is a folder, not a file%3")
+                                        .arg(QLatin1String(name), quoted(*value),
+                                             QLatin1String(name) == QLatin1String("ssl-ca")
+                                                 ? QStringLiteral(" (ssl-capath names a folder of CA certificates)")
+                                                 : QString());
+            return result;
+        }
         try {
             (void)readWholeFile(QFile::decodeName(*value), kMaxTlsFileBytes);
         } catch (const EInOutError& e) {

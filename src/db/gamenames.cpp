@@ -26,6 +26,7 @@ bool GameNames::asked(Lookup lookup, const QString& id) const
 
 void GameNames::read(TmySQLClient& connection, const IdsByLookup* ids)
 {
+    QString lost; // the text of the statement that lost the connection
     // Lookups that run the same statement with the same rules show the same entries.
     for (int i = 0; i < LookupCount; ++i) {
         const LookupDefinition& def = LookupTable[std::size_t(i)];
@@ -35,6 +36,7 @@ void GameNames::read(TmySQLClient& connection, const IdsByLookup* ids)
                 earlier.locationFilter == def.locationFilter && std::strcmp(earlier.idField, def.idField) == 0) {
                 m_byLookup[std::size_t(i)] = m_byLookup[std::size_t(j)];
                 m_read[std::size_t(i)] = m_read[std::size_t(j)];
+                m_why[std::size_t(i)] = m_why[std::size_t(j)];
             }
         }
         if (m_byLookup[std::size_t(i)])
@@ -68,20 +70,29 @@ void GameNames::read(TmySQLClient& connection, const IdsByLookup* ids)
         }
         TmySQLClientQuery* query = connection.Query();
         if (!query) {
+            // A statement before lost the connection: what it was told holds for the rest too.
+            m_why[std::size_t(i)] = lost.isEmpty() ? QStringLiteral("Not connected to the game database") : lost;
             if (m_errors.isEmpty())
-                m_errors.append(QStringLiteral("Not connected to the game database"));
+                m_errors.append(m_why[std::size_t(i)]);
             continue;
         }
         query->Clear();
         query->Add(
             statement, QStringLiteral("Names"),
             [&](QObject*) {
-                m_read[std::size_t(i)] = true;
                 const TmySQLClientQuery* result = connection.Query();
                 const int rows = result ? result->RowCount() : 0;
                 const QString locationField = QStringLiteral("location");
                 const QString nameField = QStringLiteral("name");
                 const QString idField = QString::fromLatin1(def.idField);
+                // Without its id every row would read as id "", and every id as missing.
+                if (!result || !result->HasField(idField)) {
+                    const QString table = QString::fromLatin1(def.statement).section(u' ', 3, 3);
+                    m_why[std::size_t(i)] = QStringLiteral("the rows of table %1 have no %2 field").arg(table, idField);
+                    m_errors.append(m_why[std::size_t(i)]);
+                    return;
+                }
+                m_read[std::size_t(i)] = true;
                 // The window keeps the first of entries equal but for letter case; so does this.
                 QSet<CaselessText> seen;
                 for (int row = 0; row < rows; ++row) {
@@ -97,7 +108,12 @@ void GameNames::read(TmySQLClient& connection, const IdsByLookup* ids)
                     (*byId)[id].append(entry);
                 }
             },
-            [&](QObject*, const QString& msg) { m_errors.append(QStringLiteral("Query Failure : ") + msg); });
+            [&](QObject*, const QString& msg) {
+                m_why[std::size_t(i)] = msg;
+                if (!connection.Query())
+                    lost = msg;
+                m_errors.append(QStringLiteral("Query Failure : ") + msg);
+            });
         connection.Execute();
     }
 }

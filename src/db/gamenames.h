@@ -18,8 +18,8 @@ class TmySQLClient;
 // is the game database as that connection saw it: drop it with the connection.
 class GameNames {
 public:
-    // Runs the statements over an open connection. A statement that fails, or a closed
-    // connection, leaves its lookups empty and says why in errors().
+    // Runs the statements over an open connection. A statement that fails, one whose rows have no
+    // id field, or a closed connection, leaves its lookups empty and unread and says why.
     explicit GameNames(TmySQLClient& connection);
     // The same, of the given ids only: each distinct statement runs once, for the ids of all the
     // lookups that share it, and not at all when none asks it for one. The ids go into the
@@ -35,14 +35,17 @@ public:
     // Whether the lookup's statement ran: one that failed holds nothing, which says nothing of
     // the game database.
     bool isRead(Lookup lookup) const { return m_read[std::size_t(lookup)]; }
+    // Why a lookup was not read: the connection's or the server's text, or what its rows lack;
+    // empty when it was read.
+    QString whyNotRead(Lookup lookup) const { return m_why[std::size_t(lookup)]; }
     // Whether the lookup was read for this id (always, when read whole): one not asked for says
     // nothing of the game database. An id that is not a whole number is never asked for.
     bool asked(Lookup lookup, const QString& id) const;
     // The ids each lookup was asked for; empty where it was read whole or not at all.
     const IdsByLookup& askedIds() const { return m_asked; }
 
-    // The failures' texts ("Query Failure : …"), one per statement that failed; empty when every
-    // statement ran.
+    // The failures' texts ("Query Failure : …", or what a statement's rows lack), one per
+    // statement that failed; empty when every statement ran.
     const QStringList& errors() const { return m_errors; }
 
 private:
@@ -51,6 +54,7 @@ private:
     using ById = QHash<QString, QStringList>;
     std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
     std::array<bool, LookupCount> m_read{};
+    std::array<QString, LookupCount> m_why;
     bool m_whole = true;
     IdsByLookup m_asked;
     QStringList m_errors;

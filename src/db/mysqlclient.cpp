@@ -14,11 +14,18 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 // How a connection waits: blocking in poll, or in a local event loop that Cancel can end.
@@ -32,6 +39,9 @@ namespace {
 
 constexpr int kMaxErrorLength = 200;
 constexpr int kMaxTaskNameLength = 40;
+// The largest packet, and so the largest row, the library takes (its default is 1 GB); a game
+// database's rows are a few hundred bytes. The library tells a larger one as a lost connection.
+constexpr unsigned long kMaxPacket = 16 * 1024 * 1024;
 
 // Logins whose password never crosses the network as it is: challenge and response, or
 // encrypted (by TLS, or else by the server's key). Clear text ("mysql_clear_password",
@@ -60,15 +70,82 @@ QString secondsText(int seconds)
 // too and needs more than the library's default.
 constexpr size_t kNonBlockingStack = 256 * 1024;
 
-QDeadlineTimer secondsFromNow(int seconds)
-{
-    return QDeadlineTimer(qint64(std::max(1, seconds)) * 1000);
-}
+// The deadline of a whole connect or statement. The library hands its waits back to us, and those
+// end at the deadline; but once TLS is up its reads and its handshake wait on the socket inside
+// the library, where no deadline of ours reaches. So a watcher thread shuts the socket down when
+// the deadline passes, and the read blocked on it returns at once. It works on a duplicate of the
+// socket, so that it never touches a number the library has closed and the system given away.
+class Deadline {
+public:
+    explicit Deadline(int seconds) : m_timer(qint64(std::max(1, seconds)) * 1000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timer.remainingTime());
+        m_thread = std::thread([this, until] {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_until(lock, until, [this] { return m_done; }))
+                return;
+            m_passed = true;
+            if (m_socket >= 0)
+                ::shutdown(m_socket, SHUT_RDWR);
+        });
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
 
-// Waits for what the library asks (its socket, or its own timer for one read or write), but never
-// past the deadline of the whole connect or statement. Once that has passed, the library is told
-// its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
-// for any more.
+    // Called whenever the library hands control back: the socket it works on from then on.
+    void watch(MYSQL* mysql, bool waiting = false)
+    {
+        const my_socket fd = mysql_get_socket(mysql);
+        if (fd < 0 || (fd == m_watched && !(waiting && !sameSocket(fd))))
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_watched = fd;
+        m_socket = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_passed && m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+    }
+    qint64 remainingTime() const { return m_timer.remainingTime(); }
+    // Set once a wait ran out, or the socket was shut down for it.
+    bool passed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_passed || m_timedOut;
+    }
+    void ranOut() { m_timedOut = true; }
+
+private:
+    // A connect that tries the next address of a host may get the number of the socket it closed.
+    bool sameSocket(int fd) const
+    {
+        struct stat a {
+        }, b{};
+        return m_socket >= 0 && ::fstat(fd, &a) == 0 && ::fstat(m_socket, &b) == 0 && a.st_ino == b.st_ino;
+    }
+
+    QDeadlineTimer m_timer;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    bool m_passed = false;
+    bool m_timedOut = false;
+    my_socket m_watched = -1;
+    int m_socket = -1;
+    std::thread m_thread;
+};
+
 // The socket's events as poll reports them, from a local event loop that runs everything else
 // meanwhile; none when the time ran out or the wait was cancelled.
 short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
@@ -97,11 +174,16 @@ short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
     return wait.cancelled ? 0 : happened;
 }
 
-int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, bool* timedOut, ClientWait& control)
+// Waits for what the library asks (its socket, or its own timer for one read or write), but never
+// past the deadline of the whole connect or statement. Once that has passed, the library is told
+// its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
+// for any more.
+int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline, ClientWait& control)
 {
     // A cancelled step is failed by the library as a step whose time ran out.
     if (control.cancelled)
         return MYSQL_WAIT_TIMEOUT;
+    deadline.watch(mysql, true);
     pollfd p{mysql_get_socket(mysql), 0, 0};
     if (status & MYSQL_WAIT_READ)
         p.events |= POLLIN;
@@ -125,8 +207,7 @@ int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, boo
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
-            if (timedOut)
-                *timedOut = true;
+            deadline.ranOut();
             return MYSQL_WAIT_TIMEOUT;
         }
         int happened = 0;
@@ -143,14 +224,15 @@ int waitForLibrary(MYSQL* mysql, int status, const QDeadlineTimer& deadline, boo
 }
 
 // Runs one non-blocking call to its end: start(&ret) begins it, cont(&ret, status) goes on
-// after each wait. timedOut, when given, is set once a wait ran out.
+// after each wait.
 template <typename Ret, typename Start, typename Cont>
-Ret runUntil(MYSQL* mysql, ClientWait& control, const QDeadlineTimer& deadline, bool* timedOut, Start start, Cont cont)
+Ret runUntil(MYSQL* mysql, ClientWait& control, Deadline& deadline, Start start, Cont cont)
 {
+    deadline.watch(mysql);
     Ret ret{};
     int status = start(&ret);
     while (status)
-        status = cont(&ret, waitForLibrary(mysql, status, deadline, timedOut, control));
+        status = cont(&ret, waitForLibrary(mysql, status, deadline, control));
     return ret;
 }
 
@@ -171,6 +253,7 @@ bool setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress&
     const my_bool reconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedLogins);
+    mysql_optionsv(mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &kMaxPacket);
     // TLS whenever the server offers it, so that statements and results to a database on
     // another host are not readable on the way; a server without TLS is still used unless the
     // operator's client option file asks for the certificate to be checked.
@@ -251,29 +334,22 @@ QString badHostSettingMessage(const QString& hostSetting)
         .arg(hostSetting);
 }
 
-// A whole stored result. It holds the library's MYSQL_RES, which a stored result makes
-// independent of the connection's later statements; the connection releases its Query (and
-// with it the last holder of this) before it closes, and nothing else keeps one.
+// A whole result, copied out of the library's buffers row by row as it arrives, so that its size
+// is counted (and bounded) as it grows: every field's bytes back to back, and where each ends.
 struct TmySQLClientQuery::Result {
-    MYSQL_RES* res = nullptr;
     QStringList names;
     int rows = 0;
     int columns = 0;
-    // The row last read. Rows are read in order (the lookups go first to last), so a cursor
-    // over the stored result serves them without a copy of every row's pointers and lengths;
-    // another row is found by seeking.
-    mutable int cursor = -1;
-    mutable MYSQL_ROW current = nullptr;
-    mutable const unsigned long* currentLengths = nullptr;
+    QByteArray data;
+    // Per field, row by row: its end in data, with kNull set for a NULL field.
+    std::vector<std::uint32_t> ends;
+    static constexpr std::uint32_t kNull = 0x80000000u;
     // Names already resolved, as the caller spelled them; a lookup reads the same few
     // names on every row, and this spares the case-insensitive scan.
     mutable std::vector<std::pair<QString, int>> resolved;
 
-    ~Result()
-    {
-        if (res)
-            mysql_free_result(res);
-    }
+    // What the result takes in memory, as the limit counts it.
+    qint64 size() const { return data.size() + qint64(ends.size() * sizeof(std::uint32_t)); }
 
     int column(const QString& name) const
     {
@@ -302,19 +378,13 @@ struct TmySQLClientQuery::Result {
         const int col = column(name);
         if (col < 0)
             return nullptr;
-        if (row != cursor) {
-            if (row != cursor + 1)
-                mysql_data_seek(res, my_ulonglong(row));
-            current = mysql_fetch_row(res);
-            currentLengths = current ? mysql_fetch_lengths(res) : nullptr;
-            cursor = row;
-        }
-        if (!current)
+        const std::size_t index = std::size_t(row) * std::size_t(columns) + std::size_t(col);
+        const std::uint32_t end = ends[index];
+        if (end & kNull)
             return nullptr;
-        const char* data = current[col];
-        if (data)
-            *length = std::uint32_t(currentLengths[col]);
-        return data;
+        const std::uint32_t start = index ? ends[index - 1] & ~kNull : 0;
+        *length = end - start;
+        return data.constData() + start;
     }
 };
 
@@ -332,6 +402,11 @@ void TmySQLClientQuery::Add(const QString& sql, const QString& taskName, TmySQLC
 int TmySQLClientQuery::RowCount() const
 {
     return m_result ? m_result->rows : 0;
+}
+
+bool TmySQLClientQuery::HasField(const QString& fieldName) const
+{
+    return m_result && m_result->column(fieldName) >= 0;
 }
 
 QString TmySQLClientQuery::FieldValue(int row, const QString& fieldName) const
@@ -425,18 +500,22 @@ void TmySQLClient::Connect()
     // The whole connect, the TLS handshake and the login included, is held to ConnectTimeout:
     // a server that sends its greeting a byte at a time cannot keep the window waiting longer.
     const int limit = std::max(1, ConnectTimeout);
-    const QDeadlineTimer deadline = secondsFromNow(limit);
+    MYSQL* opened = nullptr;
     bool timedOut = false;
     m_wait->eventLoop = WaitInEventLoop;
     m_wait->cancelled = false;
     setBusy(true);
-    MYSQL* opened = runUntil<MYSQL*>(
-        mysql, *m_wait, deadline, &timedOut,
-        [&](MYSQL** ret) {
-            return mysql_real_connect_start(ret, mysql, host.constData(), user.constData(), password.constData(),
-                                            database.constData(), unsigned(address->port), nullptr, Capabilities);
-        },
-        [&](MYSQL** ret, int status) { return mysql_real_connect_cont(ret, mysql, status); });
+    {
+        Deadline deadline(limit);
+        opened = runUntil<MYSQL*>(
+            mysql, *m_wait, deadline,
+            [&](MYSQL** ret) {
+                return mysql_real_connect_start(ret, mysql, host.constData(), user.constData(), password.constData(),
+                                                database.constData(), unsigned(address->port), nullptr, Capabilities);
+            },
+            [&](MYSQL** ret, int status) { return mysql_real_connect_cont(ret, mysql, status); });
+        timedOut = deadline.passed();
+    }
     password.fill('\0');
     setBusy(false);
     if (std::exchange(m_wait->cancelled, false)) {
@@ -450,6 +529,12 @@ void TmySQLClient::Connect()
                       ? QStringLiteral("Connecting to server on '%1' timed out after %2")
                             .arg(address->host, secondsText(limit))
                       : clientError(mysql);
+        // What the library says when the login's answer is no packet it can read.
+        if (!timedOut && mysql_errno(mysql) == CR_SERVER_LOST &&
+            failure.startsWith(QLatin1String("Can't connect to server (")))
+            failure = QStringLiteral("The server on '%1' answered the login with something that is not a MariaDB "
+                                     "or MySQL answer")
+                          .arg(address->host);
     } else if (clientOptions.options.verifyServerCert && !mysql_get_ssl_cipher(mysql)) {
         // The library refuses that already; a checked certificate means nothing without TLS.
         failure = QStringLiteral("The server on '%1' answered without TLS, and the client option file asks for "
@@ -532,6 +617,51 @@ void TmySQLClient::Execute()
     }
 }
 
+namespace {
+
+// Reads the rows of the result the statement brings, each as it arrives, into result (or only
+// counts them when result is null), within the deadline and the limits. Empty on success, else
+// the limit's text; a failure of the connection leaves mysql_errno set.
+QString readRows(MYSQL* mysql, MYSQL_RES* res, ClientWait& control, Deadline& deadline,
+                 TmySQLClientQuery::Result* result, const TmySQLClient& limits)
+{
+    const unsigned columns = mysql_num_fields(res);
+    qint64 rows = 0;
+    qint64 bytes = 0;
+    for (;;) {
+        const MYSQL_ROW row = runUntil<MYSQL_ROW>(
+            mysql, control, deadline, [&](MYSQL_ROW* ret) { return mysql_fetch_row_start(ret, res); },
+            [&](MYSQL_ROW* ret, int status) { return mysql_fetch_row_cont(ret, res, status); });
+        if (!row)
+            return {};
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        ++rows;
+        // Each field costs its bytes and its place in the index.
+        bytes += qint64(columns * sizeof(std::uint32_t));
+        for (unsigned i = 0; i < columns; ++i)
+            bytes += qint64(lengths[i]);
+        if (rows > limits.MaxResultRows)
+            return QStringLiteral("The server sent more than %1 rows for one statement, far more than a game "
+                                  "database holds; Orvane stopped reading")
+                .arg(limits.MaxResultRows);
+        if (bytes > limits.MaxResultBytes)
+            return QStringLiteral("The server sent more than %1 MB for one statement, far more than a game "
+                                  "database holds; Orvane stopped reading")
+                .arg(limits.MaxResultBytes / (1024 * 1024));
+        if (!result)
+            continue;
+        for (unsigned i = 0; i < columns; ++i) {
+            if (row[i])
+                result->data.append(row[i], qsizetype(lengths[i]));
+            result->ends.push_back(std::uint32_t(result->data.size()) |
+                                   (row[i] ? 0 : TmySQLClientQuery::Result::kNull));
+        }
+        ++result->rows;
+    }
+}
+
+} // namespace
+
 void TmySQLClient::runRequest(const Request& request)
 {
     const QByteArray sql = request.sql.toUtf8();
@@ -540,60 +670,85 @@ void TmySQLClient::runRequest(const Request& request)
     // WriteTimeout, and its answer, every row of every result set, to ReadTimeout from the moment
     // it was sent. Past a limit the library fails the statement as it fails a lost connection,
     // with its own text, which the user guide shows.
-    const QDeadlineTimer sending = secondsFromNow(WriteTimeout);
+    bool ok = false;
     m_wait->eventLoop = WaitInEventLoop;
     m_wait->cancelled = false;
     setBusy(true);
-    bool ok =
-        runUntil<int>(
-            mysql, *m_wait, sending, nullptr,
-            [&](int* ret) { return mysql_send_query_start(ret, mysql, sql.constData(), (unsigned long)sql.size()); },
-            [&](int* ret, int status) { return mysql_send_query_cont(ret, mysql, status); }) == 0;
-    const QDeadlineTimer answer = secondsFromNow(ReadTimeout);
+    {
+        Deadline sending(WriteTimeout);
+        ok = runUntil<int>(
+                 mysql, *m_wait, sending,
+                 [&](int* ret) {
+                     return mysql_send_query_start(ret, mysql, sql.constData(), (unsigned long)sql.size());
+                 },
+                 [&](int* ret, int status) { return mysql_send_query_cont(ret, mysql, status); }) == 0;
+    }
+    // Ended before any routine runs: a routine may wait on the user, and the statements it runs
+    // hold deadlines of their own.
+    std::optional<Deadline> answering(std::in_place, ReadTimeout);
+    Deadline& answer = *answering;
     if (ok)
         ok = !runUntil<my_bool>(
-            mysql, *m_wait, answer, nullptr, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
+            mysql, *m_wait, answer, [&](my_bool* ret) { return mysql_read_query_result_start(ret, mysql); },
             [&](my_bool* ret, int status) { return mysql_read_query_result_cont(ret, mysql, status); });
-    const auto store = [&] {
-        return runUntil<MYSQL_RES*>(
-            mysql, *m_wait, answer, nullptr, [&](MYSQL_RES** ret) { return mysql_store_result_start(ret, mysql); },
-            [&](MYSQL_RES** ret, int status) { return mysql_store_result_cont(ret, mysql, status); });
+    // Rows are read one by one rather than stored by the library, so that a result that never
+    // ends is stopped at the limits instead of filling the memory.
+    QString tooLarge;
+    std::shared_ptr<TmySQLClientQuery::Result> result;
+    const auto read = [&](TmySQLClientQuery::Result* into) {
+        MYSQL_RES* res = mysql_use_result(mysql);
+        if (!res)
+            return false;
+        if (into) {
+            into->columns = int(mysql_num_fields(res));
+            const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+            for (int i = 0; i < into->columns; ++i)
+                into->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
+        }
+        tooLarge = readRows(mysql, res, *m_wait, answer, into, *this);
+        const bool whole = tooLarge.isEmpty() && !mysql_errno(mysql);
+        // Rows left unread would be read to their end by the library on release; past a limit
+        // there is no end to wait for.
+        if (!whole)
+            ::shutdown(mysql_get_socket(mysql), SHUT_RDWR);
+        mysql_free_result(res);
+        return whole;
     };
-    MYSQL_RES* res = ok ? store() : nullptr;
-    if (res) {
+    if (ok) {
+        result = std::make_shared<TmySQLClientQuery::Result>();
+        ok = read(result.get());
+    }
+    if (ok) {
         // Statements here yield one result set; any further ones are read and dropped so that the
         // connection stays in step. One lost on the way fails the statement.
         int more = 0;
-        while ((more = runUntil<int>(
-                    mysql, *m_wait, answer, nullptr, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
-                    [&](int* ret, int status) { return mysql_next_result_cont(ret, mysql, status); })) == 0) {
-            if (MYSQL_RES* extra = store())
-                mysql_free_result(extra);
+        while (ok && (more = runUntil<int>(
+                          mysql, *m_wait, answer, [&](int* ret) { return mysql_next_result_start(ret, mysql); },
+                          [&](int* ret, int status) { return mysql_next_result_cont(ret, mysql, status); })) == 0) {
+            if (mysql_field_count(mysql) > 0)
+                ok = read(nullptr);
         }
-        if (more > 0 && clientSideError(mysql_errno(mysql))) {
-            mysql_free_result(res);
-            res = nullptr;
-        }
+        if (more > 0 && clientSideError(mysql_errno(mysql)))
+            ok = false;
     }
+    answering.reset();
     setBusy(false);
     if (std::exchange(m_wait->cancelled, false)) {
         // Abandoned halfway, the connection is out of step with the server: it counts as closed,
         // and what was queued behind goes without a word, as the statement does.
-        if (res)
-            mysql_free_result(res);
         m_queue.clear();
         m_lostMessage.clear();
         drop();
         return;
     }
-    if (!res) {
+    if (!ok) {
         const unsigned code = mysql_errno(mysql);
-        QString msg = clientError(mysql);
+        QString msg = !tooLarge.isEmpty() ? tooLarge : clientError(mysql);
         if (msg.isEmpty())
             msg = QStringLiteral("The statement returned no result set");
         // A failure of the client's own side leaves the connection out of step with the server;
         // the server's refusals leave it usable.
-        if (clientSideError(code) || serverClosed()) {
+        if (!tooLarge.isEmpty() || clientSideError(code) || serverClosed()) {
             // Counts as closed from now on; the next Connect opens it anew.
             m_lostMessage = msg;
             drop();
@@ -604,14 +759,6 @@ void TmySQLClient::runRequest(const Request& request)
             request.onError(this, msg);
         return;
     }
-
-    auto result = std::make_shared<TmySQLClientQuery::Result>();
-    result->res = res;
-    result->columns = int(mysql_num_fields(res));
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    for (int i = 0; i < result->columns; ++i)
-        result->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
-    result->rows = int(mysql_num_rows(res));
 
     if (!m_query)
         return;

@@ -50,6 +50,8 @@ public:
     void Add(const QString& sql, const QString& taskName, TmySQLClientTask_OnComplete onComplete,
              TmySQLClientTask_OnError onError);
     int RowCount() const;
+    // Whether the current result has a field of that name (any letter case).
+    bool HasField(const QString& fieldName) const;
     // Field text by row (from 0) and field name (any letter case); empty for NULL and out of range.
     QString FieldValue(int row, const QString& fieldName) const;
     // The raw bytes the server sent for the field; empty as FieldValue.
@@ -57,10 +59,12 @@ public:
     // The same bytes without a copy, for reading large results; valid until the next Clear or Close.
     QByteArrayView FieldView(int row, const QString& fieldName) const;
 
+    // The rows and field names of one answer; only the connection makes and reads one.
+    struct Result;
+
 private:
     friend class TmySQLClient;
     explicit TmySQLClientQuery(TmySQLClient* owner) : m_owner(owner) {}
-    struct Result;
     TmySQLClient* m_owner;
     std::shared_ptr<const Result> m_result;
 };
@@ -89,6 +93,11 @@ public:
     int ConnectTimeout = 10;
     int ReadTimeout = 60;
     int WriteTimeout = 60;
+    // The most one statement's answer may bring, far above any game database (its largest
+    // table has some ten thousand rows of a few hundred bytes): past either the statement fails
+    // and the connection is closed, so that a server whose rows never end cannot fill the memory.
+    qint64 MaxResultRows = 1000000;
+    qint64 MaxResultBytes = qint64(256) * 1024 * 1024;
 
     // Waits for the server in a local event loop instead of blocking the thread. Whatever runs
     // meanwhile must not use this connection: Busy tells, and Connect and Execute do nothing then.

@@ -634,6 +634,29 @@ QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& 
     return Checker(plan, context).run();
 }
 
+QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context)
+{
+    QStringList lines;
+    if (!context.gameIds)
+        return lines;
+    // In the order of QuestNames::Role.
+    static constexpr const char* what[] = {"Quest items",   "Monsters",     "Reward items",          "Quest items",
+                                           "Exchange NPCs", "Needed items", "Exchange reward items", "Starter NPCs"};
+    const QuestNames names(quest);
+    for (const QuestNames::Entry& e : names.entries()) {
+        if (!e.text)
+            continue;
+        const QString why = context.gameIds->whyNotChecked(e.role);
+        if (why.isEmpty())
+            continue;
+        const QString line = QStringLiteral("%1 were not checked against the game database: %2")
+                                 .arg(QLatin1String(what[int(e.role)]), why);
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
 QString QuestFindingLine(const QuestFinding& finding)
 {
     return (finding.severity == QuestFinding::Severity::WillNotLoad ? QStringLiteral("will not load: ")

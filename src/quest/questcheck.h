@@ -39,6 +39,13 @@ class GameIds {
 public:
     virtual ~GameIds() = default;
     virtual bool holds(QuestNames::Role role, const QString& id) const = 0;
+    // Why the ids of a role could not be checked (a statement refused or lost, rows without the
+    // id); empty when they were. holds() is true for every id of such a role.
+    virtual QString whyNotChecked(QuestNames::Role role) const
+    {
+        Q_UNUSED(role);
+        return {};
+    }
     // Whether the game database was asked about this id yet; one not asked is held, unchecked.
     virtual bool asked(QuestNames::Role role, const QString& id) const
     {
@@ -79,6 +86,11 @@ QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& 
 // anything, showing the first finding's text; the check reports them all.
 QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest);
 QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest, const QuestNames& names);
+
+// The roles of the quest's entries whose ids the context's game database could not check, one
+// line each with why: "Reward items were not checked against the game database: SELECT command
+// denied …". Empty without game database ids, and when every role the quest has was checked.
+QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context);
 
 // "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
 QString QuestFindingLine(const QuestFinding& finding);

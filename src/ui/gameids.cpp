@@ -39,6 +39,16 @@ bool GameNamesIds::holds(QuestNames::Role role, const QString& id) const
     return false;
 }
 
+QString GameNamesIds::whyNotChecked(QuestNames::Role role) const
+{
+    // A lookup no id asked for is not read either, and has nothing to tell.
+    for (const Lookup lookup : roleLookups(role)) {
+        if (!m_names->isRead(lookup) && !m_names->whyNotRead(lookup).isEmpty())
+            return m_names->whyNotRead(lookup);
+    }
+    return {};
+}
+
 bool GameNamesIds::asked(QuestNames::Role role, const QString& id) const
 {
     for (const Lookup lookup : roleLookups(role)) {

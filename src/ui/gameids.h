@@ -28,6 +28,8 @@ public:
     explicit GameNamesIds(std::shared_ptr<const GameNames> names) : m_names(std::move(names)) {}
     // An id its lookups were not asked for counts as held too: it was not checked.
     bool holds(QuestNames::Role role, const QString& id) const override;
+    // Why the first of the role's lookups that failed could not be read.
+    QString whyNotChecked(QuestNames::Role role) const override;
     bool asked(QuestNames::Role role, const QString& id) const override;
     const GameNames& names() const { return *m_names; }
 

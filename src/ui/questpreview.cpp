@@ -14,6 +14,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+namespace {
+const QString kNotConnected =
+    QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it.");
+} // namespace
+
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
       m_idsNote(new QLabel(this)), m_script(new QPlainTextEdit(this))
@@ -25,8 +30,6 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     m_list->setWordWrap(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_idsNote->setObjectName(QStringLiteral("IdsNote"));
-    m_idsNote->setText(
-        QStringLiteral("The ids were not checked against the game database: Orvane is not connected to it."));
     m_idsNote->setWordWrap(true);
     m_script->setObjectName(QStringLiteral("ScriptText"));
     m_script->setReadOnly(true);
@@ -84,12 +87,15 @@ void TPreviewForm::refreshNow()
                 allAsked = false;
         }
     }
-    m_idsNote->setText(!m_context || !m_context->gameIds
-                           ? QStringLiteral("The ids were not checked against the game database: Orvane is not "
-                                            "connected to it.")
-                           : QStringLiteral("Some ids were not checked against the game database yet: they are "
-                                            "being read."));
-    m_idsNote->setVisible(!allAsked);
+    // Without ids, one line; with them, a line for each role they could not check, and one for
+    // ids still being read.
+    QStringList lines = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
+    if (!m_context || !m_context->gameIds)
+        lines = QStringList{kNotConnected};
+    else if (!allAsked)
+        lines.append(QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
+    m_idsNote->setText(lines.join(QLatin1Char('\n')));
+    m_idsNote->setVisible(!lines.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
         m_list->addItem(QuestFindingLine(finding));

@@ -22,7 +22,8 @@ public:
 
     void setDecimalSeparator(QChar separator);
     // What the check knows beyond the quest, kept as given. Without one, and while it holds no
-    // game database ids, a line under the findings says the ids were not checked.
+    // game database ids, a line under the findings says the ids were not checked; with ids, one
+    // line for each of the quest's roles they could not check, and why.
     void setCheckContext(const QuestCheckContext& context);
     // Shows the quest given last, at once, without waiting for the pause in typing.
     void refreshNow();

@@ -2,6 +2,7 @@
 // quest folder with the same quest ID, the package of another quest in the quest's own folder,
 // and, with settings that reach the real game database, the ids it does not hold.
 
+#include "testdb.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -230,6 +231,58 @@ private slots:
         QVERIFY2(
             unreachable.err.startsWith("The ids were not checked against the game database: Connection Failure : "),
             unreachable.err.constData());
+    }
+
+    // A statement the server refuses leaves the roles read by it unchecked: stderr says which and
+    // why, and their ids are not called missing.
+    void rolesThatCouldNotBeChecked_data()
+    {
+        QTest::addColumn<QString>("change"); // in the scratch copy, $db standing for it
+        QTest::addColumn<QByteArray>("told");
+        QTest::newRow("a table refused")
+            << "DROP TABLE $db.weapon"
+            << QByteArray("Reward items were not checked against the game database: Table '$db.weapon' doesn't "
+                          "exist\n");
+        // The id is asked for by name: a table without that column is refused by the server.
+        QTest::newRow("id column renamed")
+            << "ALTER TABLE $db.etcitem RENAME COLUMN item_id TO its_id"
+            << QByteArray("Quest items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n"
+                          "Reward items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n"
+                          "Exchange reward items were not checked against the game database: Unknown column "
+                          "'item_id' in 'WHERE'\n"
+                          "Needed items were not checked against the game database: Unknown column 'item_id' in "
+                          "'WHERE'\n");
+    }
+    void rolesThatCouldNotBeChecked()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, told);
+        const std::optional<testdb::Login> admin = testdb::adminLogin();
+        TESTDB_REQUIRE(admin);
+        testdb::ScratchDatabase scratch(*admin);
+        scratch.execIn(change);
+        QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+        const QString draft = example({{"xp", "0"}}, "unchecked.json");
+        QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
+        QJsonArray rewards = json.value("rewards").toArray();
+        QJsonObject reward = rewards.at(0).toObject();
+        reward.insert("rewardItem", "Phantom_Blade ( 99234 )");
+        rewards[0] = reward;
+        json.insert("rewards", rewards);
+        QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
+        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
+        const testdb::Login login = scratch.login();
+        QVERIFY(writeFile(config, QStringLiteral("hostname=%1:%2\r\ndbname=%3\r\nadmin=%4\r\npass=%5\r\npath=\r\n")
+                                      .arg(login.host)
+                                      .arg(login.port)
+                                      .arg(login.database, login.user, login.password)
+                                      .toUtf8()));
+        const Run checked = orvane({"check", draft, "--config", config}, home());
+        QCOMPARE(checked.err, told.replace("$db", scratch.name().toUtf8()));
+        QVERIFY2(!checked.out.contains("is not in the game database"), checked.out.constData());
+        QCOMPARE(checked.exitCode, 1); // the example's own findings
     }
 
     // Each entry's id is looked up in the rows of the lookup whose window offers that entry, so

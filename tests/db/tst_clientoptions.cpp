@@ -87,15 +87,22 @@ void TestClientOptions::parses_data()
     all.key = "/etc/orvane/client-key.pem";
     all.crl = "/etc/orvane/revoked.pem";
     all.crlPath = "/etc/orvane/crls";
-    all.cipher = "ECDHE-RSA-AES256-GCM-SHA384";
+    all.cipher = "TLS_AES_256_GCM_SHA384";
     all.tlsVersion = "TLSv1.2,TLSv1.3";
     all.verifyServerCert = true;
     QTest::newRow("every option") << QByteArray("[orvane]\nssl-capath=/etc/ssl/certs\nssl-cert=/etc/orvane/client.pem\n"
                                                 "ssl-key=/etc/orvane/client-key.pem\nssl-crl=/etc/orvane/revoked.pem\n"
                                                 "ssl-crlpath=/etc/orvane/crls\n"
-                                                "ssl-cipher=ECDHE-RSA-AES256-GCM-SHA384\n"
+                                                "ssl-cipher=TLS_AES_256_GCM_SHA384\n"
                                                 "tls-version=TLSv1.2,TLSv1.3\nssl-verify-server-cert\n")
                                   << all;
+    ClientTlsOptions tls12;
+    tls12.cipher = "ECDHE-RSA-AES256-GCM-SHA384";
+    tls12.tlsVersion = "TLSv1.2";
+    QTest::newRow("TLS 1.2 cipher with TLS 1.2 alone")
+        << QByteArray("[orvane]\nssl-cipher=ECDHE-RSA-AES256-GCM-SHA384\ntls-version=TLSv1.2\n") << tls12;
+    QTest::newRow("byte order mark before the group")
+        << QByteArray("\xEF\xBB\xBF[orvane]\nssl-ca=/etc/ssl/ca.pem\nssl-verify-server-cert\n") << on;
 }
 
 void TestClientOptions::parses()
@@ -156,6 +163,31 @@ void TestClientOptions::refuses_data()
                                          << "Client option file client.cnf: ssl-verify-server-cert is on, but no "
                                             "ssl-ca or ssl-capath names the CA to check the server's certificate "
                                             "against";
+    QTest::newRow("certificate without its key")
+        << QByteArray("[orvane]\nssl-ca=/c/ca.pem\nssl-cert=/c/client.pem\n")
+        << "Client option file client.cnf, line 3: ssl-cert needs ssl-key, the key of that certificate";
+    QTest::newRow("key without its certificate")
+        << QByteArray("[orvane]\nssl-key=/c/client-key.pem\nssl-ca=/c/ca.pem\n")
+        << "Client option file client.cnf, line 2: ssl-key needs ssl-cert, the certificate of that key";
+    QTest::newRow("CRL without a CA") << QByteArray("[orvane]\n# revoked\nssl-crl=/c/revoked.pem\n")
+                                      << "Client option file client.cnf, line 3: ssl-crl takes effect only with "
+                                         "ssl-ca or ssl-capath, which name the CA the server's certificate is checked "
+                                         "against";
+    QTest::newRow("CRL folder without a CA") << QByteArray("[orvane]\nssl-crlpath=/c/crls\n")
+                                             << "Client option file client.cnf, line 2: ssl-crlpath takes effect only "
+                                                "with ssl-ca or ssl-capath, which name the CA the server's certificate "
+                                                "is checked against";
+    QTest::newRow("TLS 1.2 cipher that TLS 1.3 would ignore")
+        << QByteArray("[orvane]\nssl-cipher=ECDHE-RSA-AES256-GCM-SHA384\n")
+        << "Client option file client.cnf, line 2: ssl-cipher \"ECDHE-RSA-AES256-GCM-SHA384\" chooses among TLS 1.2 "
+           "ciphers only, and a server of TLS 1.3 would use its own: add tls-version=TLSv1.2";
+    QTest::newRow("unknown cipher") << QByteArray("[orvane]\ntls-version=TLSv1.2\nssl-cipher=ECDHE-RSA-AES257-GCM\n")
+                                    << "Client option file client.cnf, line 3: ssl-cipher \"ECDHE-RSA-AES257-GCM\" "
+                                       "names a cipher the TLS library does not know";
+    QTest::newRow("unknown TLS 1.3 suite among known ones")
+        << QByteArray("[orvane]\nssl-cipher=TLS_AES_256_GCM_SHA384:TLS_AES_512_GCM\n")
+        << "Client option file client.cnf, line 2: ssl-cipher \"TLS_AES_256_GCM_SHA384:TLS_AES_512_GCM\" names a "
+           "cipher the TLS library does not know";
     QTest::newRow("TLS version the library has no name for")
         << QByteArray("[orvane]\ntls-version=TLSv1.2,TLS1.3\n")
         << "Client option file client.cnf: tls-version takes TLSv1.2, TLSv1.3 or both, not \"TLSv1.2,TLS1.3\"";
@@ -177,15 +209,18 @@ void TestClientOptions::namedFilesMustBeReadable_data()
     QTest::addColumn<QString>("error");   // DIR and FILE stand for the folder and client.cnf
     QTest::newRow("no client.cnf") << QByteArray() << "file" << QString();
     QTest::newRow("everything there") << QByteArray("[orvane]\nssl-ca=DIR/ca.pem\nssl-capath=DIR\nssl-cert=DIR/ca.pem\n"
-                                                    "ssl-verify-server-cert\n")
+                                                    "ssl-key=DIR/ca.pem\nssl-verify-server-cert\n")
                                       << "file" << QString();
     QTest::newRow("CA missing") << QByteArray("[orvane]\nssl-ca=DIR/missing.pem\nssl-verify-server-cert\n") << "file"
                                 << "Client option file FILE: ssl-ca \"DIR/missing.pem\" cannot be read: File not found";
     QTest::newRow("CA is a FIFO") << QByteArray("[orvane]\nssl-ca=DIR/fifo\nssl-verify-server-cert\n") << "file"
                                   << "Client option file FILE: ssl-ca \"DIR/fifo\" cannot be read: Not a regular file";
-    QTest::newRow("key is a folder") << QByteArray("[orvane]\nssl-key=DIR\n") << "file"
-                                     << "Client option file FILE: ssl-key \"DIR\" cannot be read: File access denied";
-    QTest::newRow("CRL missing") << QByteArray("[orvane]\nssl-crl=DIR/revoked.pem\n") << "file"
+    QTest::newRow("key is a folder") << QByteArray("[orvane]\nssl-cert=DIR/ca.pem\nssl-key=DIR\n") << "file"
+                                     << "Client option file FILE: ssl-key \"DIR\" is a folder, not a file";
+    QTest::newRow("CA is a folder") << QByteArray("[orvane]\nssl-ca=DIR\nssl-verify-server-cert\n") << "file"
+                                    << "Client option file FILE: ssl-ca \"DIR\" is a folder, not a file (ssl-capath "
+                                       "names a folder of CA certificates)";
+    QTest::newRow("CRL missing") << QByteArray("[orvane]\nssl-ca=DIR/ca.pem\nssl-crl=DIR/revoked.pem\n") << "file"
                                  << "Client option file FILE: ssl-crl \"DIR/revoked.pem\" cannot be read: File not "
                                     "found";
     QTest::newRow("CA folder is a file") << QByteArray("[orvane]\nssl-capath=DIR/ca.pem\nssl-verify-server-cert\n")

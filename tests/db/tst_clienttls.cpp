@@ -110,6 +110,12 @@ private slots:
         QTest::newRow("TLS version chosen")
             << true << "localhost" << QByteArray("[orvane]\nssl-ca=CA\nssl-verify-server-cert\ntls-version=TLSv1.2\n")
             << QString() << "TLSv1.2";
+        // A TLS 1.2 cipher takes effect with TLS 1.2 alone (the file refuses it otherwise).
+        QTest::newRow("TLS 1.2 cipher chosen")
+            << true << "localhost"
+            << QByteArray("[orvane]\nssl-ca=CA\nssl-verify-server-cert\ntls-version=TLSv1.2\n"
+                          "ssl-cipher=ECDHE-RSA-AES128-GCM-SHA256\n")
+            << QString() << "TLSv1.2:ECDHE-RSA-AES128-GCM-SHA256";
     }
 
     void certificateCheck()
@@ -138,8 +144,11 @@ private slots:
         QCOMPARE(errors, QStringList());
         QVERIFY(client.Connected());
         QVERIFY(!status(client, "Ssl_cipher").isEmpty());
+        // "VERSION" or "VERSION:CIPHER"
         if (!tlsVersion.isEmpty())
-            QCOMPARE(status(client, "Ssl_version"), tlsVersion);
+            QCOMPARE(status(client, "Ssl_version"), tlsVersion.section(u':', 0, 0));
+        if (tlsVersion.contains(u':'))
+            QCOMPARE(status(client, "Ssl_cipher"), tlsVersion.section(u':', 1));
     }
 };
 

@@ -3,6 +3,7 @@
 // answers and against fake servers that answer a byte at a time, and a fake server that asks
 // for the password in clear text.
 
+#include "fakeserver.h"
 #include "mysqlclient.h"
 #include "testfiles.h"
 #include "timelimit.h"
@@ -172,12 +173,7 @@ def drip(conn, data):
         time.sleep(step)
 
 # CONNECT_WITH_DB, PROTOCOL_41, SECURE_CONNECTION, PLUGIN_AUTH, as a MariaDB server; no SSL.
-caps = 0x8 | 0x200 | 0x8000 | 0x80000
-scramble = b"abcdefghijklmnopqrst"
-greeting = packet(0, bytes([10]) + b"5.5.5-10.11.0-MariaDB\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
-                  + struct.pack("<H", caps & 0xFFFF) + bytes([33]) + struct.pack("<H", 2)
-                  + struct.pack("<H", caps >> 16) + bytes([21]) + b"\0" * 10 + scramble[8:] + b"\0"
-                  + b"mysql_native_password\0")
+greeting = mariadb_greeting(0x8 | 0x200 | 0x8000 | 0x80000)
 ok = b"\0\0\0\2\0\0\0"
 eof = b"\xfe\0\0\2\0"
 column = (text(b"def") + text(b"") + text(b"") + text(b"") + text(b"name") + text(b"") + bytes([0x0c])
@@ -202,64 +198,6 @@ while True:
         pass
     conn.close()
 )PY";
-
-// A python script run as a fake server on a port it chose and printed; killed with the object.
-class FakeServerProcess {
-public:
-    ~FakeServerProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    // Empty on success, else why it did not start.
-    QString start(const char* script, const QStringList& arguments)
-    {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            return QStringLiteral("python3 is needed for the fake server");
-        if (!m_dir.isValid())
-            return QStringLiteral("no scratch folder");
-        const QString path = m_dir.filePath(QStringLiteral("fakeserver.py"));
-        if (!writeFile(path, script))
-            return QStringLiteral("cannot write the script");
-        m_process.start(python, QStringList{path} + arguments);
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(10000))
-            return QStringLiteral("the fake server did not start");
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0 ? QString() : QStringLiteral("the fake server named no port");
-    }
-    int port() const { return m_port; }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
-
-// XDG_CONFIG_HOME pointed at a scratch folder for as long as the object lives, so that the
-// client option file is the test's own (or none).
-class ScratchConfigHome {
-public:
-    ScratchConfigHome() : m_saved(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
-    }
-    ~ScratchConfigHome() { qputenv("XDG_CONFIG_HOME", m_saved); }
-    ScratchConfigHome(const ScratchConfigHome&) = delete;
-    ScratchConfigHome& operator=(const ScratchConfigHome&) = delete;
-    bool writeOptions(const QByteArray& text)
-    {
-        return m_dir.isValid() && QDir().mkpath(QFileInfo(clientOptionFile()).path()) &&
-               writeFile(clientOptionFile(), text);
-    }
-    QString path() const { return m_dir.path(); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-};
 
 } // namespace
 

@@ -119,6 +119,9 @@ private slots:
         QVERIFY2(names.errors()[0].startsWith("Query Failure : ") && names.errors()[0].contains("weapon"),
                  qPrintable(names.errors()[0]));
         QVERIFY(!names.holds(Lookup::RewardWeapon, "9200"));
+        QVERIFY(!names.isRead(Lookup::RewardWeapon) && names.isRead(Lookup::RewardArmor));
+        QCOMPARE(QStringLiteral("Query Failure : ") + names.whyNotRead(Lookup::RewardWeapon), names.errors()[0]);
+        QCOMPARE(names.whyNotRead(Lookup::RewardArmor), QString());
         QVERIFY(names.holds(Lookup::RewardArmor, "9100"));
         QVERIFY(client.Connected());
 

@@ -26,6 +26,7 @@ private slots:
     void fieldValue();
     void fieldTextsAreUtf8Bytes();
     void chainThreeLinksDeep();
+    void slowRoutineIsNotTimed();
     void closeInsideCompletionDropsTheQueue();
     void lostConnection_data();
     void lostConnection();
@@ -275,6 +276,31 @@ void TestMySQLClient::chainThreeLinksDeep()
     link(1);
     QCOMPARE(seen, QStringList({"link 1 read 1 rows=1", "link 2 read 2 rows=1", "link 3 read 3 rows=1",
                                 "link 3 done, now 3", "link 2 done, now 3", "link 1 done, now 3"}));
+}
+
+// The limits time the server, not the routines: a routine that takes longer than them (a message
+// the user reads) leaves its connection working, for the statement it runs and for later ones.
+void TestMySQLClient::slowRoutineIsNotTimed()
+{
+    auto client = openClient();
+    client->ReadTimeout = 1;
+    client->WriteTimeout = 1;
+    QStringList seen;
+    client->Query()->Add(
+        QStringLiteral("SELECT 1 AS n"), "Search 1",
+        [&](QObject*) {
+            QTest::qSleep(1500);
+            client->Query()->Add(
+                QStringLiteral("SELECT 2 AS n"), "Search 1",
+                [&](QObject*) { seen << QStringLiteral("inner %1").arg(client->Query()->FieldValue(0, "n")); },
+                [&](QObject*, const QString& msg) { seen << QStringLiteral("inner failed: ") + msg; });
+            client->Execute();
+            seen << QStringLiteral("outer done");
+        },
+        [&](QObject*, const QString& msg) { seen << QStringLiteral("outer failed: ") + msg; });
+    client->Execute();
+    QCOMPARE(seen, QStringList({"inner 2", "outer done"}));
+    QVERIFY(client->Connected());
 }
 
 void TestMySQLClient::closeInsideCompletionDropsTheQueue()

@@ -289,6 +289,24 @@ private slots:
         QCOMPARE(findings(f).contains(missing), !switched);
     }
 
+    // A table the database refuses to read leaves its roles unchecked: the line under the findings
+    // says which and why, and the ids of that table are not called missing.
+    void connectedPreviewSaysWhichRolesWereNotChecked()
+    {
+        const std::optional<testdb::Login> admin = testdb::adminLogin();
+        TESTDB_REQUIRE(admin);
+        testdb::ScratchDatabase scratch(*admin);
+        scratch.execIn("DROP TABLE $db.weapon");
+        QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+        TForm1& f = showExample(scratch.login(), QStringLiteral("Phantom_Blade ( 99234 )"));
+        QCOMPARE(findings(f).filter(QStringLiteral("game database")), QStringList());
+        QVERIFY(idsNoteShown(f));
+        QCOMPARE(f.previewForm()->findChild<QLabel*>(QStringLiteral("IdsNote"))->text(),
+                 QStringLiteral("Reward items were not checked against the game database: Table '%1.weapon' doesn't "
+                                "exist")
+                     .arg(scratch.name()));
+    }
+
     void unconnectedPreviewSaysIdsWereNotChecked()
     {
         TForm1& f = showExample(std::nullopt, QStringLiteral("Phantom_Blade ( 99234 )"));
