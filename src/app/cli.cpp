@@ -52,6 +52,7 @@ struct Options {
     QChar separator;
     bool strict = false;
     bool replace = false;
+    int wait = FolderLockWait().seconds;
 };
 
 // Parses "SUBCOMMAND DRAFT.json [options]"; returns false after printing why not.
@@ -74,12 +75,18 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
                                           QStringLiteral("Refuse to compile a quest that the server would not load."));
     const QCommandLineOption replaceOption(
         QStringLiteral("replace"), QStringLiteral("Replace the package of another quest in the quest's folder."));
+    const QCommandLineOption waitOption(
+        QStringLiteral("wait"),
+        QStringLiteral("Wait up to SECONDS for another compile of the quest's folder (default: %1).")
+            .arg(FolderLockWait().seconds),
+        QStringLiteral("SECONDS"));
     parser.addOption(separatorOption);
     parser.addOption(pathOption);
     parser.addOption(configOption);
     if (compiling) {
         parser.addOption(strictOption);
         parser.addOption(replaceOption);
+        parser.addOption(waitOption);
     }
     parser.process(app);
 
@@ -100,6 +107,14 @@ bool parseOptions(QCoreApplication& app, const QString& command, bool compiling,
     if (compiling) {
         options.strict = parser.isSet(strictOption);
         options.replace = parser.isSet(replaceOption);
+        if (parser.isSet(waitOption)) {
+            bool ok = false;
+            options.wait = parser.value(waitOption).toInt(&ok);
+            if (!ok || options.wait < 0 || options.wait > 24 * 3600) {
+                std::fprintf(stderr, "--wait takes a number of seconds from 0 to 86400\n");
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -229,9 +244,16 @@ int compileCommand(QCoreApplication& app, Options& options)
     QString packageFolder;
     QString triedFolder;
     std::optional<QuestPlace> refusedAt;
+    FolderLockWait wait;
+    wait.seconds = options.wait;
+    // Said at once, not with the boxes after the compile: the wait may be long.
+    wait.waiting = [](const QString& folder) {
+        std::fprintf(stderr, "Waiting for another compile of %s\u2026\n", folder.toLocal8Bit().constData());
+        std::fflush(stderr);
+    };
     Messages::guarded([&] {
         try {
-            written = CompileQuest(plan, path, options.replace, &refusedAt);
+            written = CompileQuest(plan, path, options.replace, &refusedAt, wait);
         } catch (const EInOutError& e) {
             if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
                 triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();

@@ -111,7 +111,7 @@ int importCommand(QCoreApplication& app)
     if (parser.isSet(outputOption)) {
         const QString path = parser.value(outputOption);
         try {
-            writeFileAtomically(path, draft, 0666);
+            writeFileAtomically(path, draft, 0666, SpecialFiles::ThroughLinks);
         } catch (const EInOutError& e) {
             printLine(stderr, path + QStringLiteral(": ") + e.text());
             return Failed;

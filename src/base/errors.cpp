@@ -45,14 +45,16 @@ EInOutError EInOutError::fromErrno(int err, Operation op)
     case EACCES:
     case EPERM:
     case EISDIR: // a folder where a file should be is refused, as a locked file would be
-    case EROFS:
         return EInOutError(5);
+    case EROFS: // denied all the same, but no permission would help
+        return EInOutError(5, QStringLiteral("File access denied (read-only file system)"));
     case ENOSPC:
     case EDQUOT:
         return EInOutError(101);
     case EFBIG: // past the file size limit (ulimit -f), or the file system's largest file
         return EInOutError(EFBIG, QStringLiteral("File too large"));
     default:
-        return EInOutError(err);
+        // Its own text: an errno such as EIO (5) is not the program's error number 5.
+        return EInOutError(err, QStringLiteral("I/O error %1").arg(err));
     }
 }

@@ -252,7 +252,8 @@ bool IsWholeNumberText(QStringView text)
 bool IsScriptNumber(QStringView text, EngineRange range)
 {
     QStringView digits = text;
-    if (!digits.isEmpty() && (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
+    if (range == EngineRange::Int && !digits.isEmpty() &&
+        (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
         digits = digits.sliced(1);
     if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsAsciiDigit))
         return false;
@@ -260,16 +261,14 @@ bool IsScriptNumber(QStringView text, EngineRange range)
         return false;
     bool fits = false;
     const qlonglong value = text.toLongLong(&fits);
-    return fits && (range == EngineRange::Long ||
-                    (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()));
+    return fits && value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
 QString ScriptNumberRule(EngineRange range)
 {
     return range == EngineRange::Int
                ? QStringLiteral("decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647")
-               : QStringLiteral("decimal digits, an optional sign, no leading zero, -9223372036854775808 to "
-                                "9223372036854775807");
+               : QStringLiteral("decimal digits without a sign, no leading zero, 0 to 2147483647");
 }
 
 int32_t StrToInt(const QString& text)
@@ -285,4 +284,60 @@ int32_t StrToInt(const QString& text)
             notAnInteger(text);
     }
     return int32_t(number->negative ? -value : value);
+}
+
+std::optional<qint64> PythonWholeNumber(QStringView text)
+{
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\f');
+    };
+    qsizetype at = 0, end = text.size();
+    while (at < end && blank(text[at]))
+        ++at;
+    while (end > at && blank(text[end - 1]))
+        --end;
+    bool negative = false;
+    if (at < end && (text[at] == QLatin1Char('-') || text[at] == QLatin1Char('+'))) {
+        negative = text[at] == QLatin1Char('-');
+        ++at;
+        while (at < end && blank(text[at]))
+            ++at;
+    }
+    if (end > at && (text[end - 1] == QLatin1Char('L') || text[end - 1] == QLatin1Char('l')))
+        --end;
+    QStringView digits = text.sliced(at, end - at);
+    if (digits.isEmpty() || !IsAsciiDigit(digits.front()))
+        return std::nullopt;
+    int base = 10;
+    if (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
+        const QChar p = digits[1].toLower();
+        base = p == QLatin1Char('x') ? 16 : p == QLatin1Char('o') ? 8 : p == QLatin1Char('b') ? 2 : 0;
+        if (base == 0) {
+            base = 8; // 0650 is octal: Python 2 reads 424
+            digits = digits.sliced(1);
+        } else {
+            digits = digits.sliced(2);
+            if (digits.isEmpty())
+                return std::nullopt;
+        }
+    }
+    quint64 value = 0;
+    for (const QChar c : digits) {
+        const int d = IsAsciiDigit(c) ? c.unicode() - '0'
+                      : (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+                          ? c.toLower().unicode() - 'a' + 10
+                          : 99;
+        if (d >= base)
+            return std::nullopt;
+        value = value * quint64(base) + quint64(d);
+        if (value > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+    }
+    return negative ? -qint64(value) : qint64(value);
+}
+
+bool SameQuestId(QStringView a, QStringView b)
+{
+    const std::optional<qint64> x = PythonWholeNumber(a);
+    return x && x == PythonWholeNumber(b);
 }

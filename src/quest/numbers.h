@@ -40,12 +40,24 @@ std::optional<WholeNumber> ReadWholeNumber(QStringView text);
 // True for a text StrToInt reads as a whole number, whatever its size.
 bool IsWholeNumberText(QStringView text);
 
-// Where the script hands a number to the game server's engine: a Java int or a Java long.
-enum class EngineRange { Int, Long };
+// Where the script hands a number to the game server's engine. Every engine that loads these
+// scripts takes a Java int there (some take a long for XP or a count, none needs one), and an id
+// names a game object, never negative: a sign before it would make "getCount_+9301" of it.
+enum class EngineRange { Int, Id };
 // A text the script can take as code in a number's place and read as the number the operator
-// meant: decimal digits with an optional sign, no leading zero (Python 2 reads 010 as 8), within
-// the engine's range. Hexadecimal forms are not: to Python "XCAFE" is a name and 0x1f and 0X1F
-// name two functions.
+// meant: decimal digits, an optional sign (none for an id), no leading zero (Python 2 reads 010
+// as 8), within the Java int range. Hexadecimal forms are not: to Python "XCAFE" is a name and
+// 0x1f and 0X1F name two functions.
 bool IsScriptNumber(QStringView text, EngineRange range);
 // What IsScriptNumber takes, as a refusal says it.
 QString ScriptNumberRule(EngineRange range);
+
+// A whole number as Python 2 reads it in a script's code: blanks, one optional sign, then 0,
+// decimal digits without a leading zero, octal digits after 0 or 0o, hexadecimal after 0x, binary
+// after 0b, and an optional L. None for anything else Python would not read as a number, and for
+// one beyond 64 bits.
+std::optional<qint64> PythonWholeNumber(QStringView text);
+
+// Whether two quest IDs, as their scripts write them, are one quest as the script's Python reads
+// them (650, 0x28A and 650L are one; 0650 is 424; x28A, which Python cannot read, is none).
+bool SameQuestId(QStringView a, QStringView b);

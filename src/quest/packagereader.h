@@ -73,22 +73,53 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
 // too. Throws PackageError.
 ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator);
 
-// The quest a script declares in its quest line, QUEST     = Quest(ID,"NAME", "NAME"), the line the
-// game server makes the quest of. Read from that line alone, wherever it stands and whatever the
-// rest of the script holds, so that a package edited by hand still tells which quest it is.
+// The quest a script declares in its quest line, the line the game server makes the quest of:
+// QUEST     = Quest(ID,"NAME", "NAME") as the compile writes it, or any line Python reads as the
+// same call (other blanks or tabs, single quotes, a description of its own, a comment after it).
+// Read from that line alone, wherever it stands and whatever the rest of the script holds, so
+// that a package edited by hand still tells which quest it is.
 struct QuestLine {
     QString id; // as the script writes it
     QString name;
 };
 
-// The first quest line of a script: a whole line (CR LF, LF or the end after it) whose name
-// stands twice, alike; none when there is no such line.
+// The first quest line of a script, its lines ended as Python ends them (CR LF, LF or CR); none
+// when there is no such line.
 std::optional<QuestLine> findQuestLine(QByteArrayView script);
+
+// What a package folder's __init__.py tells of the quest it is.
+struct PackageScript {
+    enum class Kind {
+        None,       // no __init__.py there
+        Quest,      // a script with a quest line (quest)
+        NoQuest,    // a script without one
+        Link,       // a symbolic link (target), not followed
+        Special,    // a folder, a FIFO, a device: no script to read
+        Unreadable, // why
+    };
+    Kind kind = Kind::None;
+    QuestLine quest;
+    int moreQuests = 0; // calls of Quest( on other lines: each makes one more quest
+    QString target;     // of a link
+    QString why;        // of an unreadable one
+};
+PackageScript readPackageScript(const QString& folder);
 
 // The quest line of a package folder's __init__.py; none when there is no such file, when it is a
 // symbolic link, not a regular file, larger than MaxPackageFileBytes or unreadable, or when it has
 // no quest line.
 std::optional<QuestLine> packageQuestLine(const QString& folder);
+
+// The entries of a package folder besides its four files, by name, a folder's with "/" after it
+// and control characters as \xNN: the game server may run them with the script (a sys.py is
+// imported in place of sys, a compiled __init__$py.class in place of the script).
+QStringList PackageOtherEntries(const QString& folder);
+
+// What the import and the listing say of them.
+QString OtherEntriesNote(const QStringList& others);
+
+// "sys.py, org/ and notes.txt".
+QString NamedList(const QStringList& names);
 
 // The entries a selection window would offer for an entry's role and id, in its order (for the
 // main window's lookups: "Toad_Skin ( 9001 )"); empty when the game database does not hold it.

@@ -63,8 +63,8 @@ std::optional<Problem> questIdProblem(const QString& text)
 constexpr int MethodLimit = 65535;
 // Bytes of Java code a line of each kind compiles to at most in Jython 2.7, read off the compiled
 // classes: every name and number a wide constant load (the constant pool is past 256 entries),
-// quantities Python longs, and in the if/elif and "and" chains the wide jumps a method beyond
-// 32 KB needs.
+// quantities as wide as Python longs (wider than the ints they are held to), and in the if/elif
+// and "and" chains the wide jumps a method beyond 32 KB needs.
 struct ScriptCost {
     static constexpr int Base = 600;         // imports, the quest class, states and the like; 505 without rows
     static constexpr int Binding = 24;       // NAME = 123
@@ -589,15 +589,21 @@ private:
     // quest's ID is silently dropped, or drops this one. The quest's own folder is replaced.
     void checkQuestFolder()
     {
-        bool ok = false;
-        const int id = refused({Area::Id, 0, -1}) ? 0 : parsedQuestId(q.Id, &ok);
-        if (!ok)
-            return;
         const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        // Jython runs a compiled class beside the script in its place while it looks newer.
+        for (const FolderQuest& other : m_context.folderQuests) {
+            if (other.folder == own && other.compiledClass)
+                m_findings.append(
+                    {Severity::WillMisbehave, Area::Name, 0, -1,
+                     QStringLiteral("the server may run the compiled __init__$py.class instead of this script")});
+        }
+        // IDs meet as the script's Python reads them: 0x28A and 650L are 650, 0650 is 424, and an
+        // ID it cannot read (x28A, $28A) is no quest's.
+        if (refused({Area::Id, 0, -1}) || !PythonWholeNumber(q.Id))
+            return;
         QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
-            bool otherOk = false;
-            if (other.folder != own && parsedQuestId(other.id, &otherOk) == id && otherOk)
+            if (other.folder != own && SameQuestId(other.id, q.Id))
                 others.append(other.folder);
         }
         // By folder, whatever order the quest folder lists them in.
@@ -611,20 +617,6 @@ private:
                                               .arg(q.Id.trimmed(), folder)};
             f.otherQuest = true;
             m_findings.append(f);
-        }
-    }
-
-    // A quest ID as the server reads it from the script; the forms Python reads otherwise are
-    // told about elsewhere.
-    static int parsedQuestId(const QString& text, bool* ok)
-    {
-        try {
-            const int id = StrToInt(text);
-            *ok = true;
-            return id;
-        } catch (const EConvertError&) {
-            *ok = false;
-            return 0;
         }
     }
 
@@ -661,8 +653,8 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
     // An entry typed without its id is told as that, not by what the cut of a missing id gives.
     const auto entry = [&](const Place& place, const QString& what, const QuestNames::Entry& e, const QString& pick) {
         if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
-            if (!IsScriptNumber(e.id, EngineRange::Int))
-                notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Int);
+            if (!IsScriptNumber(e.id, EngineRange::Id))
+                notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Id);
             return;
         }
         refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + *e.text +
@@ -671,8 +663,7 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
     const QString lookUp = QStringLiteral("pick it with \"L\"");
     number({Area::MinLevel, 0, -1}, QString(), q.MinLevel, EngineRange::Int);
     if (q.GiveXp) {
-        // The engine takes the experience as a Java long and the skill points as an int.
-        number({Area::Xp, 0, -1}, QString(), q.Xp, EngineRange::Long);
+        number({Area::Xp, 0, -1}, QString(), q.Xp, EngineRange::Int);
         number({Area::Sp, 0, -1}, QString(), q.Sp, EngineRange::Int);
     }
     for (qsizetype r = 0; r < q.Drops.size(); ++r) {
@@ -685,9 +676,9 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
         const int n = int(r) + 1;
         entry({Area::Rewards, n, 0}, QStringLiteral("quest item"), names.rewardQuestItem(r),
               QStringLiteral("choose it in the list of quest items"));
-        number({Area::Rewards, n, 1}, QStringLiteral("quest item quantity"), row.QuestItemCount, EngineRange::Long);
+        number({Area::Rewards, n, 1}, QStringLiteral("quest item quantity"), row.QuestItemCount, EngineRange::Int);
         entry({Area::Rewards, n, 2}, QStringLiteral("reward item"), names.rewardItem(r), lookUp);
-        number({Area::Rewards, n, 3}, QStringLiteral("reward quantity"), row.RewardItemCount, EngineRange::Long);
+        number({Area::Rewards, n, 3}, QStringLiteral("reward quantity"), row.RewardItemCount, EngineRange::Int);
     }
     for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
         entry({Area::Starters, int(i) + 1, 0}, QString(), names.starter(i), QStringLiteral("pick it with \"List\""));
@@ -697,10 +688,10 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
         entry({Area::Exchanges, n, 0}, QStringLiteral("NPC"), names.exchangeNpc(r), lookUp);
         if (!row.ItemNeeded.isEmpty()) {
             entry({Area::Exchanges, n, 1}, QStringLiteral("needed item"), names.exchangeNeeded(r), lookUp);
-            number({Area::Exchanges, n, 2}, QStringLiteral("needed quantity"), row.ItemNeededCount, EngineRange::Long);
+            number({Area::Exchanges, n, 2}, QStringLiteral("needed quantity"), row.ItemNeededCount, EngineRange::Int);
         }
         entry({Area::Exchanges, n, 3}, QStringLiteral("reward item"), names.exchangeReward(r), lookUp);
-        number({Area::Exchanges, n, 4}, QStringLiteral("reward quantity"), row.ItemRewardCount, EngineRange::Long);
+        number({Area::Exchanges, n, 4}, QStringLiteral("reward quantity"), row.ItemRewardCount, EngineRange::Int);
     }
     return found;
 }

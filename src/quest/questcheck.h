@@ -58,8 +58,9 @@ public:
 // A package in the quest folder, as far as the check needs it.
 struct FolderQuest {
     QString folder; // the folder's name in the quest folder
-    QString id;     // the quest ID as its script writes it
+    QString id;     // the quest ID as its script writes it; empty when it has no quest line
     QString name;
+    bool compiledClass = false; // a compiled __init__$py.class lies beside the script
 };
 
 // What the check may know beyond the quest: the game database's ids (null: ids are not checked

@@ -109,9 +109,16 @@ public:
         e.refusal = kept.value(QLatin1String("refusal")).toString();
         if (kept.contains(QLatin1String("changed")))
             e.changed = QDateTime::fromSecsSinceEpoch(kept.value(QLatin1String("changed")).toInteger());
-        // An ID that no longer reads as a number would break the sorting: read the package again.
-        if (e.opened && !IsWholeNumberText(e.id))
-            return std::nullopt;
+        // An ID the compile would not take (one past 32 bits, one that is no number) cannot be
+        // this version's reading of the package: read it again.
+        if (e.opened) {
+            try {
+                if (StrToInt(e.id) < 1)
+                    return std::nullopt;
+            } catch (const EConvertError&) {
+                return std::nullopt;
+            }
+        }
         return e;
     }
 
@@ -180,6 +187,9 @@ QuestFolderEntry readEntry(const QString& path, const QString& folder, const str
     return e;
 }
 
+// Marks a folder name that is not UTF-8, shown with its bytes as \xNN.
+const QChar kNotUtf8(0xFFFF);
+
 // The folders in the quest folder (links to folders too; hidden ones not). Throws EInOutError
 // when it cannot be read.
 QStringList packageFolders(const QString& path)
@@ -194,8 +204,18 @@ QStringList packageFolders(const QString& path)
             continue; // ".", "..", and hidden ones
         struct stat info;
         const QByteArray child = encoded + '/' + d->d_name;
-        if (::stat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            folders.append(QFile::decodeName(d->d_name));
+        if (::stat(child.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        QString name = QFile::decodeName(d->d_name);
+        // A name that is not UTF-8 does not come back from its text: such a folder is told as
+        // it is, no quest's folder (the compile names folders in UTF-8).
+        if (QFile::encodeName(name) != QByteArrayView(d->d_name)) {
+            name = kNotUtf8;
+            for (const char c : QByteArrayView(d->d_name))
+                name += uchar(c) < 0x80 ? QString(QLatin1Char(c))
+                                        : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        }
+        folders.append(name);
     }
     ::closedir(dir);
     return folders;
@@ -207,9 +227,17 @@ QList<FolderQuest> QuestFolderIds(const QString& path)
 {
     QList<FolderQuest> quests;
     for (const QString& folder : packageFolders(path)) {
+        if (folder.startsWith(kNotUtf8))
+            continue; // no quest's folder, and not to be opened by its text
         // The compile asks before it replaces a package by the same reading of it.
-        if (const std::optional<QuestLine> quest = packageQuestLine(path + QLatin1Char('/') + folder))
-            quests.append({folder, quest->id, quest->name});
+        const QString package = path + QLatin1Char('/') + folder;
+        struct stat info;
+        const bool compiled =
+            ::lstat(QFile::encodeName(package + QStringLiteral("/__init__$py.class")).constData(), &info) == 0;
+        if (const std::optional<QuestLine> quest = packageQuestLine(package))
+            quests.append({folder, quest->id, quest->name, compiled});
+        else if (compiled)
+            quests.append({folder, QString(), QString(), true});
     }
     return quests;
 }
@@ -222,6 +250,14 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
     QList<QuestFolderEntry> entries;
     entries.reserve(folders.size());
     for (const QString& folder : std::as_const(folders)) {
+        if (folder.startsWith(kNotUtf8)) {
+            QuestFolderEntry e;
+            e.folder = folder.sliced(1);
+            e.refusal = QLatin1String(NotAPackage) + QStringLiteral("its folder's name is not UTF-8, which no quest's "
+                                                                    "folder has");
+            entries.append(e);
+            continue;
+        }
         const QString package = path + QLatin1Char('/') + folder + QLatin1Char('/');
         struct stat script = {};
         const QString signature = fileSignature(package + QStringLiteral("__init__.py"), &script) + QLatin1Char('|') +
@@ -230,12 +266,17 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
         if (!e)
             e = readEntry(path, folder, script);
         cache.keep(*e, signature);
+        // Not kept: an entry can come or go while both files stay as they were.
+        e->others = PackageOtherEntries(path + QLatin1Char('/') + folder);
         entries.append(*e);
     }
     cache.save();
 
-    // An opened package's ID is one the compile takes, so it reads as a number.
-    const auto questId = [](const QuestFolderEntry& e) { return StrToInt(e.id); };
+    // By the ID as the server reads it; IDs it cannot read ($1F) after those, by folder.
+    const auto questId = [](const QuestFolderEntry& e) {
+        const std::optional<qint64> id = PythonWholeNumber(e.id);
+        return std::pair(!id.has_value(), id.value_or(0));
+    };
     std::sort(entries.begin(), entries.end(), [&](const QuestFolderEntry& a, const QuestFolderEntry& b) {
         if (a.opened != b.opened)
             return a.opened;
@@ -257,9 +298,10 @@ QString QuestFolderCacheFile(const QString& path)
 QString QuestFolderLine(const QuestFolderEntry& e)
 {
     const QChar tab(QLatin1Char('\t'));
+    const QString others = e.others.isEmpty() ? QString() : tab + OtherEntriesNote(e.others);
     if (!e.opened)
-        return field(e.folder) + tab + e.refusal;
+        return field(e.folder) + tab + e.refusal + others;
     return field(e.folder) + tab + e.id + tab + e.name + tab + field(e.generator) + tab + QString::number(e.drops) +
            tab + QString::number(e.rewards) + tab + QString::number(e.starters) + tab + QString::number(e.exchanges) +
-           tab + isoTime(e.changed);
+           tab + isoTime(e.changed) + others;
 }

@@ -14,8 +14,9 @@ struct QuestFolderEntry {
     QString name;      // the quest's name
     QString generator; // "Orvane V 0.43 Beta", from the script's first generator line
     int drops = 0, rewards = 0, starters = 0, exchanges = 0;
-    QString refusal;   // why it cannot be opened
-    QDateTime changed; // the script's last change; invalid when there is no script
+    QString refusal;    // why it cannot be opened
+    QDateTime changed;  // the script's last change; invalid when there is no script
+    QStringList others; // the folder's entries besides the four files (PackageOtherEntries)
 };
 
 // Every folder in the quest folder (links to folders too, hidden ones not), each read as "Open
@@ -33,11 +34,13 @@ QString QuestFolderCacheFile(const QString& path);
 
 // One line, fields separated by tabs: folder, quest ID, quest name, generator, the numbers of
 // drop, reward, starter and exchange rows, and the script's last change (ISO 8601, local time
-// with its offset). A package that cannot be opened: folder and why.
+// with its offset). A package that cannot be opened: folder and why. A folder that holds more
+// than the four files gets one field more, which names the others.
 QString QuestFolderLine(const QuestFolderEntry& entry);
 
 // The quest ID and name that each package of the quest folder declares, for the check to meet
 // the quest's ID (it passes over the quest's own folder): only the script's quest line is read,
 // so a folder of thousands of packages costs little. A folder without such a line is passed
-// over. Throws EInOutError when the quest folder cannot be read.
+// over, unless a compiled __init__$py.class lies in it. Throws EInOutError when the quest folder
+// cannot be read.
 QList<FolderQuest> QuestFolderIds(const QString& path);

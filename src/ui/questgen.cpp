@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
@@ -46,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -647,11 +649,29 @@ void TForm1::Button3Click()
     const QString question = CompileQuestion(QuestCheck(plan, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
+    // While another compile holds the quest's folder, a dialog says so and can cancel the wait;
+    // the window keeps painting meanwhile.
+    std::unique_ptr<QProgressDialog> waiting;
+    FolderLockWait wait;
+    wait.waiting = [this, &waiting](const QString& folder) {
+        waiting =
+            std::make_unique<QProgressDialog>(QStringLiteral("Waiting for another compile of %1\u2026").arg(folder),
+                                              QStringLiteral("Cancel"), 0, 0, this);
+        waiting->setObjectName(QStringLiteral("lockWaitDialog"));
+        waiting->setWindowTitle(QStringLiteral("Quest compilation"));
+        waiting->setWindowModality(Qt::WindowModal);
+        waiting->setMinimumDuration(0);
+        waiting->show();
+    };
+    wait.cancelled = [&waiting] {
+        QCoreApplication::processEvents();
+        return waiting && waiting->wasCanceled();
+    };
     std::optional<QuestPlace> refusedAt;
     bool compiled = false;
     Messages::guarded([&] {
         try {
-            compiled = CompileQuest(plan, m_settings.path, false, &refusedAt);
+            compiled = CompileQuest(plan, m_settings.path, false, &refusedAt, wait);
         } catch (const EConvertError& e) {
             // The box names the row and column its mark is on.
             if (!refusedAt || refusedAt->area != QuestArea::Drops)

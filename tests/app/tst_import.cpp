@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -213,8 +216,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(draft));
     }
 
-    // One line per package, sorted by quest ID; what cannot be opened last, with the reason;
-    // files and hidden folders are no packages.
+    // One line per package, sorted by quest ID as the server reads it, one it cannot read ($1F)
+    // after those; what cannot be opened last, with the reason; files and hidden folders are no
+    // packages.
     void listsTheQuestFolder()
     {
         const QString quests = m_dir->filePath(QStringLiteral("quests"));
@@ -238,10 +242,10 @@ private slots:
         const Run run = orvane({"list", quests}, home());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.out, QByteArray("Hex_Quest\t$1F\tHex Quest\tOrvane V 0.43 Beta\t1\t0\t0\t0\t2026-01-02T03:04:05Z\n"
-                                     "ToadHunt\t650\tToadHunt\tOrvane V 0.43 Beta\t3\t2\t1\t2\t2026-01-02T03:04:05Z\n"
+        QCOMPARE(run.out, QByteArray("ToadHunt\t650\tToadHunt\tOrvane V 0.43 Beta\t3\t2\t1\t2\t2026-01-02T03:04:05Z\n"
                                      "Kr\xc3\xb6tenjagd\t661\tKr\xc3\xb6tenjagd\tOrvane V 0.43 Beta\t3\t3\t1\t1\t"
                                      "2026-01-02T03:04:05Z\n"
+                                     "Hex_Quest\t$1F\tHex Quest\tOrvane V 0.43 Beta\t1\t0\t0\t0\t2026-01-02T03:04:05Z\n"
                                      "Broken\tNot a quest package Orvane can open: no __init__.py\n"
                                      "Edited\tNot a quest package Orvane can open: line 113: # mine\n"));
 
@@ -270,6 +274,74 @@ private slots:
         QVERIFY(QFile::setPermissions(home() + "/.cache/orvane", QFile::Permissions(0x7777)));
         QCOMPARE(orvane({"list", quests}, home()).out, changed);
         QVERIFY(readFile(cache).contains("\"name\":\"Planted\"")); // neither believed nor written
+    }
+
+    // What the listing cannot read as this version's listing would is read again, and a folder of
+    // any name is listed: an ID in the cache past 32 bits, a folder whose name is not UTF-8, and
+    // the entries beside a package's four files, which are named whether or not the cache has
+    // it.
+    void listsWhatItCannotTrust()
+    {
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const QByteArray first = orvane({"list", quests}, home()).out;
+        QVERIFY2(first.startsWith("ToadHunt\t650\t"), first.constData());
+        const QStringList kept = QDir(home() + "/.cache/orvane").entryList({"list-*.json"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString cache = home() + "/.cache/orvane/" + kept[0];
+        QVERIFY(readFile(cache).contains("\"id\":\"650\""));
+        QVERIFY(writeFile(cache, readFile(cache).replace("\"id\":\"650\"", "\"id\":\"99999999999\"")));
+        const Run overflow = orvane({"list", quests}, home());
+        QCOMPARE(overflow.exitCode, 0);
+        QCOMPARE(overflow.out, first);
+
+        const QByteArray latin1 = QFile::encodeName(quests) + "/Kr\xf6tenjagd";
+        QCOMPARE(::mkdir(latin1.constData(), 0755), 0);
+        QVERIFY(QDir().mkpath(quests + "/ToadHunt/org/keldor"));
+        QVERIFY(writeFile(quests + "/ToadHunt/sys.py", "import os\r\n"));
+        const Run listed = orvane({"list", quests}, home());
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out,
+                 first.chopped(1) +
+                     "\tThe package's folder also holds org/ and sys.py, which the game server may run with the "
+                     "script; compiled again, they stay as they are\n"
+                     "Kr\\xf6tenjagd\tNot a quest package Orvane can open: its folder's name is not UTF-8, which no "
+                     "quest's folder has\n");
+
+        const Run imported = orvane({"import", quests + "/ToadHunt"}, home());
+        QCOMPARE(imported.exitCode, 0);
+        QVERIFY2(imported.err.contains("The package's folder also holds org/ and sys.py"), imported.err.constData());
+    }
+
+    // An output that is a device or a FIFO is written into, never replaced by a regular file; a
+    // FIFO that no program reads is refused at once instead of stalling.
+    void importWritesIntoSpecialFiles()
+    {
+        const QString quests = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
+        const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const Run unread = orvane({"import", quests + "/ToadHunt", "-o", fifo}, home());
+        QCOMPARE(unread.exitCode, 1);
+        QCOMPARE(unread.err, (fifo + ": A FIFO that no program reads: nothing was written\n").toUtf8());
+        QVERIFY(QFileInfo(fifo).isFile() == false);
+
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        // A device of its own, in the test's folder: the null device's numbers.
+        const QString device = m_dir->filePath(QStringLiteral("null"));
+        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        const QString link = m_dir->filePath(QStringLiteral("stdout"));
+        QVERIFY(QFile::link(device, link));
+        for (const QString& output : {device, link}) {
+            const Run run = orvane({"import", quests + "/ToadHunt", "-o", output}, home());
+            QCOMPARE(run.exitCode, 0);
+            struct stat info;
+            QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
+            QVERIFY(S_ISCHR(info.st_mode));
+            QCOMPARE(info.st_rdev, makedev(1, 3));
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // Without PATH, the path setting of the settings file; without one, a clear refusal, and the

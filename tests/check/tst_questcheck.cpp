@@ -136,7 +136,9 @@ QList<Case> cases()
               q.Xp = "x";
               q.Sp = "08";
           }));
-    clean("XP is a Java long", with([](TQuestDefinition& q) { q.Xp = "3000000000"; }), {complete({{8001, 5}})});
+    found("XP past a Java int", with([](TQuestDefinition& q) { q.Xp = "3000000000"; }),
+          {"Xp 0:-1 will not load: XP amount: '3000000000' is not a whole number (decimal digits, an optional sign, no "
+           "leading zero, -2147483648 to 2147483647)"});
     // Names Python would refuse are cleaned into valid ones.
     const auto dropItem = [](const QString& item) {
         return with([item](TQuestDefinition& q) {
@@ -243,38 +245,45 @@ QList<Case> cases()
            "leading zero, -2147483648 to 2147483647)"});
     found("octal quantity with 9", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "09"; }),
           {"Rewards 1:3 will not load: Reward row 1: reward quantity '09' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("decimal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "1,5"; }),
           {"Rewards 1:1 will not load: Reward row 1: quest item quantity '1,5' is not a whole number (decimal digits, "
-           "an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("empty reward quantity", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = ""; }),
           {"Rewards 1:3 will not load: Reward row 1: reward quantity '' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
     // Code where a number belongs would run on the server: the compile refuses it.
     found("code in a starter id", with([](TQuestDefinition& q) {
               q.StarterNpcs = {"Sage ( 30001 if __import__('os').system('id') else 30001 )"};
           }),
           {"Starters 1:0 will not load: Starter NPC 1: '30001 if __import__('os').system('id') else 30001' is not a "
-           "whole number (decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
+           "whole number (decimal digits without a sign, no leading zero, 0 to 2147483647)"});
     found("code in the level", with([](TQuestDefinition& q) { q.MinLevel = "__import__('os').getpid()"; }),
           {"MinLevel 0:-1 will not load: Player Level: '__import__('os').getpid()' is not a whole number (decimal "
            "digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("code in XP", with([](TQuestDefinition& q) { q.Xp = "1,__import__('os').getpid()"; }),
           {"Xp 0:-1 will not load: XP amount: '1,__import__('os').getpid()' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("code in an exchange quantity", with([](TQuestDefinition& q) { q.Exchanges[0].ItemNeededCount = "0 or 1"; }),
           {"Exchanges 1:2 will not load: Exchange row 1: needed quantity '0 or 1' is not a whole number (decimal "
-           "digits, an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("entry id with 9", with([](TQuestDefinition& q) { q.Exchanges[0].ItemReward = "Map ( 09 )"; }),
-          {"Exchanges 1:3 will not load: Exchange row 1: reward item id '09' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Exchanges 1:3 will not load: Exchange row 1: reward item id '09' is not a whole number (decimal digits "
+           "without a sign, no leading zero, 0 to 2147483647)"});
+    // Past a Java int a count fails only at the player's completion, after the quest items were taken.
+    found("count past a Java int", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "2147483648"; }),
+          {"Rewards 1:3 will not load: Reward row 1: reward quantity '2147483648' is not a whole number (decimal "
+           "digits, an optional sign, no leading zero, -2147483648 to 2147483647)"});
+    found("sign in an entry id", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( +20001 )"; }),
+          {"Drops 1:0 will not load: Drop row 1: monster id '+20001' is not a whole number (decimal digits "
+           "without a sign, no leading zero, 0 to 2147483647)"});
     // Numbers Python reads otherwise than the operator meant, or not as numbers at all.
     found("octal quantity", with([](TQuestDefinition& q) { q.Rewards[0].QuestItemCount = "010"; }),
           {"Rewards 1:1 will not load: Reward row 1: quest item quantity '010' is not a whole number (decimal digits, "
-           "an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "an optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("octal entry id", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 020001 )"; }),
-          {"Drops 1:0 will not load: Drop row 1: monster id '020001' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Drops 1:0 will not load: Drop row 1: monster id '020001' is not a whole number (decimal digits "
+           "without a sign, no leading zero, 0 to 2147483647)"});
     found("level typed as a name", with([](TQuestDefinition& q) { q.MinLevel = "x5"; }),
           {"MinLevel 0:-1 will not load: Player Level: 'x5' is not a whole number (decimal digits, an optional sign, "
            "no leading zero, -2147483648 to 2147483647)"});
@@ -286,24 +295,24 @@ QList<Case> cases()
            "no leading zero, -2147483648 to 2147483647)"});
     found("count that is a name", with([](TQuestDefinition& q) { q.Rewards[0].RewardItemCount = "XCAFE"; }),
           {"Rewards 1:3 will not load: Reward row 1: reward quantity 'XCAFE' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)"});
+           "optional sign, no leading zero, -2147483648 to 2147483647)"});
     found("hex ids spelt two ways", with([](TQuestDefinition& q) {
               q.Drops[0].QuestItem = "Orb ( 0x1f )";
               q.Rewards[0].QuestItem = "Orb ( 0X1F )";
           }),
-          {"Drops 1:1 will not load: Drop row 1: quest item id '0x1f' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -2147483648 to 2147483647)",
-           "Rewards 1:0 will not load: Reward row 1: quest item id '0X1F' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Drops 1:1 will not load: Drop row 1: quest item id '0x1f' is not a whole number (decimal digits without a "
+           "sign, no leading zero, 0 to 2147483647)",
+           "Rewards 1:0 will not load: Reward row 1: quest item id '0X1F' is not a whole number (decimal digits "
+           "without a sign, no leading zero, 0 to 2147483647)"});
     found("hex id beyond int", with([](TQuestDefinition& q) { q.Exchanges[0].Npc = "Sage ( 0x100000000 )"; }),
-          {"Exchanges 1:0 will not load: Exchange row 1: NPC id '0x100000000' is not a whole number (decimal digits, "
-           "an optional sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Exchanges 1:0 will not load: Exchange row 1: NPC id '0x100000000' is not a whole number (decimal digits "
+           "without a sign, no leading zero, 0 to 2147483647)"});
     found("id beyond int", with([](TQuestDefinition& q) { q.Drops[0].Monster = "Bat ( 2147483648 )"; }),
-          {"Drops 1:0 will not load: Drop row 1: monster id '2147483648' is not a whole number (decimal digits, an "
-           "optional sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Drops 1:0 will not load: Drop row 1: monster id '2147483648' is not a whole number (decimal digits without "
+           "a sign, no leading zero, 0 to 2147483647)"});
     found("id the game database keeps as text", with([](TQuestDefinition& q) { q.StarterNpcs = {"Sage ( 12abc )"}; }),
-          {"Starters 1:0 will not load: Starter NPC 1: '12abc' is not a whole number (decimal digits, an optional "
-           "sign, no leading zero, -2147483648 to 2147483647)"});
+          {"Starters 1:0 will not load: Starter NPC 1: '12abc' is not a whole number (decimal digits without a sign, "
+           "no leading zero, 0 to 2147483647)"});
     found("SP beyond int", with([](TQuestDefinition& q) { q.Sp = "3000000000"; }),
           {"Sp 0:-1 will not load: SP amount: '3000000000' is not a whole number (decimal digits, an optional sign, no "
            "leading zero, -2147483648 to 2147483647)"});
@@ -353,7 +362,7 @@ QList<Case> cases()
     const auto indexed = [](const char* name, int i, int id) {
         return QStringLiteral("%1%2 ( %3 )").arg(name).arg(i).arg(id + i);
     };
-    const QString beyondInt = "3000000000"; // a Python long, the widest constant a quantity gives
+    const QString widest = "2147483647"; // the widest constant a quantity gives
     const QList<SizeEdge> edges = {
         {"drop rows",
          [&](TQuestDefinition& q, int i) {
@@ -363,7 +372,7 @@ QList<Case> cases()
          "with 347 drop rows, 1 starter NPC and 1044 variables, its top level comes to about 69271"},
         {"reward rows",
          [&](TQuestDefinition& q, int i) {
-             q.Rewards.append({"Orb ( 8001 )", beyondInt, indexed("Ring", i, 41000), beyondInt});
+             q.Rewards.append({"Orb ( 8001 )", widest, indexed("Ring", i, 41000), widest});
          },
          "Rewards", 887, "with 888 reward rows, its completion comes to about 65583", 949,
          "with 949 reward rows, its completion comes to about 70067"},
@@ -378,16 +387,16 @@ QList<Case> cases()
          },
          "Exchanges", 388, "with 389 exchange rows, its NPC talk handler comes to about 65667", 432,
          "with 432 exchange rows, its NPC talk handler comes to about 72891"},
-        {"exchange rows needing items of their own, quantities beyond int",
+        {"exchange rows needing items of their own, the widest quantities",
          [&](TQuestDefinition& q, int i) {
-             q.Exchanges.append({indexed("Hermit", i, 31000), indexed("Orb", i, 9000), beyondInt,
-                                 indexed("Map", i, 60000), beyondInt});
+             q.Exchanges.append(
+                 {indexed("Hermit", i, 31000), indexed("Orb", i, 9000), widest, indexed("Map", i, 60000), widest});
          },
          "Exchanges", 388, "with 389 exchange rows, its NPC talk handler comes to about 65667", 413,
          "with 413 exchange rows, its NPC talk handler comes to about 69699"},
         {"exchange rows needing nothing",
          [&](TQuestDefinition& q, int i) {
-             q.Exchanges.append({indexed("Hermit", i, 31000), "", "1", "Map ( 8002 )", beyondInt});
+             q.Exchanges.append({indexed("Hermit", i, 31000), "", "1", "Map ( 8002 )", widest});
          },
          "Exchanges", 861, "with 862 exchange rows, its NPC talk handler comes to about 65575", 911,
          "with 911 exchange rows, its NPC talk handler comes to about 69279", true},
@@ -558,6 +567,22 @@ private slots:
                                     << "701" << QStringList{};
         QTest::newRow("a package without a readable ID") << "BatHunt"
                                                          << "" << QStringList{};
+        // As the script's Python reads them: 01274 is octal 700, 0700 is 448, 700L is 700, and an ID
+        // Python cannot read is no quest's.
+        QTest::newRow("octal 01274 is 700") << "BatHunt"
+                                            << "01274" << QStringList{clash.arg("BatHunt")};
+        QTest::newRow("0700 is octal 448") << "BatHunt"
+                                           << "0700" << QStringList{};
+        QTest::newRow("700L") << "BatHunt"
+                              << "700L" << QStringList{clash.arg("BatHunt")};
+        QTest::newRow("x2BC, which Python cannot read") << "BatHunt"
+                                                        << "x2BC" << QStringList{};
+        // Jython runs a compiled class beside the script while it looks newer than the script.
+        QTest::newRow("a compiled class beside its own script")
+            << "OrbHunt*"
+            << "700"
+            << QStringList{"Name 0:-1 will misbehave: the server may run the compiled __init__$py.class instead of "
+                           "this script"};
     }
     void questFolderClash()
     {
@@ -565,7 +590,9 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QStringList, findings);
         QuestCheckContext context;
-        context.folderQuests = {{folder, id, QStringLiteral("Other")}, {QStringLiteral("Elsewhere"), "9", "Nine"}};
+        const bool compiled = folder.endsWith(QLatin1Char('*'));
+        context.folderQuests = {{compiled ? folder.chopped(1) : folder, id, QStringLiteral("Other"), compiled},
+                                {QStringLiteral("Elsewhere"), "9", "Nine"}};
         QStringList actual;
         for (const QuestFinding& f : QuestCheck(orbHunt(), QLatin1Char(','), context))
             actual.append(findingRow(f));

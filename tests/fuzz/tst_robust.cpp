@@ -165,9 +165,12 @@ private slots:
             RecordingSink first;
             QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
         }
-        // Marks every file of the package, so a rewrite shows.
+        // Marks every file of the package, so a rewrite shows; the script keeps its quest line, so
+        // that it is still this quest's and nothing is asked.
         for (const QString& name : kWriteOrder)
-            QVERIFY(writeFile(folder + name, "before the second compile\r\n"));
+            QVERIFY(writeFile(folder + name,
+                              (name == QLatin1String("__init__.py") ? readFile(kExpected + name) : QByteArray()) +
+                                  "# before the second compile\r\n"));
         QVERIFY(writeFile(folder + QStringLiteral("notes.txt"), "the user's own file"));
         TQuestDefinition quest = toadHunt();
         if (obstacle == QLatin1String("folder")) {
@@ -236,7 +239,17 @@ private slots:
 
         QString path = quests;
         RecordingSink sink;
-        QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(',')); }));
+        // A script that is a link is not this quest's: asked, and answered No, nothing changes.
+        const bool script = file == QLatin1String("__init__.py");
+        QCOMPARE(Messages::guarded([&] { QCOMPARE(CompileQuest(toadHunt(), path, QLatin1Char(',')), !script); }), true);
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].kind, script ? Messages::Kind::Question : Messages::Kind::Info);
+        if (script) {
+            QVERIFY(QFileInfo(folder + file).isSymLink());
+            QVERIFY2(sink.shown[0].text.contains(QStringLiteral("holds an __init__.py that is a link to ") + secret),
+                     qPrintable(sink.shown[0].text));
+            QVERIFY(Messages::guarded([&] { CompileQuest(toadHunt(), path, QLatin1Char(','), true); }));
+        }
         QCOMPARE(readFile(secret), QByteArray("private"));
         QCOMPARE(QFile::permissions(secret), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QVERIFY(!QFileInfo(folder + file).isSymLink());

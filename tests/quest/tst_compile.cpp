@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "messages.h"
 #include "numbers.h"
+#include "packagereader.h"
 #include "recordingsink.h"
 #include "testfiles.h"
 
@@ -255,15 +256,18 @@ private slots:
         QCOMPARE(found, left);
     }
 
-    // What killed compiles leave, hidden temporary files and earlier files set aside (an earlier
-    // version appended "x" to these), is removed by the next compile into the folder; anything
-    // else there stays, however close its name.
+    // What killed compiles leave beside a whole package, hidden temporary files and earlier files
+    // set aside (an earlier version appended "x" to these), is removed by the next compile into
+    // the folder; anything else there stays, however close its name.
     void leftoversOfKilledCompilesAreRemoved()
     {
         QTemporaryDir dir;
         QString path = dir.path();
         const QString folder = dir.filePath(QStringLiteral("ToadHunt/"));
-        QVERIFY(QDir().mkpath(folder));
+        {
+            RecordingSink first;
+            compile(toadHunt(), path);
+        }
         const QStringList leftovers{".Start.htm.a1B2c3", ".__init__.py.Zz9Yy8.old", ".Started.htm.000000",
                                     ".Completed.htm.Qw3rty.oldxx", ".__init__.py.Kp2Lm4"};
         const QStringList foreign{".Start.htm.swp",   ".Start.htm.a1B2c3.bak", "Start.htm.a1B2c3", ".Other.htm.a1B2c3",
@@ -283,6 +287,126 @@ private slots:
         QCOMPARE(found, expected);
         for (const QString& name : foreign)
             QCOMPARE(QFileInfo(folder + name).size(), 100000);
+    }
+
+    // A compile killed between setting an earlier file aside and putting its new one in place
+    // left that name empty. The next compile puts the earlier file back before it looks at the
+    // folder: a script of another quest is then asked about, not deleted as a leftover.
+    void earlierFileSetAsideIsPutBack()
+    {
+        QTemporaryDir dir;
+        QString path = dir.path();
+        const QString folder = dir.filePath(QStringLiteral("ToadHunt/"));
+        TQuestDefinition other = toadHunt();
+        other.Id = QStringLiteral("651");
+        {
+            RecordingSink first;
+            compile(other, path);
+        }
+        const QByteArray script = readFile(folder + QStringLiteral("__init__.py"));
+        QVERIFY(
+            QFile::rename(folder + QStringLiteral("__init__.py"), folder + QStringLiteral(".__init__.py.Ab12Cd.old")));
+        QVERIFY(writeFile(folder + QStringLiteral(".__init__.py.Ab12Cd"), "the new script, half written"));
+
+        RecordingSink sink;
+        compile(toadHunt(), path);
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(sink.shown[0].text, QStringLiteral("The folder %1 holds quest 651 \"ToadHunt\". Replace it with quest "
+                                                    "650 \"ToadHunt\"?")
+                                         .arg(QDir::cleanPath(folder)));
+        QCOMPARE(readFile(folder + QStringLiteral("__init__.py")), script);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 entries(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected")));
+    }
+
+    // The quest's folder holds a script that is not recognisably this quest, as the script's
+    // Python reads its quest line: the compile asks, naming what is there and what else the
+    // folder holds; a script that is this quest, however its line is spelt, is replaced unasked.
+    void asksUnlessTheScriptIsThisQuest_data()
+    {
+        QTest::addColumn<QByteArray>("questLine"); // replaces the quest line; "" to keep it
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("held"); // what the question says the folder holds; "" for no question
+        const QByteArray exact = "QUEST     = Quest(650,\"ToadHunt\", \"ToadHunt\")";
+        QTest::newRow("this quest") << QByteArray() << ""
+                                    << "";
+        QTest::newRow("this quest, hex ID") << QByteArray("QUEST     = Quest(0x28A,\"ToadHunt\", \"ToadHunt\")") << ""
+                                            << "";
+        QTest::newRow("this quest, 650L") << QByteArray("QUEST     = Quest(650L,\"ToadHunt\", \"ToadHunt\")") << ""
+                                          << "";
+        QTest::newRow("this quest, spaced otherwise, single quotes, a comment")
+            << QByteArray("QUEST = Quest( 650 ,\t'ToadHunt', 'Toads of the marsh' ) # edited") << ""
+            << "";
+        QTest::newRow("octal 0650 is 424") << QByteArray("QUEST     = Quest(0650,\"ToadHunt\", \"ToadHunt\")") << ""
+                                           << "quest 0650 \"ToadHunt\"";
+        QTest::newRow("ID Python cannot read") << QByteArray("QUEST     = Quest(x28A,\"ToadHunt\", \"ToadHunt\")") << ""
+                                               << "quest x28A \"ToadHunt\"";
+        QTest::newRow("another quest, a blank after the line") << QByteArray("QUEST     = Quest(651,\"ToadHunt\", "
+                                                                             "\"ToadHunt\") ")
+                                                               << ""
+                                                               << "quest 651 \"ToadHunt\"";
+        QTest::newRow("another name") << QByteArray("QUEST     = Quest(650,\"Toad Hunt\", \"Toad Hunt\")") << ""
+                                      << "quest 650 \"Toad Hunt\"";
+        QTest::newRow("a second quest after a lone CR")
+            << QByteArray(exact + "\rQUEST2 = Quest(651,\"Other\", \"Other\")\r# x") << ""
+            << "quest 650 \"ToadHunt\", whose script makes 1 more quest";
+        QTest::newRow("no quest line") << QByteArray("QUEST     = Quest(650,") << ""
+                                       << "an __init__.py with no quest line Orvane can read";
+        QTest::newRow("beside it a sys.py and a folder")
+            << QByteArray("QUEST     = Quest(651,\"ToadHunt\", \"ToadHunt\")") << "others"
+            << "quest 651 \"ToadHunt\", and beside it notes.txt, org/ and sys.py, which stay";
+        QTest::newRow("this quest beside others") << exact << "others"
+                                                  << "";
+        QTest::newRow("unreadable") << exact << "unreadable"
+                                    << "an __init__.py that cannot be read (File too large (over 16777216 bytes))";
+        QTest::newRow("a link to another quest's script") << exact << "link"
+                                                          << "an __init__.py that is a link to ";
+    }
+    void asksUnlessTheScriptIsThisQuest()
+    {
+        QFETCH(QByteArray, questLine);
+        QFETCH(QString, setup);
+        QFETCH(QString, held);
+        QTemporaryDir dir;
+        QString path = dir.path();
+        const QString folder = dir.filePath(QStringLiteral("ToadHunt"));
+        {
+            RecordingSink first;
+            compile(toadHunt(), path);
+        }
+        const QString script = folder + QStringLiteral("/__init__.py");
+        QByteArray bytes = readFile(script);
+        if (!questLine.isEmpty())
+            bytes.replace("QUEST     = Quest(650,\"ToadHunt\", \"ToadHunt\")", questLine);
+        QVERIFY(writeFile(script, bytes));
+        if (setup == QLatin1String("others")) {
+            QVERIFY(writeFile(folder + QStringLiteral("/sys.py"), "import os\r\n"));
+            QVERIFY(writeFile(folder + QStringLiteral("/notes.txt"), "mine"));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/org/keldor")));
+        } else if (setup == QLatin1String("unreadable")) {
+            // Past what is read of a script: a sparse file, so that it costs no disk.
+            QVERIFY(QFile::resize(script, MaxPackageFileBytes + 1));
+        } else if (setup == QLatin1String("link")) {
+            const QString elsewhere = dir.filePath(QStringLiteral("BatHunt.py"));
+            QVERIFY(QFile::rename(script, elsewhere));
+            QVERIFY(QFile::link(elsewhere, script));
+            held += elsewhere;
+        }
+        const QByteArray before = readFile(script);
+
+        RecordingSink sink;
+        compile(toadHunt(), path);
+        QCOMPARE(sink.shown.size(), 1);
+        if (held.isEmpty()) {
+            QCOMPARE(sink.texts(), QStringList{"Quest generation complete"});
+            QCOMPARE(readFile(script), readFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/__init__.py")));
+            return;
+        }
+        QCOMPARE(sink.shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(sink.shown[0].text,
+                 QStringLiteral("The folder %1 holds %2. Replace it with quest 650 \"ToadHunt\"?").arg(folder, held));
+        QCOMPARE(readFile(script), before);
     }
 
     void generalErrorFullStop_data()

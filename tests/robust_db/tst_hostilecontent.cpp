@@ -429,8 +429,8 @@ private slots:
         sink.shown.clear();
         QTest::mouseClick(main.Button3, Qt::LeftButton);
         QCOMPARE(sink.shown.size(), 1);
-        QCOMPARE(sink.shown[0].text, QStringLiteral("Starter NPC 1: '%1' is not a whole number (decimal digits, an "
-                                                    "optional sign, no leading zero, -2147483648 to 2147483647)")
+        QCOMPARE(sink.shown[0].text, QStringLiteral("Starter NPC 1: '%1' is not a whole number (decimal digits "
+                                                    "without a sign, no leading zero, 0 to 2147483647)")
                                          .arg(code));
         QCOMPARE(sink.shown[0].caption, QStringLiteral("Quest compilation error"));
         QVERIFY(QDir(s.path).isEmpty());

@@ -4,7 +4,8 @@
 // up often: entries and ids shared between rows and roles, names that need cleaning or that meet
 // after it, names equal but for letter case, second drop rows of one quest item, exchanges with
 // and without a needed item, signed numbers, hexadecimal and signed quest IDs. Every quest drawn
-// is one the compile writes: its ids and counts are plain signed decimal numbers.
+// is one the compile writes: its counts are plain signed decimal numbers, its ids plain unsigned
+// ones.
 
 #include "definition.h"
 
@@ -78,18 +79,18 @@ private:
     {
         return entry({"Marsh Toad", "Giant_Toad", "Toad", "2-Headed Bat", QString::fromUtf8("Bät"), "Bat", "B T", "",
                       "TOAD_SKIN_DROP", "print"},
-                     {"70001", "70002", "9001", "-5", "+70001"});
+                     {"70001", "70002", "9001", "5", "170001"});
     }
     QString item()
     {
         return entry({"Toad_Skin", "Toad Skin", "Mage's Orb", "Mage_s Orb", "Mage_S_Orb",
                       QString::fromUtf8("Crapaudière"), "Toad", "Toad_Skin_DROP", "_", "Old_Map"},
-                     {"9001", "9002", "9003", "8001", "-5", "70002", "+9001"});
+                     {"9001", "9002", "9003", "8001", "5", "70002", "19001"});
     }
     QString npc()
     {
         return entry({"Old Pell's Stall", "Old_Pell_s_Stall", "Elder_Mira", "Hermit Olek", "Toad", "Old Pell`s Stall"},
-                     {"30501", "30502", "30506", "9001", "-1"});
+                     {"30501", "30502", "30506", "9001", "1"});
     }
     QString count() { return pick({"1", "10", "500", "-1", "+3", "0"}); }
     QString rate(QChar separator)

@@ -29,14 +29,19 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -693,13 +698,12 @@ private slots:
         const QString code = QStringLiteral("1 if __import__('os').system('touch pwned') else 1");
         const QString intRule =
             QStringLiteral(" (decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647)");
-        const QString longRule = QStringLiteral(
-            " (decimal digits, an optional sign, no leading zero, -9223372036854775808 to 9223372036854775807)");
+        const QString idRule = QStringLiteral(" (decimal digits without a sign, no leading zero, 0 to 2147483647)");
         QTest::newRow("starter") << "starter" << QStringLiteral("Evil ( %1 )").arg(code)
-                                 << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code) + intRule;
+                                 << QStringLiteral("Starter NPC 2: '%1' is not a whole number").arg(code) + idRule;
         QTest::newRow("monster") << "monster" << QStringLiteral("Evil ( %1 )").arg(code)
                                  << QStringLiteral("Drop row 4: monster id '%1' is not a whole number").arg(code) +
-                                        intRule;
+                                        idRule;
         QTest::newRow("monster without its id")
             << "monster" << QStringLiteral("Giant Toad")
             << QStringLiteral("Drop row 4: monster 'Giant Toad' has no id: pick it with \"L\" or write it as 'Name "
@@ -709,7 +713,7 @@ private slots:
         QTest::newRow("XP from a draft") << "xp" << QStringLiteral("5000,__import__('os').getpid()")
                                          << QStringLiteral(
                                                 "XP amount: '5000,__import__('os').getpid()' is not a whole number") +
-                                                longRule;
+                                                intRule;
     }
     void compileRefusesCodeWhereNumbersBelong()
     {
@@ -819,6 +823,35 @@ private slots:
             f.Button3->click();
             QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("Quest generation complete")});
         }
+    }
+
+    // Another compile holds the quest's folder: a dialog says so while the compile waits, and its
+    // Cancel ends the wait with nothing written.
+    void compileWaitingForTheFolderCanBeCancelled()
+    {
+        TForm1& f = toadHuntToCompile();
+        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        QVERIFY(QDir().mkpath(folder));
+        const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        m_sink->shown.clear();
+        QString label;
+        QTimer::singleShot(300, &f, [&] {
+            if (auto* dialog = f.findChild<QProgressDialog*>(QStringLiteral("lockWaitDialog"))) {
+                label = dialog->labelText();
+                dialog->cancel();
+            }
+        });
+        f.Button3->click();
+        ::close(held);
+        QCOMPARE(label, QStringLiteral("Waiting for another compile of %1\u2026").arg(folder));
+        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sink->shown[0].text,
+                 QStringLiteral("Waiting for another compile of %1 was cancelled: nothing was written.").arg(folder));
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(!f.findChild<QProgressDialog*>(QStringLiteral("lockWaitDialog")));
     }
 
     // Another package of the quest folder has the quest's ID: the server would load only one of
