@@ -623,7 +623,8 @@ namespace {
 // counts them when result is null), within the deadline and the limits. Empty on success, else
 // the limit's text; a failure of the connection leaves mysql_errno set.
 QString readRows(MYSQL* mysql, MYSQL_RES* res, ClientWait& control, Deadline& deadline,
-                 TmySQLClientQuery::Result* result, const TmySQLClient& limits)
+                 TmySQLClientQuery::Result* result, const TmySQLClient& limits,
+                 const std::function<void(qint64)>& progress)
 {
     const unsigned columns = mysql_num_fields(res);
     qint64 rows = 0;
@@ -636,6 +637,8 @@ QString readRows(MYSQL* mysql, MYSQL_RES* res, ClientWait& control, Deadline& de
             return {};
         const unsigned long* lengths = mysql_fetch_lengths(res);
         ++rows;
+        if (progress && rows % TmySQLClient::RowsTold == 0)
+            progress(rows);
         // Each field costs its bytes and its place in the index.
         bytes += qint64(columns * sizeof(std::uint32_t));
         for (unsigned i = 0; i < columns; ++i)
@@ -705,7 +708,11 @@ void TmySQLClient::runRequest(const Request& request)
             for (int i = 0; i < into->columns; ++i)
                 into->names.append(QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length)));
         }
-        tooLarge = readRows(mysql, res, *m_wait, answer, into, *this);
+        // Only a window that waits in its event loop can show the count as it grows.
+        std::function<void(qint64)> progress;
+        if (WaitInEventLoop)
+            progress = [this](qint64 rows) { emit rowsReceived(rows); };
+        tooLarge = readRows(mysql, res, *m_wait, answer, into, *this, progress);
         const bool whole = tooLarge.isEmpty() && !mysql_errno(mysql);
         // Rows left unread would be read to their end by the library on release; past a limit
         // there is no end to wait for.

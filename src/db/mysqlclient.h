@@ -102,6 +102,7 @@ public:
     // Waits for the server in a local event loop instead of blocking the thread. Whatever runs
     // meanwhile must not use this connection: Busy tells, and Connect and Execute do nothing then.
     bool WaitInEventLoop = false;
+    static constexpr qint64 RowsTold = 1000;
 
     TmySQLClientTask_OnComplete OnConnect;
     TmySQLClientTask_OnError OnConnectError;
@@ -132,6 +133,9 @@ public:
 signals:
     // A connect or a statement went out (true), or came back, answered, failed or cancelled.
     void busyChanged(bool busy);
+    // While a statement's rows arrive and it waits in the event loop: how many have come so far,
+    // told every RowsTold rows.
+    void rowsReceived(qint64 rows);
 
 private:
     struct Request {

@@ -1085,6 +1085,8 @@ private:
                                                            : p.checkLine;
         case QuestArea::Starters:
             return idLine(Role::Starter, r);
+        case QuestArea::Texts:
+            return INT_MAX; // no refusal names a text: they are written as they are
         case QuestArea::Exchanges:
             break;
         }

@@ -34,6 +34,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -208,6 +209,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     // A game database far away must not freeze the window: it waits with the event loop running.
     mySQLClient1->WaitInEventLoop = true;
     connect(mySQLClient1, &TmySQLClient::busyChanged, this, &TForm1::connectionBusy);
+    connect(mySQLClient1, &TmySQLClient::rowsReceived, this, [this](qint64 rows) {
+        m_rowsReceived = rows;
+        if (m_waitLine->isVisible())
+            showWaitLine();
+    });
     mySQLClient1->OnConnect = [this](QObject* sender) { mySQLClient1Connect(sender); };
     mySQLClient1->OnConnectError = [this](QObject* sender, const QString& msg) {
         mySQLClient1ConnectError(sender, msg);
@@ -583,6 +589,7 @@ void TForm1::connectionBusy(bool busy)
     if (busy && m_quietWait)
         return;
     if (busy) {
+        m_rowsReceived = 0; // a statement of its own: its rows are counted anew
         if (!m_cursorBusy) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
             m_cursorBusy = true;
@@ -619,12 +626,18 @@ void TForm1::showWaitLine()
     if (!mySQLClient1->Busy())
         return;
     // The line has the room right of the amounts: a long text ends in "…", whole in its tooltip.
-    const QString text = waitText();
+    QString text = waitText();
+    // The count at the end stays in view: a text too long loses its middle then.
+    Qt::TextElideMode elide = Qt::ElideRight;
+    if (m_rowsReceived > 0) {
+        text += QStringLiteral(" %1 rows").arg(QLocale().toString(m_rowsReceived));
+        elide = Qt::ElideMiddle;
+    }
     m_waitLine->show();
     m_waitLine->raise();
     m_waitLine->layout()->activate();
     m_waitLabel->setToolTip(text);
-    m_waitLabel->setText(m_waitLabel->fontMetrics().elidedText(text, Qt::ElideRight, m_waitLabel->width()));
+    m_waitLabel->setText(m_waitLabel->fontMetrics().elidedText(text, elide, m_waitLabel->width()));
 }
 
 void TForm1::writeGridHeadings()

@@ -278,5 +278,6 @@ private:
     QString m_waitingFor;                // set by what starts a wait other than a lookup
     QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
     bool m_cursorBusy = false;
-    bool m_quietWait = false; // the marks' own reading of ids, which shows no wait
+    bool m_quietWait = false;  // the marks' own reading of ids, which shows no wait
+    qint64 m_rowsReceived = 0; // of the statement out now, as far as told
 };

@@ -34,6 +34,8 @@ private slots:
     void hostSettingWithPort_data();
     void hostSettingWithPort();
     void tlsWheneverOffered();
+    void rowsAreToldWhileWaitingInTheEventLoop_data();
+    void rowsAreToldWhileWaitingInTheEventLoop();
 
 private:
     std::unique_ptr<TmySQLClient> openClient()
@@ -508,6 +510,40 @@ void TestMySQLClient::tlsWheneverOffered()
     QVERIFY(!haveSsl.isEmpty());
     QCOMPARE(!cipher.isEmpty(), haveSsl == QLatin1String("YES"));
     QVERIFY(client->Connected());
+}
+
+// A window that waits in its event loop hears how many rows have come, every RowsTold rows; one
+// that blocks hears nothing. The rows are the same either way.
+void TestMySQLClient::rowsAreToldWhileWaitingInTheEventLoop_data()
+{
+    QTest::addColumn<bool>("eventLoop");
+    QTest::addColumn<QList<qint64>>("told");
+    QTest::newRow("waiting in the event loop") << true << QList<qint64>{1000, 2000};
+    QTest::newRow("blocking") << false << QList<qint64>{};
+}
+
+void TestMySQLClient::rowsAreToldWhileWaitingInTheEventLoop()
+{
+    QFETCH(bool, eventLoop);
+    QFETCH(QList<qint64>, told);
+    TESTDB_REQUIRE(m_login);
+    auto client = std::make_unique<TmySQLClient>();
+    applyLogin(*client, *m_login);
+    client->WaitInEventLoop = eventLoop;
+    client->Connect();
+    QVERIFY(client->Connected());
+    QList<qint64> heard;
+    connect(client.get(), &TmySQLClient::rowsReceived, this, [&heard](qint64 rows) { heard.append(rows); });
+    int rows = -1;
+    QString error;
+    // The server's sequence engine: 2,500 rows without a table of the game database.
+    client->Query()->Add(
+        QStringLiteral("select seq from seq_1_to_2500"), QStringLiteral("rows"),
+        [&](QObject*) { rows = client->Query()->RowCount(); }, [&](QObject*, const QString& msg) { error = msg; });
+    client->Execute();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows, 2500);
+    QCOMPARE(heard, told);
 }
 
 QTEST_GUILESS_MAIN(TestMySQLClient)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -172,6 +173,7 @@ private slots:
 
         m_proxy->hold();
         QString told;
+        QString toldRows;
         QString button;
         whenWaiting([&] {
             button = f.Button1->text();
@@ -180,6 +182,9 @@ private slots:
             auto* line = f.findChild<QWidget*>(QStringLiteral("waitLine"));
             if (line && line->isVisible())
                 told = f.findChild<QLabel*>(QStringLiteral("waitText"))->toolTip();
+            // Rows as the connection tells them while a long answer comes in.
+            emit f.mySQLClient1->rowsReceived(3000);
+            toldRows = f.findChild<QLabel*>(QStringLiteral("waitText"))->toolTip();
             if (how == "escape")
                 QTest::keyClick(f.LabeledEdit1, Qt::Key_Escape);
             else
@@ -188,6 +193,8 @@ private slots:
         f.Button1->click();
         QCOMPARE(button, QStringLiteral("\u2026"));
         QCOMPARE(told, QStringLiteral("Reading monsters from the game database\u2026"));
+        QCOMPARE(toldRows,
+                 QStringLiteral("Reading monsters from the game database\u2026 %1 rows").arg(QLocale().toString(3000)));
 
         TSelectionForm& monsters = m_windows->selection(LookupWindow::TForm4);
         QVERIFY2(m_sink->shown.isEmpty(), qPrintable(m_sink->texts().join('\n')));
