@@ -11,6 +11,7 @@
 #include <memory>
 
 class TmySQLClient;
+class TmySQLClientQuery;
 
 // The entries the selection windows would show, read once over a connection and kept by id, so
 // that an id can be named, or found missing, without opening a window. Each distinct statement
@@ -50,9 +51,15 @@ public:
 
 private:
     void read(TmySQLClient& connection, const IdsByLookup* ids);
+    void readOne(TmySQLClient& connection, int lookup, const QString& statement, QString& lost);
+    // Reads the given ids of every item table in one statement; false when that did not answer,
+    // so that each table is then read on its own. A lost connection is told for firstItem.
+    bool readItemsTogether(TmySQLClient& connection, const std::array<int, LookupCount>& first,
+                           const std::array<QSet<qint64>, LookupCount>& wanted, int firstItem, QString& lost);
+    void takeRows(const TmySQLClientQuery& result, int lookup, int part);
 
     using ById = QHash<QString, QStringList>;
-    std::array<std::shared_ptr<const ById>, LookupCount> m_byLookup;
+    std::array<std::shared_ptr<ById>, LookupCount> m_byLookup;
     std::array<bool, LookupCount> m_read{};
     std::array<QString, LookupCount> m_why;
     bool m_whole = true;

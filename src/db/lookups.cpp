@@ -29,6 +29,14 @@ constexpr const char* NpcIds =
     "Select npc.type, npc.name as name, npc.Id as id, spawnlist.location as location, spawnlist.npc_templateid "
     "From npc inner join spawnlist on npc.id=spawnlist.npc_templateid where npc.type not like \"ZorMonster\" "
     "and npc.id in (%1) order by name";
+// The item tables' rows of given ids in one statement, so that the check asks once for all of
+// them: each part brings the id, the name and its own number (%2), and the parts are joined by
+// UnionAll and ordered by PartsOrder, which keeps each part's rows in its statement's order.
+constexpr const char* QuestItemPart =
+    "Select item_id, name, %2 as orvane_part From etcitem where durability>0 and item_id in (%1)";
+constexpr const char* ItemPart = "Select item_id, name, %2 as orvane_part From etcitem where item_id in (%1)";
+constexpr const char* WeaponPart = "Select item_id, name, %2 as orvane_part From weapon where item_id in (%1)";
+constexpr const char* ArmorPart = "Select item_id, name, %2 as orvane_part From armor where item_id in (%1)";
 
 constexpr int None = -1;
 
@@ -46,18 +54,21 @@ using enum NameCleaning;
 
 // clang-format off
 const std::array<LookupDefinition, LookupCount> LookupTable = {{
-//   lookup        statement           by ids        completion     error                 id field   cleaning    location empty-table text              next link
-    {Monster,      MonsterStatement,   MonsterIds,   "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
-    {QuestItem,    QuestItemStatement, QuestItemIds, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
-    {RewardItem,   ItemStatement,      ItemIds,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
-    {RewardWeapon, WeaponStatement,    WeaponIds,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
-    {RewardArmor,  ArmorStatement,     ArmorIds,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
-    {NpcStarter,   NpcStatement,       NpcIds,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {NpcTalk,      NpcStatement,       NpcIds,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
-    {ItemNeeded,   QuestItemStatement, QuestItemIds, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
-    {ItemGiven,    QuestItemStatement, QuestItemIds, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+//   lookup        statement           by ids        items' part    completion     error               id field   cleaning    loc.   empty-table text            next link
+    {Monster,      MonsterStatement,   MonsterIds,   nullptr,       "Querypc",     "QuerypcError",     "id",      Full,       false, "Table npc is empty in",     None},
+    {QuestItem,    QuestItemStatement, QuestItemIds, QuestItemPart, "Queryit",     "QueryitError",     "item_id", Full,       false, "Table etcitem is empty in", None},
+    {RewardItem,   ItemStatement,      ItemIds,      ItemPart,      "Queryit2",    "Queryit2Error",    "item_id", Full,       false, "Table etcitem is empty in", int(RewardWeapon)},
+    {RewardWeapon, WeaponStatement,    WeaponIds,    WeaponPart,    "Queryit2b",   "Queryit2bError",   "item_id", Full,       false, "Table weapon is empty in",  int(RewardArmor)},
+    {RewardArmor,  ArmorStatement,     ArmorIds,     ArmorPart,     "Queryit2c",   "Queryit2cError",   "item_id", Full,       false, "Table Armor is empty in",   None},
+    {NpcStarter,   NpcStatement,       NpcIds,       nullptr,       "Querynpc",    "QuerynpcError",    "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {NpcTalk,      NpcStatement,       NpcIds,       nullptr,       "Querynpc2",   "Querynpc2Error",   "id",      BlanksOnly, true,  "Table npc is empty in",     None},
+    {ItemNeeded,   QuestItemStatement, QuestItemIds, QuestItemPart, "Queryitnpc1", "Queryitnpc1Error", "item_id", Full,       false, "Table etcitem is empty in", None},
+    {ItemGiven,    QuestItemStatement, QuestItemIds, QuestItemPart, "Queryitnpc2", "Queryitnpc2Error", "item_id", Full,       false, "Table etcitem is empty in", None},
 }};
 // clang-format on
+
+const char* const UnionAll = " union all ";
+const char* const PartsOrder = " order by orvane_part, name";
 
 CaselessText::CaselessText(const QString& text) : m_text(text)
 {

@@ -96,6 +96,10 @@ struct LookupDefinition {
     const char* statement;
     // The same rows, of given ids only: "%1" stands for a list of whole numbers the program formats.
     const char* idStatement;
+    // The same rows as one part of a statement that reads the given ids of all the item tables
+    // at once ("%1" the ids, "%2" the part's number, the rows' own column "orvane_part"); null
+    // for the lookups read on their own.
+    const char* idPart;
     const char* completion; // the routine's name, for reading and for tests
     const char* error;
     const char* idField;
@@ -106,6 +110,9 @@ struct LookupDefinition {
 };
 
 extern const std::array<LookupDefinition, LookupCount> LookupTable;
+// How the parts of that statement are joined, and what orders its rows.
+extern const char* const UnionAll;
+extern const char* const PartsOrder;
 
 // The lookup entry of one row: the cleaned name, " ( ", the id, " )".
 QString cleanLookupName(QString name, NameCleaning cleaning);

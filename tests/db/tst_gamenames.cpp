@@ -19,6 +19,35 @@ QString idOf(const QString& entry)
     return entry.mid(open + 3, entry.size() - open - 5);
 }
 
+// The statements this session of the server has run, by its own count.
+int selectsRun(TmySQLClient& client)
+{
+    int count = -1;
+    TmySQLClientQuery* query = client.Query();
+    if (!query)
+        return count;
+    query->Clear();
+    query->Add(
+        QStringLiteral("show session status like 'Com_select'"), QStringLiteral("Count"),
+        [&](QObject*) { count = client.Query()->FieldValue(0, QStringLiteral("Value")).toInt(); },
+        [](QObject*, const QString&) {});
+    client.Execute();
+    return count;
+}
+
+// Every id each lookup's whole read holds, and one no table holds.
+GameNames::IdsByLookup idsOf(const GameNames& whole, const QStringList& candidates)
+{
+    GameNames::IdsByLookup ids;
+    for (int l = 0; l < LookupCount; ++l) {
+        for (const QString& id : candidates) {
+            if (whole.holds(Lookup(l), id) || id == QLatin1String("4242424"))
+                ids[std::size_t(l)].insert(id.toLongLong());
+        }
+    }
+    return ids;
+}
+
 } // namespace
 
 class TestGameNames : public QObject {
@@ -129,6 +158,52 @@ private slots:
         const GameNames none(closed);
         QCOMPARE(none.errors(), QStringList{"Not connected to the game database"});
         QVERIFY(!none.holds(Lookup::Monster, "70001"));
+    }
+
+    // Read for given ids, each lookup holds for them exactly what the whole read holds, and the
+    // item tables are asked together: one statement for monsters, one for items, one for NPCs.
+    // Where that one statement cannot answer (a table gone), each table is read and told alone.
+    void idsReadAsTheWholeRead_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<int>("statements");
+        QTest::newRow("every table") << QString() << 3;
+        // The one statement tried, then quest items, etcitem, weapon, armor, each alone.
+        QTest::newRow("weapon table gone") << QStringLiteral("weapon") << 7;
+    }
+    void idsReadAsTheWholeRead()
+    {
+        QFETCH(QString, drop);
+        QFETCH(int, statements);
+        TESTDB_REQUIRE(m_admin);
+        ScratchDatabase scratch(*m_admin);
+        if (!drop.isEmpty()) {
+            scratch.execIn(QStringLiteral("DROP TABLE $db.") + drop);
+            QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
+        }
+        TmySQLClient client;
+        applyLogin(client, scratch.login());
+        client.Connect();
+        QVERIFY(client.Connected());
+        const GameNames whole(client);
+        // Monsters, NPCs, quest items, an item without durability, weapons, armour, a missing id.
+        const QStringList candidates{"70001", "70005", "30501", "30503", "9001", "9005",   "9003",
+                                     "9101",  "9200",  "9201",  "9100",  "9103", "4242424"};
+        const GameNames::IdsByLookup ids = idsOf(whole, candidates);
+
+        const int before = selectsRun(client);
+        const GameNames byIds(client, ids);
+        QCOMPARE(selectsRun(client) - before, statements);
+        QCOMPARE(byIds.errors(), whole.errors());
+        for (int l = 0; l < LookupCount; ++l) {
+            const Lookup lookup = Lookup(l);
+            QCOMPARE(byIds.isRead(lookup), whole.isRead(lookup));
+            QCOMPARE(byIds.whyNotRead(lookup), whole.whyNotRead(lookup));
+            for (const QString& id : candidates) {
+                if (ids[std::size_t(l)].contains(id.toLongLong()))
+                    QCOMPARE(byIds.entries(lookup, id), whole.entries(lookup, id));
+            }
+        }
     }
 
 private:

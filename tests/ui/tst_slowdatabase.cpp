@@ -249,7 +249,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&f] { return bool(f.checkContext().gameIds); }));
         const QList<QByteArray> sent = m_proxy->statements();
         QVERIFY(!sent.isEmpty());
-        QVERIFY2(sent.size() <= 6, qPrintable(QString::number(sent.size())));
+        // One statement for monsters, one for every item table, one for NPCs.
+        QVERIFY2(sent.size() <= 3, qPrintable(QString::number(sent.size())));
         QSet<QByteArray> ids;
         for (const TDropRow& row : f.questDefinition().Drops)
             ids << EntryId(row.Monster).toLatin1() << EntryId(row.QuestItem).toLatin1();
@@ -262,10 +263,12 @@ private slots:
             ids << EntryId(starter).toLatin1();
         const QRegularExpression list(QStringLiteral(" in \\(([0-9,]+)\\)"));
         for (const QByteArray& statement : sent) {
-            const QRegularExpressionMatch m = list.match(QString::fromLatin1(statement));
-            QVERIFY2(m.hasMatch(), statement.constData());
-            for (const QString& id : m.captured(1).split(QLatin1Char(',')))
-                QVERIFY2(ids.contains(id.toLatin1()), qPrintable(id + QStringLiteral(" in ") + statement));
+            QRegularExpressionMatchIterator lists = list.globalMatch(QString::fromLatin1(statement));
+            QVERIFY2(lists.hasNext(), statement.constData());
+            while (lists.hasNext()) {
+                for (const QString& id : lists.next().captured(1).split(QLatin1Char(',')))
+                    QVERIFY2(ids.contains(id.toLatin1()), qPrintable(id + QStringLiteral(" in ") + statement));
+            }
         }
         const qint64 quest = m_proxy->bytesFromServer();
 
