@@ -1,39 +1,24 @@
 #include "mysqlclient.h"
 
 #include "clientoptions.h"
+#include "clientwait.h"
 #include "privatefolder.h"
 
 #include <errmsg.h>
 #include <mysql.h>
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTimer>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
-
-// How a connection waits: blocking in poll, or in a local event loop that Cancel can end.
-struct ClientWait {
-    bool eventLoop = false;
-    bool cancelled = false;
-    QEventLoop* loop = nullptr; // the loop waiting now
-};
 
 namespace {
 
@@ -69,172 +54,6 @@ QString secondsText(int seconds)
 // The library's non-blocking calls run on a stack of their own; the TLS handshake runs there
 // too and needs more than the library's default.
 constexpr size_t kNonBlockingStack = 256 * 1024;
-
-// The deadline of a whole connect or statement. The library hands its waits back to us, and those
-// end at the deadline; but once TLS is up its reads and its handshake wait on the socket inside
-// the library, where no deadline of ours reaches. So a watcher thread shuts the socket down when
-// the deadline passes, and the read blocked on it returns at once. It works on a duplicate of the
-// socket, so that it never touches a number the library has closed and the system given away.
-class Deadline {
-public:
-    explicit Deadline(int seconds) : m_timer(qint64(std::max(1, seconds)) * 1000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timer.remainingTime());
-        m_thread = std::thread([this, until] {
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_until(lock, until, [this] { return m_done; }))
-                return;
-            m_passed = true;
-            if (m_socket >= 0)
-                ::shutdown(m_socket, SHUT_RDWR);
-        });
-    }
-    ~Deadline()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-    // Called whenever the library hands control back: the socket it works on from then on.
-    void watch(MYSQL* mysql, bool waiting = false)
-    {
-        const my_socket fd = mysql_get_socket(mysql);
-        if (fd < 0 || (fd == m_watched && !(waiting && !sameSocket(fd))))
-            return;
-        std::lock_guard lock(m_mutex);
-        if (m_socket >= 0)
-            ::close(m_socket);
-        m_watched = fd;
-        m_socket = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (m_passed && m_socket >= 0)
-            ::shutdown(m_socket, SHUT_RDWR);
-    }
-    qint64 remainingTime() const { return m_timer.remainingTime(); }
-    // Set once a wait ran out, or the socket was shut down for it.
-    bool passed() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_passed || m_timedOut;
-    }
-    void ranOut() { m_timedOut = true; }
-
-private:
-    // A connect that tries the next address of a host may get the number of the socket it closed.
-    bool sameSocket(int fd) const
-    {
-        struct stat a {
-        }, b{};
-        return m_socket >= 0 && ::fstat(fd, &a) == 0 && ::fstat(m_socket, &b) == 0 && a.st_ino == b.st_ino;
-    }
-
-    QDeadlineTimer m_timer;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    bool m_passed = false;
-    bool m_timedOut = false;
-    my_socket m_watched = -1;
-    int m_socket = -1;
-    std::thread m_thread;
-};
-
-// The socket's events as poll reports them, from a local event loop that runs everything else
-// meanwhile; none when the time ran out or the wait was cancelled.
-short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
-{
-    QEventLoop loop;
-    short happened = 0;
-    std::optional<QSocketNotifier> notifiers[3];
-    const std::pair<short, QSocketNotifier::Type> kinds[] = {
-        {POLLIN, QSocketNotifier::Read}, {POLLOUT, QSocketNotifier::Write}, {POLLPRI, QSocketNotifier::Exception}};
-    for (std::size_t i = 0; i < std::size(kinds); ++i) {
-        if (!(p.events & kinds[i].first))
-            continue;
-        notifiers[i].emplace(qintptr(p.fd), kinds[i].second);
-        QObject::connect(&*notifiers[i], &QSocketNotifier::activated, &loop, [&, event = kinds[i].first] {
-            happened |= event;
-            loop.quit();
-        });
-    }
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    wait.loop = &loop;
-    loop.exec();
-    wait.loop = nullptr;
-    return wait.cancelled ? 0 : happened;
-}
-
-// Waits for what the library asks (its socket, or its own timer for one read or write), but never
-// past the deadline of the whole connect or statement. Once that has passed, the library is told
-// its timer ran out, so it fails the step as it fails its own time limit, and nothing is waited
-// for any more.
-int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline, ClientWait& control)
-{
-    // A cancelled step is failed by the library as a step whose time ran out.
-    if (control.cancelled)
-        return MYSQL_WAIT_TIMEOUT;
-    deadline.watch(mysql, true);
-    pollfd p{mysql_get_socket(mysql), 0, 0};
-    if (status & MYSQL_WAIT_READ)
-        p.events |= POLLIN;
-    if (status & MYSQL_WAIT_WRITE)
-        p.events |= POLLOUT;
-    if (status & MYSQL_WAIT_EXCEPT)
-        p.events |= POLLPRI;
-    for (;;) {
-        qint64 wait = deadline.remainingTime();
-        if (status & MYSQL_WAIT_TIMEOUT)
-            wait = std::min<qint64>(wait, mysql_get_timeout_value_ms(mysql));
-        int ready = 0;
-        if (wait > 0 && control.eventLoop) {
-            p.revents = waitInEventLoop(p, int(wait), control);
-            ready = p.revents ? 1 : 0;
-            if (control.cancelled)
-                return MYSQL_WAIT_TIMEOUT;
-        } else if (wait > 0) {
-            ready = ::poll(&p, 1, int(wait));
-        }
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            deadline.ranOut();
-            return MYSQL_WAIT_TIMEOUT;
-        }
-        int happened = 0;
-        // A hang-up or an error is for the library's own read or write to find.
-        const short failed = POLLHUP | POLLERR | POLLNVAL;
-        if (p.revents & (POLLIN | failed))
-            happened |= status & MYSQL_WAIT_READ;
-        if (p.revents & (POLLOUT | failed))
-            happened |= status & MYSQL_WAIT_WRITE;
-        if (p.revents & POLLPRI)
-            happened |= MYSQL_WAIT_EXCEPT;
-        return happened ? happened : (status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE));
-    }
-}
-
-// Runs one non-blocking call to its end: start(&ret) begins it, cont(&ret, status) goes on
-// after each wait.
-template <typename Ret, typename Start, typename Cont>
-Ret runUntil(MYSQL* mysql, ClientWait& control, Deadline& deadline, Start start, Cont cont)
-{
-    deadline.watch(mysql);
-    Ret ret{};
-    int status = start(&ret);
-    while (status)
-        status = cont(&ret, waitForLibrary(mysql, status, deadline, control));
-    return ret;
-}
 
 // False when the connection cannot work without blocking (no memory for its stack).
 bool setOptions(MYSQL* mysql, const TmySQLClient& client, const DatabaseAddress& address, const ClientTlsOptions& tls)
