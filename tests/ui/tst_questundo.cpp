@@ -7,12 +7,12 @@
 #include "questgen.h"
 #include "questtables.h"
 #include "questundo.h"
-#include "recordingsink.h"
 #include "recovery.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -27,7 +27,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -72,8 +71,7 @@ class TestQuestUndo : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
     TForm1& showWindows()
@@ -82,7 +80,7 @@ private:
         return m_windows->showMainActive();
     }
 
-    QString stateFolder() const { return m_dir->filePath(QStringLiteral("state/orvane")); }
+    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state/orvane")); }
 
     // Two rows A and B in a table, entered through its inputs and its "Add" button.
     void fillTable(TForm1& f, const QString& name)
@@ -97,24 +95,16 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
         // An empty settings file: the main window stays active (no setup window); its failing
         // connection attempt is only recorded.
-        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        SetSettingsFilePath(config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     // ---- Undo and redo
@@ -455,40 +445,40 @@ private slots:
         type(f.LabeledEdit1, QStringLiteral("ToadHunt"));
 
         // Nothing remembered yet: the home folder.
-        dialog.answers << m_dir->filePath(QStringLiteral("mine"));
+        dialog.answers << m_sandbox->filePath(QStringLiteral("mine"));
         action(f, "saveDraftAction")->trigger();
         QCOMPARE(dialog.asked.size(), 1);
         QCOMPARE(dialog.asked[0].mode, FileDialogs::Request::Mode::Save);
         QCOMPARE(dialog.asked[0].path, QDir::home().filePath(QStringLiteral("ToadHunt.json")));
         // The typed name had no extension: ".json" is added, so "Open draft…" lists it.
-        const QString saved = m_dir->filePath(QStringLiteral("mine.json"));
+        const QString saved = m_sandbox->filePath(QStringLiteral("mine.json"));
         QVERIFY(QFileInfo::exists(saved));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("mine"))));
+        QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("mine"))));
         QCOMPARE(f.draftPath(), saved);
         QVERIFY(f.windowTitle().startsWith(QLatin1String("mine.json[*] - ")));
 
         // Then the folder of the last draft saved, for saving and for opening.
-        dialog.answers << m_dir->filePath(QStringLiteral("other.quest"));
+        dialog.answers << m_sandbox->filePath(QStringLiteral("other.quest"));
         action(f, "saveDraftAsAction")->trigger();
-        QCOMPARE(dialog.asked[1].path, m_dir->filePath(QStringLiteral("ToadHunt.json")));
-        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("other.quest"))));
+        QCOMPARE(dialog.asked[1].path, m_sandbox->filePath(QStringLiteral("ToadHunt.json")));
+        QVERIFY(QFileInfo::exists(m_sandbox->filePath(QStringLiteral("other.quest"))));
         action(f, "openDraftAction")->trigger(); // cancelled
         QCOMPARE(dialog.asked[2].mode, FileDialogs::Request::Mode::Open);
-        QCOMPARE(QDir(dialog.asked[2].path), QDir(m_dir->path()));
+        QCOMPARE(QDir(dialog.asked[2].path), QDir(m_sandbox->path()));
         QCOMPARE(f.questDefinition().Name, QStringLiteral("ToadHunt"));
 
         // A cancelled save writes nothing; a nameless quest suggests the folder alone.
         type(f.LabeledEdit1, QString());
         action(f, "saveDraftAsAction")->trigger();
-        QCOMPARE(QDir(dialog.asked[3].path), QDir(m_dir->path()));
-        QCOMPARE(QDir(m_dir->path()).entryList({"*.json"}, QDir::Files), QStringList{"mine.json"});
+        QCOMPARE(QDir(dialog.asked[3].path), QDir(m_sandbox->path()));
+        QCOMPARE(QDir(m_sandbox->path()).entryList({"*.json"}, QDir::Files), QStringList{"mine.json"});
     }
 
     // The folder is remembered across runs in the state folder, and a draft opened counts too.
     void draftFolderIsRememberedAcrossRuns()
     {
-        QDir(m_dir->path()).mkdir(QStringLiteral("drafts"));
-        const QString draft = m_dir->filePath(QStringLiteral("drafts/toad.json"));
+        QDir(m_sandbox->path()).mkdir(QStringLiteral("drafts"));
+        const QString draft = m_sandbox->filePath(QStringLiteral("drafts/toad.json"));
         QVERIFY(QFile::copy(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), draft));
         {
             TForm1& f = showWindows();
@@ -503,11 +493,11 @@ private slots:
         next.setStateFolder(stateFolder());
         DialogAnswers dialog;
         action(next, "saveDraftAction")->trigger();
-        QCOMPARE(QDir(dialog.asked.value(0).path), QDir(m_dir->filePath(QStringLiteral("drafts"))));
+        QCOMPARE(QDir(dialog.asked.value(0).path), QDir(m_sandbox->filePath(QStringLiteral("drafts"))));
         // Remembered beside the recovery draft, owner-only; the settings file keeps its keys.
         QCOMPARE(fileMode(stateFolder()), 0700);
         QCOMPARE(fileMode(stateFolder() + QStringLiteral("/state.json")), 0600);
-        QVERIFY(!readFile(m_dir->filePath(QStringLiteral("config.ini"))).contains("drafts"));
+        QVERIFY(!readFile(m_sandbox->filePath(QStringLiteral("config.ini"))).contains("drafts"));
     }
 
     // ---- Recovery draft
@@ -589,7 +579,7 @@ private slots:
         QVERIFY(QDir().mkpath(stateFolder()));
         QByteArray pointee = target.toUtf8();
         if (target == QLatin1String("FIFO")) {
-            pointee = QFile::encodeName(m_dir->filePath(QStringLiteral("pipe")));
+            pointee = QFile::encodeName(m_sandbox->filePath(QStringLiteral("pipe")));
             QCOMPARE(::mkfifo(pointee.constData(), 0600), 0);
         }
         QCOMPARE(::symlink(pointee.constData(), QFile::encodeName(stateFolder() + '/' + name).constData()), 0);
@@ -604,7 +594,7 @@ private slots:
         const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
         QTRY_VERIFY(!QFileInfo(recovery).isSymLink() && QFileInfo(recovery).isFile());
         QCOMPARE(loadDraftFile(recovery, QLatin1Char(',')).Name, QStringLiteral("Toad"));
-        for (const auto& shown : std::as_const(m_sink->shown))
+        for (const auto& shown : std::as_const(m_sandbox->sink.shown))
             QVERIFY2(shown.caption != QLatin1String("Recovery"), qPrintable(shown.text));
     }
 
@@ -631,7 +621,7 @@ private slots:
         // What a previous run leaves: a quest to reopen and the folder of the last draft.
         QVERIFY(QDir().mkpath(stateFolder()));
         saveDraftFile(stateFolder() + QStringLiteral("/previous-quest.json"), namedQuest("Planted"), QLatin1Char(','));
-        StateFolder(stateFolder()).setDraftFolder(m_dir->path());
+        StateFolder(stateFolder()).setDraftFolder(m_sandbox->path());
         const QStringList planted{"previous-quest.json", "state.json"};
         QCOMPARE(QDir(stateFolder()).entryList(QDir::Files), planted);
         const QByteArray folder = QFile::encodeName(stateFolder());
@@ -640,21 +630,21 @@ private slots:
             QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
 
         TForm1& f = showWindows();
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         f.setStateFolder(stateFolder());
         const bool used = why.isEmpty();
         QCOMPARE(action(f, "reopenLastQuestAction")->isVisible(), used);
-        QCOMPARE(QDir(f.draftFolder()) == QDir(m_dir->path()), used);
+        QCOMPARE(QDir(f.draftFolder()) == QDir(m_sandbox->path()), used);
         type(f.LabeledEdit1, QStringLiteral("Toad"));
         f.Button3->setFocus();
         if (used) {
             QTRY_VERIFY(readFile(stateFolder() + QStringLiteral("/recovery.json")).contains("\"Toad\""));
-            QCOMPARE(m_sink->texts(), QStringList());
+            QCOMPARE(m_sandbox->sink.texts(), QStringList());
             return;
         }
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Recovery"));
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Recovery"));
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QStringLiteral("The folder %1 %2, so the quest in the window is not kept there for recovery and "
                                 "nothing is reopened from it. Make it yours and private (chmod 700 %1) and start "
                                 "Orvane again.")
@@ -663,8 +653,8 @@ private slots:
         f.close();
         QCOMPARE(QDir(stateFolder()).entryList(QDir::Files | QDir::Hidden), planted);
         // Nothing more of the folder; only the question whether to save the quest typed.
-        QCOMPARE(m_sink->shown.size(), 2);
-        QCOMPARE(m_sink->shown[1].text, QStringLiteral("Save the changes to the quest before closing?"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 2);
+        QCOMPARE(m_sandbox->sink.shown[1].text, QStringLiteral("Save the changes to the quest before closing?"));
     }
 
     // A run that ends with the empty quest has nothing worth offering.
