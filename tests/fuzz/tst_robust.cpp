@@ -10,6 +10,7 @@
 #include "recordingsink.h"
 #include "scriptwriter.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -235,7 +236,7 @@ private slots:
         const QString secret = dir.filePath(QStringLiteral("private.txt"));
         QVERIFY(writeFile(secret, "private"));
         QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(QFile::link(secret, folder + file));
+        QVERIFY(plantLink(secret, folder + file));
 
         QString path = quests;
         RecordingSink sink;

@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "packagereader.h"
 #include "recordingsink.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -274,7 +275,7 @@ private slots:
                                   ".Start.htm.a1B2c", ".Start.htm.a1-2c3",     "notes.txt"};
         for (const QString& name : leftovers + foreign)
             QVERIFY(writeFile(folder + name, QByteArray(100000, 'x')));
-        QVERIFY(QDir().mkdir(folder + QStringLiteral(".Start.htm.Dir123"))); // a folder is never ours
+        QVERIFY(plantFolder(folder + QStringLiteral(".Start.htm.Dir123"))); // a folder is never ours
 
         RecordingSink sink;
         compile(toadHunt(), path);
@@ -386,11 +387,11 @@ private slots:
             QVERIFY(QDir().mkpath(folder + QStringLiteral("/org/keldor")));
         } else if (setup == QLatin1String("unreadable")) {
             // Past what is read of a script: a sparse file, so that it costs no disk.
-            QVERIFY(QFile::resize(script, MaxPackageFileBytes + 1));
+            QVERIFY(plantOverSize(script, MaxPackageFileBytes));
         } else if (setup == QLatin1String("link")) {
             const QString elsewhere = dir.filePath(QStringLiteral("BatHunt.py"));
             QVERIFY(QFile::rename(script, elsewhere));
-            QVERIFY(QFile::link(elsewhere, script));
+            QVERIFY(plantLink(elsewhere, script));
             held += elsewhere;
         }
         const QByteArray before = readFile(script);

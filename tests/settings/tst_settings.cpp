@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -121,7 +122,7 @@ private slots:
     void saveAndLoadRoundTrip()
     {
         QVERIFY(writeFile(m_file, "old content that is longer than the new one, much longer\n"));
-        QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0644) == 0);
+        QVERIFY(plantMode(m_file, 0644));
         const TSettings saved{"127.0.0.1", "game=db", "r=oot", "p=a=ss", "C:\\quests\\"};
         SaveSettings(saved);
         QCOMPARE(modeOf(m_file), 0600);
@@ -204,9 +205,9 @@ private slots:
             QVERIFY(writeFile(m_file, "x"));
             path = m_file + QStringLiteral("/orvane/config.ini");
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(plantFifo(path));
         } else if (kind == QLatin1String("devzero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+            QVERIFY(plantLink(QStringLiteral("/dev/zero"), path));
         } else if (kind == QLatin1String("large")) {
             QVERIFY(writeFile(path, "path=/x\n" + QByteArray(65 * 1024, '#')));
         } else {
@@ -262,9 +263,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         if (fileThere)
             QVERIFY(writeFile(file, "path=/planted\r\n"));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        QVERIFY(plantMode(folder, mode));
         if (otherOwner)
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QVERIFY(plantOwner(folder, 65534));
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
         const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });

@@ -10,6 +10,7 @@
 #include "questtables.h"
 #include "recordingsink.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "testfiles.h"
@@ -983,9 +984,9 @@ private slots:
         const TQuestDefinition before = f.questDefinition();
         const QString path = m_sandbox->filePath(QStringLiteral("odd.json"));
         if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(path));
+            QVERIFY(plantFolder(path));
         else if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(plantFifo(path));
         QVERIFY(!f.loadDraft(path));
         QCOMPARE(m_sandbox->sink.shown.size(), 1);
         QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);

@@ -9,6 +9,7 @@
 #include "questundo.h"
 #include "recovery.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "testfiles.h"
@@ -577,12 +578,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, target);
         QVERIFY(QDir().mkpath(stateFolder()));
-        QByteArray pointee = target.toUtf8();
+        QString pointee = target;
         if (target == QLatin1String("FIFO")) {
-            pointee = QFile::encodeName(m_sandbox->filePath(QStringLiteral("pipe")));
-            QCOMPARE(::mkfifo(pointee.constData(), 0600), 0);
+            pointee = m_sandbox->filePath(QStringLiteral("pipe"));
+            QVERIFY(plantFifo(pointee));
         }
-        QCOMPARE(::symlink(pointee.constData(), QFile::encodeName(stateFolder() + '/' + name).constData()), 0);
+        QVERIFY(plantLink(pointee, stateFolder() + '/' + name));
 
         TForm1& f = showWindows();
         f.setStateFolder(stateFolder());
@@ -624,10 +625,9 @@ private slots:
         StateFolder(stateFolder()).setDraftFolder(m_sandbox->path());
         const QStringList planted{"previous-quest.json", "state.json"};
         QCOMPARE(QDir(stateFolder()).entryList(QDir::Files), planted);
-        const QByteArray folder = QFile::encodeName(stateFolder());
-        QCOMPARE(::chmod(folder.constData(), mode_t(mode)), 0);
+        QVERIFY(plantMode(stateFolder(), mode));
         if (otherOwner)
-            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+            QVERIFY(plantOwner(stateFolder(), 65534));
 
         TForm1& f = showWindows();
         m_sandbox->sink.shown.clear();
