@@ -39,14 +39,6 @@ namespace {
 
 const QString Fixture = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
 
-QAction* action(QWidget& f, const char* name)
-{
-    QAction* a = f.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qWarning("no action %s", name);
-    return a;
-}
-
 // A menu as the menu bar shows it: its title, then each entry with its first shortcut.
 QStringList entriesOf(const QMenu* menu)
 {

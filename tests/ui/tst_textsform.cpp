@@ -27,14 +27,6 @@
 
 namespace {
 
-QAction* action(TForm1& f, const char* name)
-{
-    QAction* a = f.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qWarning("no action %s", name);
-    return a;
-}
-
 QString fieldText(const QWidget* field)
 {
     if (const auto* page = qobject_cast<const QPlainTextEdit*>(field))
