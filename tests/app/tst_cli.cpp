@@ -3,6 +3,7 @@
 #include "orvaneinfo.h"
 #include "questcheck.h"
 #include "scriptwriter.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -281,9 +282,9 @@ private slots:
         if (kind == QLatin1String("/dev/zero"))
             odd = kind;
         else if (kind == QLatin1String("FIFO"))
-            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+            QVERIFY(plantFifo(odd));
         else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(odd));
+            QVERIFY(plantFolder(odd));
         else
             QVERIFY(writeFile(odd, "path=" + quests.toUtf8() + "\n" + QByteArray(65 * 1024, '#')));
         QStringList arguments{command, settings ? kDraft : odd};

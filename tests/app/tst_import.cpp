@@ -1,6 +1,7 @@
 // `orvane import` and `orvane list` end to end: the real program on real quest folders, and the
 // real game database for the names when its variables are exported.
 
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -320,7 +321,7 @@ private slots:
         const QString quests = m_dir->filePath(QStringLiteral("quests"));
         QVERIFY(compile(fixture("toadhunt") + "draft.json", quests));
         const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(plantFifo(fifo));
         const Run unread = orvane({"import", quests + "/ToadHunt", "-o", fifo}, home());
         QCOMPARE(unread.exitCode, 1);
         QCOMPARE(unread.err, (fifo + ": A FIFO that no program reads: nothing was written\n").toUtf8());
@@ -330,9 +331,9 @@ private slots:
             QSKIP("making a device node needs root");
         // A device of its own, in the test's folder: the null device's numbers.
         const QString device = m_dir->filePath(QStringLiteral("null"));
-        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        QVERIFY(plantDevice(device, 1, 3));
         const QString link = m_dir->filePath(QStringLiteral("stdout"));
-        QVERIFY(QFile::link(device, link));
+        QVERIFY(plantLink(device, link));
         for (const QString& output : {device, link}) {
             const Run run = orvane({"import", quests + "/ToadHunt", "-o", output}, home());
             QCOMPARE(run.exitCode, 0);

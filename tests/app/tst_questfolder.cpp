@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "draft.h"
 #include "recordingsink.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -435,7 +436,7 @@ private slots:
         QVERIFY(QDir().mkpath(quests));
         QVERIFY(QDir().mkpath(elsewhere));
         QVERIFY(writeFile(elsewhere + QStringLiteral("/__init__.py"), "# another's\r\n"));
-        QVERIFY(QFile::link(elsewhere, quests + QStringLiteral("/ToadHunt")));
+        QVERIFY(plantLink(elsewhere, quests + QStringLiteral("/ToadHunt")));
         QProcess compile;
         startOrvane(compile, {kDraft, "--path", quests, "--decimal-separator", ",", "--replace"});
         QVERIFY(compile.waitForFinished(30000));
@@ -455,10 +456,10 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs root, to compile as another user");
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        QVERIFY(plantMode(dir.path(), 0755));
         const QString quests = dir.filePath(QStringLiteral("quests"));
         QVERIFY(QDir().mkpath(quests));
-        QCOMPARE(::chmod(QFile::encodeName(quests).constData(), 0755), 0);
+        QVERIFY(plantMode(quests, 0755));
         Child child;
         child.otherUser = true;
         child.program = dir.filePath(QStringLiteral("orvane"));
@@ -513,25 +514,24 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs root, to compile as another user");
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        QVERIFY(plantMode(dir.path(), 0755));
         const QString quests = dir.filePath(QStringLiteral("quests"));
         const QString folder = quests + QStringLiteral("/ToadHunt");
         QVERIFY(QDir().mkpath(folder));
-        const QByteArray folderName = QFile::encodeName(folder);
         for (const QString& name : kPackage) {
             const QString path = folder + '/' + name;
             if (name == QLatin1String("Start.htm") && !sticky) {
-                QVERIFY(QDir().mkdir(path));
+                QVERIFY(plantFolder(path));
                 continue;
             }
             QVERIFY(writeFile(path, "earlier " + name.toUtf8()));
             if (sticky && name != QLatin1String("Start.htm"))
-                QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
+                QVERIFY(plantOwner(path, kOtherUser));
         }
         if (sticky)
-            QCOMPARE(::chmod(folderName.constData(), 01777), 0);
+            QVERIFY(plantMode(folder, 01777));
         else
-            QCOMPARE(::chown(folderName.constData(), kOtherUser, kOtherUser), 0);
+            QVERIFY(plantOwner(folder, kOtherUser));
         const QMap<QString, QByteArray> before = contents(folder);
         QMap<QString, uid_t> owners;
         for (const QString& name : kPackage)

@@ -2,6 +2,7 @@
 // and the refusals of a file whose TLS options would not take effect as written.
 
 #include "clientoptions.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -243,10 +244,10 @@ void TestClientOptions::namedFilesMustBeReadable()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("client.cnf"));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("ca.pem")), "-----BEGIN CERTIFICATE-----\n"));
-    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    QVERIFY(plantFifo(dir.filePath(QStringLiteral("fifo"))));
     const QByteArray dirBytes = QFile::encodeName(dir.path());
     if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        QVERIFY(plantFifo(file));
     else if (kind == QLatin1String("large"))
         QVERIFY(writeFile(file, text + QByteArray(kMaxClientOptionFileBytes, '#')));
     else if (!text.isEmpty())

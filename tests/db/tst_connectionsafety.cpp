@@ -5,6 +5,7 @@
 
 #include "fakeserver.h"
 #include "mysqlclient.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 #include "timelimit.h"
 
@@ -582,9 +583,9 @@ void TestConnectionSafety::plantedClientOptionsAreNotRead()
     QVERIFY(options.open(QIODevice::WriteOnly));
     options.write("[orvane]\nssl-verify-server-cert=0\n");
     options.close();
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    QVERIFY(plantMode(folder, mode));
     if (otherOwner)
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        QVERIFY(plantOwner(folder, 65534));
 
     SilentListener listener;
     QVERIFY(listener.port() > 0);

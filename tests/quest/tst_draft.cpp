@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "filemode.h"
 #include "numbers.h"
+#include "specialfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,7 +219,7 @@ private slots:
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write("keep");
         v.close();
-        QVERIFY(QFile::link(victim, path + QStringLiteral(".tmp")));
+        QVERIFY(plantLink(victim, path + QStringLiteral(".tmp")));
 
         saveDraftFile(path, namedQuest("Toad"), kSeparator);
         QCOMPARE(loadDraftFile(path, kSeparator), namedQuest("Toad"));
@@ -642,18 +643,14 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.json"));
-        const QByteArray name = QFile::encodeName(path);
         if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            QVERIFY(plantFifo(path));
         else if (kind == QLatin1String("zero"))
-            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+            QVERIFY(plantLink(QStringLiteral("/dev/zero"), path));
         else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(path));
-        else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(MaxDraftBytes + 1)); // sparse: nothing is written
-        }
+            QVERIFY(plantFolder(path));
+        else
+            QVERIFY(plantOverSize(path, MaxDraftBytes));
         QCOMPARE(outcome([&] { return loadDraftFile(path, kSeparator); }),
                  QStringLiteral("DraftError: ") + path + QStringLiteral(": ") + error);
     }

@@ -8,6 +8,7 @@
 #include "questcheck.h"
 #include "randomquest.h"
 #include "scriptwriter.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -404,23 +405,22 @@ private slots:
         if (plant == "no script") {
             QVERIFY(QFile::remove(script));
         } else if (plant == "link") {
-            QVERIFY(QFile::link(real, script));
+            QVERIFY(plantLink(real, script));
         } else if (plant == "fifo") {
             QVERIFY(QFile::remove(script));
-            QCOMPARE(::mkfifo(QFile::encodeName(script).constData(), 0600), 0);
+            QVERIFY(plantFifo(script));
         } else if (plant == "folder") {
             QVERIFY(QFile::remove(script));
-            QVERIFY(QDir().mkdir(script));
+            QVERIFY(plantFolder(script));
         } else if (plant == "huge") {
-            QFile file(script);
-            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(MaxPackageFileBytes + 1));
+            QVERIFY(plantOverSize(script, MaxPackageFileBytes));
         } else if (plant == "no start page") {
             QVERIFY(QFile::remove(start));
         } else if (plant == "start link") {
             QVERIFY(QFile::remove(start));
             const QString page = dir.filePath(QStringLiteral("page.htm"));
             QVERIFY(writeFile(page, StartPageText(QStringLiteral("ToadHunt"))));
-            QVERIFY(QFile::link(page, start));
+            QVERIFY(plantLink(page, start));
         } else if (plant == "other start page") {
             QVERIFY(writeFile(start, StartPageText(QStringLiteral("FrogHunt"))));
         } else if (plant == "file") {
@@ -475,11 +475,11 @@ private slots:
             QVERIFY(writeFile(page, StartedPageText().replace("BODY", "body")));
         } else if (plant == "link") {
             QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), StartedPageText()));
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("page.htm")), page));
+            QVERIFY(plantLink(dir.filePath(QStringLiteral("page.htm")), page));
         } else if (plant == "folder") {
-            QVERIFY(QDir().mkdir(page));
+            QVERIFY(plantFolder(page));
         } else if (plant == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+            QVERIFY(plantFifo(page));
         }
         const ReadQuest read = openQuestPackage(package, QLatin1Char(','));
         QCOMPARE(read.quest.Texts.StartedPage,

@@ -15,6 +15,7 @@
 #include "questselection.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -334,20 +334,18 @@ private slots:
     // Through the real windows: the same entries, and a click hands the very text to the main window.
     void windowsListHostileNames()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        SetSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
+        Journal journal;
+        WindowSandbox<> sandbox(WindowSandbox<>::Settings::Missing, journal);
+        QVERIFY(sandbox.isValid());
         const Login login = m_scratch->login();
         TSettings s;
         s.hostname = login.host;
         s.dbname = login.database;
         s.admin = login.user;
         s.pass = login.password;
-        s.path = dir.path();
+        s.path = sandbox.path();
         SaveSettings(s);
 
-        Journal journal;
-        RecordingSink sink(journal);
         WindowsFixture windows;
         TForm1& main = windows.showMainConnected(login.port);
         QVERIFY(main.mySQLClient1->Connected());
@@ -357,7 +355,7 @@ private slots:
              {main.Button1, main.Button2, main.Button13, main.Button14, main.Button21, main.Button22, main.Button23})
             QTest::mouseClick(button, Qt::LeftButton);
         const SessionCounters after = sessionCounters(*main.mySQLClient1);
-        QVERIFY2(sink.shown.isEmpty(), qPrintable(sink.texts().value(0)));
+        QVERIFY2(sandbox.sink.shown.isEmpty(), qPrintable(sandbox.sink.texts().value(0)));
         verifyOnlyStatements(before, after, Sent);
 
         for (const SelectionWindowDefinition& def : SelectionWindowTable) {
@@ -377,7 +375,6 @@ private slots:
             monsters.ListBox1->setCurrentIndex(monsters.model()->index(row, 0));
             QCOMPARE(main.Edit2->text(), wanted);
         }
-        SetSettingsFilePath(QString());
     }
 
     // A game database whose id column holds code: the entry reaches the starter list through the
@@ -397,21 +394,19 @@ private slots:
                 .arg(sqlCode));
         QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        SetSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
+        Journal journal;
+        WindowSandbox<> sandbox(WindowSandbox<>::Settings::Missing, journal);
+        QVERIFY(sandbox.isValid());
         const Login login = scratch.login();
         TSettings s;
         s.hostname = login.host;
         s.dbname = login.database;
         s.admin = login.user;
         s.pass = login.password;
-        s.path = dir.filePath(QStringLiteral("quests"));
+        s.path = sandbox.filePath(QStringLiteral("quests"));
         SaveSettings(s);
         QVERIFY(QDir().mkpath(s.path));
 
-        Journal journal;
-        RecordingSink sink(journal);
         WindowsFixture windows;
         TForm1& main = windows.showMainConnected(login.port);
         QVERIFY(main.mySQLClient1->Connected());
@@ -426,15 +421,14 @@ private slots:
         QCOMPARE(main.Edit5->text(), wanted);
         QTest::mouseClick(main.Button15, Qt::LeftButton);
 
-        sink.shown.clear();
+        sandbox.sink.shown.clear();
         QTest::mouseClick(main.Button3, Qt::LeftButton);
-        QCOMPARE(sink.shown.size(), 1);
-        QCOMPARE(sink.shown[0].text, QStringLiteral("Starter NPC 1: '%1' is not a whole number (decimal digits "
-                                                    "without a sign, no leading zero, 0 to 2147483647)")
-                                         .arg(code));
-        QCOMPARE(sink.shown[0].caption, QStringLiteral("Quest compilation error"));
+        QCOMPARE(sandbox.sink.shown.size(), 1);
+        QCOMPARE(sandbox.sink.shown[0].text, QStringLiteral("Starter NPC 1: '%1' is not a whole number (decimal digits "
+                                                            "without a sign, no leading zero, 0 to 2147483647)")
+                                                 .arg(code));
+        QCOMPARE(sandbox.sink.shown[0].caption, QStringLiteral("Quest compilation error"));
         QVERIFY(QDir(s.path).isEmpty());
-        SetSettingsFilePath(QString());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "spinedit.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
@@ -90,9 +91,8 @@ class TestServerLoss : public QObject {
 
 private:
     std::unique_ptr<OwnServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     Journal m_journal;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     TForm1* m_main = nullptr;
     testdb::Login m_reader;
@@ -165,25 +165,22 @@ private slots:
         m_reader = m_server->login("ORVANE_TEST_DB_USER", "ORVANE_TEST_DB_PASSWORD");
         QVERIFY(!m_reader.user.isEmpty());
 
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
+        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Missing, m_journal);
+        QVERIFY(m_sandbox->isValid());
         TSettings s;
         s.hostname = m_reader.host;
         s.dbname = m_reader.database;
         s.admin = m_reader.user;
         s.pass = m_reader.password;
-        s.path = m_dir->path();
+        s.path = m_sandbox->path();
         SaveSettings(s);
-        m_sink = std::make_unique<RecordingSink>(m_journal);
         openMain();
     }
 
     void cleanupTestCase()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
+        m_sandbox.reset();
         if (m_server && m_server->running())
             QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
         m_server.reset();
@@ -197,7 +194,7 @@ private slots:
             button->click();
             QVERIFY2(form(window).model()->rowCount() > 0, qPrintable(form(window).windowTitle()));
         }
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
 
         type(f.LabeledEdit1, QStringLiteral("LostServer"));
         type(f.LabeledEdit2, QStringLiteral("703"));
@@ -221,7 +218,7 @@ private slots:
         QCOMPARE(quest.Rewards.size(), 1);
         QCOMPARE(quest.StarterNpcs.size(), 1);
         QCOMPARE(quest.Exchanges.size(), 1);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     // The server closed the idle connection (its idle limit, or an administrator): seen before
@@ -237,9 +234,9 @@ private slots:
         const WindowState before = windowState();
         const QStringList monsters = form(LookupWindow::TForm4).model()->entries();
         form(LookupWindow::TForm4).hide();
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         m_main->Button1->click();
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         QVERIFY(form(LookupWindow::TForm4).isVisible());
         QCOMPARE(form(LookupWindow::TForm4).model()->entries(), monsters);
         QVERIFY(m_main->mySQLClient1->Connected());
@@ -263,19 +260,20 @@ private slots:
         f.mySQLClient1->Close();
         f.mySQLClient1->ReadTimeout = 1;
 
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         f.Button1->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Query Failure : Lost connection to server during query"));
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Query"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text,
+                 QStringLiteral("Query Failure : Lost connection to server during query"));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Query"));
         QVERIFY(!f.mySQLClient1->Connected());
         QVERIFY(form(LookupWindow::TForm4).isHidden());
 
         QCOMPARE(admin.exec(QStringLiteral("UNLOCK TABLES")), QString());
         f.mySQLClient1->ReadTimeout = 60;
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         f.Button1->click();
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         QVERIFY(form(LookupWindow::TForm4).isVisible());
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
@@ -294,23 +292,23 @@ private slots:
         QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
 
         for (const auto& [button, window] : lookupButtons()) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             QTest::mouseClick(button, Qt::LeftButton);
-            QCOMPARE(m_sink->shown.size(), 1);
-            const QString text = m_sink->shown[0].text;
+            QCOMPARE(m_sandbox->sink.shown.size(), 1);
+            const QString text = m_sandbox->sink.shown[0].text;
             QVERIFY2(text.startsWith(QStringLiteral("Connection Failure : ")) && text.contains(m_reader.host) &&
                          text.endsWith(QStringLiteral(", check parameters")),
                      qPrintable(text));
-            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("DB connection test"));
+            QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("DB connection test"));
             QVERIFY2(form(window).isHidden(), qPrintable(form(window).windowTitle()));
         }
         QVERIFY(windowState() == before);
         QCOMPARE(allLists(), lists);
         QVERIFY(!f.mySQLClient1->Connected());
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         f.FormActivate();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY(m_sink->shown[0].text.startsWith(QStringLiteral("Connection Failure : ")));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QVERIFY(m_sandbox->sink.shown[0].text.startsWith(QStringLiteral("Connection Failure : ")));
     }
 
     // The server back on the same port with the same login, now with a certificate: the next
@@ -330,9 +328,9 @@ private slots:
         const WindowState before = windowState();
         const QList<QStringList> lists = allLists();
         for (const auto& [button, window] : lookupButtons()) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             button->click();
-            QVERIFY2(m_sink->shown.isEmpty(), qPrintable(m_sink->texts().value(0)));
+            QVERIFY2(m_sandbox->sink.shown.isEmpty(), qPrintable(m_sandbox->sink.texts().value(0)));
             QVERIFY2(form(window).isVisible(), qPrintable(form(window).windowTitle()));
         }
         QVERIFY(windowState() == before);

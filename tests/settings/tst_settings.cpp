@@ -1,5 +1,9 @@
 #include "errors.h"
+#include "foldersnapshot.h"
+#include "messages.h"
+#include "recordingsink.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -121,7 +125,7 @@ private slots:
     void saveAndLoadRoundTrip()
     {
         QVERIFY(writeFile(m_file, "old content that is longer than the new one, much longer\n"));
-        QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0644) == 0);
+        QVERIFY(plantMode(m_file, 0644));
         const TSettings saved{"127.0.0.1", "game=db", "r=oot", "p=a=ss", "C:\\quests\\"};
         SaveSettings(saved);
         QCOMPARE(modeOf(m_file), 0600);
@@ -204,9 +208,9 @@ private slots:
             QVERIFY(writeFile(m_file, "x"));
             path = m_file + QStringLiteral("/orvane/config.ini");
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(plantFifo(path));
         } else if (kind == QLatin1String("devzero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+            QVERIFY(plantLink(QStringLiteral("/dev/zero"), path));
         } else if (kind == QLatin1String("large")) {
             QVERIFY(writeFile(path, "path=/x\n" + QByteArray(65 * 1024, '#')));
         } else {
@@ -262,9 +266,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         if (fileThere)
             QVERIFY(writeFile(file, "path=/planted\r\n"));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        QVERIFY(plantMode(folder, mode));
         if (otherOwner)
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QVERIFY(plantOwner(folder, 65534));
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
         const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
@@ -300,6 +304,57 @@ private slots:
         SetSettingsFilePath(QStringLiteral("/y/option.ini"));
         QCOMPARE(SettingsFilePath(), QStringLiteral("/y/option.ini"));
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // A settings file that fails, as the user meets it: through the general error box, with its
+    // full stop. Root ignores permission bits, so each failure comes from the kind of file that is
+    // in the way (a folder, a file where a folder should be, a full device); what is left alone
+    // is shown too.
+    void settingsFileFails_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("load: the file is a folder") << "folder" << false << "File access denied.";
+        QTest::newRow("save: the file is a folder") << "folder" << true << "File access denied.";
+        QTest::newRow("load: its folder cannot be made") << "file above" << false << "Invalid filename.";
+        QTest::newRow("save: its folder cannot be made") << "file above" << true << "Invalid filename.";
+        QTest::newRow("save: out of space") << "full device" << true << "Disk full.";
+    }
+    void settingsFileFails()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, saving);
+        QFETCH(QString, box);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("config.ini"));
+        if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(writeFile(path + QStringLiteral("/inside.txt"), "kept"));
+        } else if (obstacle == QLatin1String("file above")) {
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("orvane")), "a file, not a folder"));
+            path = dir.filePath(QStringLiteral("orvane/config.ini"));
+        } else {
+            path = QStringLiteral("/dev/full");
+        }
+        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        SetSettingsFilePath(path);
+
+        RecordingSink sink;
+        TSettings settings = filled();
+        const bool finished = Messages::guarded([&] {
+            if (saving)
+                SaveSettings(settings);
+            else
+                LoadSettings(settings);
+        });
+        QVERIFY(!finished);
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(sink.shown[0].text, box);
+        QCOMPARE(sink.shown[0].caption, Messages::programTitle());
+        QCOMPARE(settings, filled());
+        QCOMPARE(snapshot(dir.path()), before);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "spinedit.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -79,8 +79,7 @@ class TestLookupWindows : public QObject {
 
 private:
     std::optional<testdb::Login> m_login;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PeekingSink> m_sink;
+    std::unique_ptr<WindowSandbox<PeekingSink>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     TForm1* m_main = nullptr;
 
@@ -94,7 +93,7 @@ private:
         s.dbname = login.database;
         s.admin = login.user;
         s.pass = login.password;
-        s.path = m_dir->filePath(QStringLiteral("quests"));
+        s.path = m_sandbox->filePath(QStringLiteral("quests"));
         QDir().mkpath(s.path);
         SaveSettings(s);
         m_windows = std::make_unique<WindowsFixture>();
@@ -128,19 +127,15 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<PeekingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<PeekingSink>>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
         m_main = nullptr;
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void monsterLookup()
@@ -172,7 +167,7 @@ private slots:
         f.Button1->click();
         QVERIFY(monsters.isVisible());
         QCOMPARE(monsters.model()->entries(), shown);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         // Other windows stay untouched.
         QVERIFY(form(LookupWindow::TForm5).isHidden());
         QCOMPARE(form(LookupWindow::TForm5).model()->rowCount(), 0);
@@ -193,7 +188,7 @@ private slots:
         QCOMPARE(items.model()->entries(), expected);
         for (const char* entry : {"Old_Map ( 9003 )", "Ferryman_s_Pole ( 9200 )", "Mira_s__Lucky__Hood ( 9103 )"})
             QVERIFY2(expected.contains(QLatin1String(entry)), entry);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
 
         type(f.Edit4, QStringLiteral("typed by hand"));
         clickEntry(LookupWindow::TForm6, QStringLiteral("Ferryman_s_Pole ( 9200 )"));
@@ -234,14 +229,14 @@ private slots:
         TForm1& f = openMain(scratch.login());
         TSelectionForm& items = form(LookupWindow::TForm6);
         int atMessage = -1;
-        m_sink->onShow = [&] {
+        m_sandbox->sink.onShow = [&] {
             if (items.isVisible())
                 atMessage = items.model()->rowCount();
         };
         f.Button13->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QString(message).replace(QStringLiteral("$db"), scratch.name()));
-        QCOMPARE(m_sink->shown[0].caption, caption);
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text, QString(message).replace(QStringLiteral("$db"), scratch.name()));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, caption);
         if (entriesAtMessage >= 0)
             QCOMPARE(atMessage, entriesAtMessage);
         QStringList expected;
@@ -266,7 +261,7 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("Old_Pell's_Stall ( 30506 )")));
         QVERIFY(shown.contains(QStringLiteral("Surveyor_Nell ( 30598 )")));
         QVERIFY(!shown.contains(QStringLiteral("Lost_Ferryman ( 30599 )")));
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
 
         for (int i = 0; i < 2; ++i)
             clickEntry(LookupWindow::TForm7, QStringLiteral("Elder_Mira ( 30501 )"), true);
@@ -329,13 +324,13 @@ private slots:
         f.Button14->click();
         clickEntry(TForm7, QStringLiteral("Elder_Mira ( 30501 )"), true);
 
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         // The fixture's draft is this quest, so the round trip of the fixtures reads this package too.
         QCOMPARE(f.questDefinition(),
                  loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/ui-lookups/draft.json"), f.decimalSeparator()));
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Quest generation complete"));
         const QString folder = f.settings().path + QStringLiteral("/HeronHunt/");
         for (const char* file : {"__init__.py", "Start.htm", "Started.htm", "Completed.htm"})
             QCOMPARE(readFile(folder + QLatin1String(file)),

@@ -9,12 +9,12 @@
 #include "questselection.h"
 #include "questtables.h"
 #include "questundo.h"
-#include "recordingsink.h"
 #include "recovery.h"
 #include "settings.h"
 #include "stringgrid.h"
 #include "testfiles.h"
 #include "windowplace.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -39,14 +38,6 @@
 namespace {
 
 const QString Fixture = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");
-
-QAction* action(QWidget& f, const char* name)
-{
-    QAction* a = f.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qWarning("no action %s", name);
-    return a;
-}
 
 // A menu as the menu bar shows it: its title, then each entry with its first shortcut.
 QStringList entriesOf(const QMenu* menu)
@@ -87,8 +78,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
     TForm1& showWindows()
@@ -97,12 +87,12 @@ private:
         return m_windows->showMainActive();
     }
 
-    QString stateFolder() const { return m_dir->filePath(QStringLiteral("state")); }
+    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state")); }
 
     // A copy of the worked example's draft, to be written over.
     QString draftCopy(const QString& name = QStringLiteral("toad.json"))
     {
-        const QString path = m_dir->filePath(name);
+        const QString path = m_sandbox->filePath(name);
         if (!QFile::copy(Fixture, path))
             qWarning("no copy of the draft");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -112,23 +102,15 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
         // An empty settings file: the main window stays the active one.
-        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        SetSettingsFilePath(config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     // ---- The menu bar
@@ -181,7 +163,7 @@ private slots:
         f.Button15->click();
         f.Edit1->setFocus();
         QSignalSpy closed(&f, &TForm1::closed);
-        m_sink->saveAnswer = Messages::SaveAnswer::Discard;
+        m_sandbox->sink.saveAnswer = Messages::SaveAnswer::Discard;
         DialogAnswers dialog;
         QTest::keyClick(f.Edit1, key.key(), key.keyboardModifiers());
         if (effect == QLatin1String("empty quest")) {
@@ -227,10 +209,10 @@ private slots:
         QVERIFY(f.isWindowModified());
 
         DialogAnswers dialog;
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         QTest::keyClick(f.Button3, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialog.asked.size(), 0);
-        QVERIFY(m_sink->shown.isEmpty()); // no "already exists" either
+        QVERIFY(m_sandbox->sink.shown.isEmpty()); // no "already exists" either
         QCOMPARE(loadDraftFile(path, f.decimalSeparator()).Name, QStringLiteral("ToadHunt2"));
         QVERIFY(!f.isWindowModified());
         // Undoing the edit makes the quest differ from the draft again; redoing makes it equal.
@@ -240,7 +222,7 @@ private slots:
         QVERIFY(!f.isWindowModified());
 
         // Save as asks for a name and from then on saves there.
-        const QString other = m_dir->filePath(QStringLiteral("other.json"));
+        const QString other = m_sandbox->filePath(QStringLiteral("other.json"));
         dialog.answers << other;
         action(f, "saveDraftAsAction")->trigger();
         QCOMPARE(dialog.asked.size(), 1);
@@ -259,13 +241,13 @@ private slots:
     void packageIsSavedAsADraft()
     {
         TForm1& f = showWindows();
-        f.settings().path = m_dir->path();
+        f.settings().path = m_sandbox->path();
         QVERIFY(f.loadDraft(draftCopy()));
         f.Button3->click(); // the package ToadHunt in the test's folder
-        const QString package = m_dir->filePath(QStringLiteral("ToadHunt"));
+        const QString package = m_sandbox->filePath(QStringLiteral("ToadHunt"));
         QVERIFY(QFileInfo(package).isDir());
         QVERIFY(f.loadPackage(package));
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         DialogAnswers dialog;
         action(f, "saveDraftAction")->trigger();
         QCOMPARE(dialog.asked.size(), 1);
@@ -305,30 +287,31 @@ private slots:
             QVERIFY(f.loadDraft(draft));
         if (quest == QLatin1String("typed") || quest == QLatin1String("draft changed"))
             type(f.LabeledEdit1, QStringLiteral("Marsh")); // still in the field when closing
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         if (answer >= 0)
-            m_sink->saveAnswer = Messages::SaveAnswer(answer);
+            m_sandbox->sink.saveAnswer = Messages::SaveAnswer(answer);
         DialogAnswers dialogs;
         if (!dialog.isEmpty())
-            dialogs.answers << m_dir->filePath(dialog);
+            dialogs.answers << m_sandbox->filePath(dialog);
         QSignalSpy closed(&f, &TForm1::closed);
 
         QCOMPARE(f.close(), closes);
         QCOMPARE(closed.count(), closes ? 1 : 0);
         if (answer < 0) {
-            QVERIFY(m_sink->shown.isEmpty());
+            QVERIFY(m_sandbox->sink.shown.isEmpty());
         } else {
-            QCOMPARE(m_sink->shown.size(), 1);
-            QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
-            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Save the changes to %1 before closing?")
-                                                .arg(quest == QLatin1String("typed") ? QStringLiteral("the quest")
-                                                                                     : QStringLiteral("toad.json")));
+            QCOMPARE(m_sandbox->sink.shown.size(), 1);
+            QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Question);
+            QCOMPARE(
+                m_sandbox->sink.shown[0].text,
+                QStringLiteral("Save the changes to %1 before closing?")
+                    .arg(quest == QLatin1String("typed") ? QStringLiteral("the quest") : QStringLiteral("toad.json")));
         }
         // The dialog is asked only for a quest without a draft.
         QCOMPARE(dialogs.asked.size(),
                  answer == int(Messages::SaveAnswer::Save) && quest == QLatin1String("typed") ? 1 : 0);
         if (!written.isEmpty())
-            QCOMPARE(loadDraftFile(m_dir->filePath(written), f.decimalSeparator()).Name, QStringLiteral("Marsh"));
+            QCOMPARE(loadDraftFile(m_sandbox->filePath(written), f.decimalSeparator()).Name, QStringLiteral("Marsh"));
         else if (quest.startsWith(QLatin1String("draft")))
             QCOMPARE(loadDraftFile(draft, f.decimalSeparator()).Name, QStringLiteral("ToadHunt"));
         if (quest != QLatin1String("fresh"))
@@ -372,14 +355,15 @@ private slots:
     {
         TForm1& f = showWindows();
         QVERIFY(f.loadDraft(Fixture));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
-        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("quests")));
+        f.settings().path = m_sandbox->filePath(QStringLiteral("quests"));
         QCOMPARE(f.compileStatus()->text(), QString());
-        m_sink->answer = true;
-        m_sink->shown.clear();
+        m_sandbox->sink.answer = true;
+        m_sandbox->sink.shown.clear();
         f.Button3->click();
-        QCOMPARE(m_sink->texts().value(m_sink->shown.size() - 1), QStringLiteral("Quest generation complete"));
-        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        QCOMPARE(m_sandbox->sink.texts().value(m_sandbox->sink.shown.size() - 1),
+                 QStringLiteral("Quest generation complete"));
+        const QString folder = m_sandbox->filePath(QStringLiteral("quests/ToadHunt"));
         QVERIFY(QFileInfo(folder + QStringLiteral("/__init__.py")).isFile());
         QCOMPARE(f.compileStatus()->text(),
                  QStringLiteral("Quest package written to %1 \u2014 <a href=\"%2\">Open folder</a>")
@@ -415,17 +399,17 @@ private slots:
         TForm1& f = showWindows();
         f.setDecimalSeparator(separator);
         QVERIFY(f.loadDraft(Fixture));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
-        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("quests")));
+        f.settings().path = m_sandbox->filePath(QStringLiteral("quests"));
         // The third row's rate is the one its quest item drops with.
         f.StringGrid1->setCell(2, 3, rate);
-        m_sink->answer = true; // compile despite the findings
-        m_sink->shown.clear();
+        m_sandbox->sink.answer = true; // compile despite the findings
+        m_sandbox->sink.shown.clear();
         f.Button3->click();
-        QVERIFY2(!m_sink->shown.isEmpty(), "nothing told");
-        QCOMPARE(m_sink->shown.last().text, told);
-        QCOMPARE(m_sink->shown.last().kind, Messages::Kind::Error);
-        QCOMPARE(m_sink->shown.last().text, told);
+        QVERIFY2(!m_sandbox->sink.shown.isEmpty(), "nothing told");
+        QCOMPARE(m_sandbox->sink.shown.last().text, told);
+        QCOMPARE(m_sandbox->sink.shown.last().kind, Messages::Kind::Error);
+        QCOMPARE(m_sandbox->sink.shown.last().text, told);
         QVERIFY(QDir(f.settings().path).isEmpty());
         QCOMPARE(f.compileStatus()->text(), QString());
     }

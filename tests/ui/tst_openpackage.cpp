@@ -10,18 +10,17 @@
 #include "packageimport.h"
 #include "questgen.h"
 #include "questundo.h"
-#include "recordingsink.h"
 #include "scriptwriter.h"
 #include "settings.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -61,11 +60,10 @@ class TestOpenPackage : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
-    QString quests() const { return m_dir->filePath(QStringLiteral("quests")); }
+    QString quests() const { return m_sandbox->filePath(QStringLiteral("quests")); }
 
     // The program's windows with settings whose quest folder holds the example's package.
     TForm1& showWindows(const std::optional<testdb::Login>& login = std::nullopt)
@@ -86,25 +84,21 @@ private:
         m_windows = std::make_unique<WindowsFixture>();
         TForm1& f = login ? m_windows->showMainConnected(login->port) : m_windows->showMain();
         f.setDecimalSeparator(QLatin1Char(','));
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         return f;
     }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void opensFromTheQuestFolder()
@@ -127,10 +121,10 @@ private slots:
                                             "MIRA_TOKEN ( 9002 )", "OLD_MAP ( 9003 )"}));
         QCOMPARE(f.windowTitle(), QStringLiteral("ToadHunt[*] - Orvane - Powered by Tessaly"));
         // What the script does not keep, and where the names came from, in one box after the quest.
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Open quest package"));
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Info);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Open quest package"));
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) +
                      QStringLiteral("Names from the game database: none of 16 entries (no connection to the game "
                                     "database); 16 keep their variables' names"));
@@ -168,13 +162,14 @@ private slots:
         TQuestDefinition expected = parseDraft(readFile(kFixtures + "imported.json"), f.decimalSeparator());
         expected.Texts.CompletedPage = text;
         QCOMPARE(f.questDefinition(), expected);
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Open quest package"));
-        QCOMPARE(m_sink->shown[0].text, QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) + note +
-                                            QStringLiteral("Names from the game database: none of 16 entries (no "
-                                                           "connection to the game database); 16 keep their "
-                                                           "variables' names"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Info);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Open quest package"));
+        QCOMPARE(m_sandbox->sink.shown[0].text,
+                 QString::fromUtf8(readFile(kFixtures + "imported-notes.txt")) + note +
+                     QStringLiteral("Names from the game database: none of 16 entries (no "
+                                    "connection to the game database); 16 keep their "
+                                    "variables' names"));
     }
 
     // A package that cannot be read back is told in the error box; the quest, its title and its
@@ -191,9 +186,9 @@ private slots:
         const int steps = f.undoHistory().stack().count();
 
         QVERIFY(!f.loadPackage(package));
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QStringLiteral("Not a quest package Orvane can open: line 103: STARTED.addKillId(GIANT_TOAD)"));
         QCOMPARE(f.questDefinition(), before);
         QCOMPARE(f.undoHistory().stack().count(), steps);
@@ -209,10 +204,10 @@ private slots:
         TForm1& f = showWindows(login);
         QVERIFY(f.loadPackage(quests() + QStringLiteral("/ToadHunt")));
         QCOMPARE(f.questDefinition(), parseDraft(readFile(kFixtures + "imported-gamedb.json"), f.decimalSeparator()));
-        QCOMPARE(m_sink->shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
         // Every entry named: the box tells only what the script does not keep.
-        QVERIFY2(!m_sink->shown[0].text.contains(QStringLiteral("Names from the game database")),
-                 qPrintable(m_sink->shown[0].text));
+        QVERIFY2(!m_sandbox->sink.shown[0].text.contains(QStringLiteral("Names from the game database")),
+                 qPrintable(m_sandbox->sink.shown[0].text));
     }
 
     // A name from the game database comes in only where the quest compiles to the same script:

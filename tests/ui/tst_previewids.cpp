@@ -11,9 +11,9 @@
 #include "questmarks.h"
 #include "questpreview.h"
 #include "questselection.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,8 +28,7 @@
 class TestPreviewIds : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     std::unique_ptr<OwnServer> m_second; // started by the first test that needs it
 
@@ -45,14 +43,14 @@ class TestPreviewIds : public QObject {
             s.admin = login->user;
             s.pass = login->password;
         }
-        s.path = m_dir->path();
+        s.path = m_sandbox->path();
         SaveSettings(s);
         m_windows = std::make_unique<WindowsFixture>();
         TForm1& f = login ? m_windows->showMainConnected(login->port) : m_windows->showMain();
         TQuestDefinition quest =
             loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), f.decimalSeparator());
         quest.Rewards[0].RewardItem = rewardItem;
-        const QString draft = m_dir->filePath(QStringLiteral("quest.json"));
+        const QString draft = m_sandbox->filePath(QStringLiteral("quest.json"));
         saveDraftFile(draft, quest, f.decimalSeparator());
         if (!f.loadDraft(draft))
             qWarning("the draft did not open");
@@ -76,15 +74,13 @@ class TestPreviewIds : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
     }
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
+        m_sandbox.reset();
     }
 
     void connectedPreviewTellsMissingIds_data()
@@ -141,7 +137,7 @@ private slots:
         QVERIFY2(scratch.error().isEmpty(), qPrintable(scratch.error()));
         QVERIFY(findings(f).contains(missing));
 
-        const QString otherFolder = m_dir->filePath(QStringLiteral("other"));
+        const QString otherFolder = m_sandbox->filePath(QStringLiteral("other"));
         QVERIFY(QDir().mkpath(otherFolder));
         // The same server named with its port: other settings, the same ids behind them.
         const QString sameServer = QStringLiteral("%1:%2").arg(scratch.login().host).arg(scratch.login().port);
@@ -191,9 +187,9 @@ private slots:
         const QString missing = QStringLiteral("Reward row 1: reward item 99234 is not in the game database");
         QWidget* other = nullptr;
         if (path == "compile") {
-            m_sink->answer = true;
+            m_sandbox->sink.answer = true;
             f.Button3->click();
-            QVERIFY(m_sink->texts().contains(QStringLiteral("Quest generation complete")));
+            QVERIFY(m_sandbox->sink.texts().contains(QStringLiteral("Quest generation complete")));
             QVERIFY(f.settings().path.endsWith(QLatin1Char('/')));
             f.Button1->click();
             TSelectionForm& monsters = m_windows->selection(LookupWindow::TForm4);
@@ -206,7 +202,7 @@ private slots:
             f.Button10->click();
             TForm2& setup = m_windows->setup();
             QVERIFY(QTest::qWaitFor([&setup] { return QApplication::activeWindow() == &setup; }));
-            setup.LabeledEdit4->setText(m_dir->filePath(QStringLiteral("elsewhere")));
+            setup.LabeledEdit4->setText(m_sandbox->filePath(QStringLiteral("elsewhere")));
             setup.Button2->click();
             other = &setup;
         }
@@ -273,7 +269,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&setup] { return QApplication::activeWindow() == &setup; }));
         const testdb::Login to = target->login();
         if (change == "folder") {
-            setup.LabeledEdit4->setText(m_dir->filePath(QStringLiteral("elsewhere")));
+            setup.LabeledEdit4->setText(m_sandbox->filePath(QStringLiteral("elsewhere")));
         } else {
             setup.LabeledEdit5->setText(QStringLiteral("%1:%2").arg(to.host).arg(to.port));
             setup.LabeledEdit1->setText(to.database);
@@ -284,7 +280,7 @@ private slots:
         QCOMPARE(f.mySQLClient1->Connected(), !switched);
         f.activateWindow();
         QVERIFY(QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }));
-        QVERIFY2(f.mySQLClient1->Connected(), qPrintable(m_sink->texts().join(QLatin1Char('\n'))));
+        QVERIFY2(f.mySQLClient1->Connected(), qPrintable(m_sandbox->sink.texts().join(QLatin1Char('\n'))));
         QCOMPARE(f.mySQLClient1->ConnectionNumber() != before, switched);
         QCOMPARE(findings(f).contains(missing), !switched);
     }

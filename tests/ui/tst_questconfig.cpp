@@ -4,9 +4,9 @@
 #include "mysqlclient.h"
 #include "questconfig.h"
 #include "questgen.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QDir>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,12 +23,10 @@ class TestQuestConfig : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     TForm1* m_main = nullptr;
     TForm2* m_setup = nullptr;
-    QString m_config;
     QString m_startDir;
 
     void fill(const testdb::Login& login, const QString& password, const QString& path)
@@ -47,11 +44,8 @@ private slots:
     void init()
     {
         m_startDir = QDir::currentPath();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_config = m_dir->filePath(QStringLiteral("config.ini"));
-        SetSettingsFilePath(m_config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
         m_windows = std::make_unique<WindowsFixture>();
         m_main = &m_windows->main();
         m_setup = &m_windows->setup();
@@ -63,9 +57,7 @@ private slots:
         m_windows.reset();
         m_main = nullptr;
         m_setup = nullptr;
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void layout()
@@ -136,7 +128,7 @@ private slots:
         QFETCH(QString, details);
         const auto login = testdb::readerLogin();
         TESTDB_REQUIRE(login);
-        fill(*login, fault == QLatin1String("password") ? QStringLiteral("wrong") : login->password, m_dir->path());
+        fill(*login, fault == QLatin1String("password") ? QStringLiteral("wrong") : login->password, m_sandbox->path());
         if (fault == QLatin1String("database"))
             m_setup->LabeledEdit1->setText(QStringLiteral("no_such_db"));
         // Port 1 on the loopback address: nothing listens there.
@@ -145,13 +137,13 @@ private slots:
                                   : QStringLiteral("%1:%2").arg(login->host).arg(login->port);
         m_setup->LabeledEdit5->setText(place);
         m_setup->Button1->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY2(m_sink->shown[0].text.startsWith(text), qPrintable(m_sink->shown[0].text));
-        QVERIFY(m_sink->shown[0].text.endsWith(QStringLiteral(", check parameters")));
-        QVERIFY2(m_sink->shown[0].details.startsWith(QStringLiteral("Tried %1 ").arg(place)),
-                 qPrintable(m_sink->shown[0].details));
-        QVERIFY2(m_sink->shown[0].details.contains(QString(details).replace(QLatin1Char('@'), place)),
-                 qPrintable(m_sink->shown[0].details));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QVERIFY2(m_sandbox->sink.shown[0].text.startsWith(text), qPrintable(m_sandbox->sink.shown[0].text));
+        QVERIFY(m_sandbox->sink.shown[0].text.endsWith(QStringLiteral(", check parameters")));
+        QVERIFY2(m_sandbox->sink.shown[0].details.startsWith(QStringLiteral("Tried %1 ").arg(place)),
+                 qPrintable(m_sandbox->sink.shown[0].details));
+        QVERIFY2(m_sandbox->sink.shown[0].details.contains(QString(details).replace(QLatin1Char('@'), place)),
+                 qPrintable(m_sandbox->sink.shown[0].details));
     }
 
     void test()
@@ -159,46 +151,47 @@ private slots:
         const auto login = testdb::readerLogin();
         TESTDB_REQUIRE(login);
         const QString caption = QStringLiteral("DB connection test");
-        const QString quests = m_dir->path();
+        const QString quests = m_sandbox->path();
 
         // A wrong password: the server's refusal, never the password itself.
         const QString wrong = QStringLiteral("not-the-pw-%1").arg(login->password);
         fill(*login, wrong, quests);
         m_setup->Button1->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY2(m_sink->shown[0].text.startsWith(QStringLiteral("Connection Failure : Access denied for user")),
-                 qPrintable(m_sink->shown[0].text));
-        QVERIFY(m_sink->shown[0].text.endsWith(QStringLiteral(", check parameters")));
-        QVERIFY(!m_sink->shown[0].text.contains(wrong));
-        QCOMPARE(m_sink->shown[0].caption, caption);
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QVERIFY2(
+            m_sandbox->sink.shown[0].text.startsWith(QStringLiteral("Connection Failure : Access denied for user")),
+            qPrintable(m_sandbox->sink.shown[0].text));
+        QVERIFY(m_sandbox->sink.shown[0].text.endsWith(QStringLiteral(", check parameters")));
+        QVERIFY(!m_sandbox->sink.shown[0].text.contains(wrong));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, caption);
         QCOMPARE(QDir::currentPath(), m_startDir);
 
         // Corrected: success, twice, each time a fresh connection closed again.
         m_setup->LabeledEdit3->setText(login->password);
         for (int i = 0; i < 2; ++i) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             m_setup->Button1->click();
-            QCOMPARE(m_sink->shown.size(), 1);
-            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection success"));
-            QCOMPARE(m_sink->shown[0].caption, caption);
+            QCOMPARE(m_sandbox->sink.shown.size(), 1);
+            QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Connection success"));
+            QCOMPARE(m_sandbox->sink.shown[0].caption, caption);
             QVERIFY(!m_setup->mySQLClient1->Connected());
         }
 
         // A quest path that cannot be entered is told, and the database is tried all the same.
-        const QString paths[] = {QString(), m_dir->filePath(QStringLiteral("no-such-folder"))};
+        const QString paths[] = {QString(), m_sandbox->filePath(QStringLiteral("no-such-folder"))};
         for (const QString& path : paths) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             QDir::setCurrent(m_startDir);
             m_setup->LabeledEdit4->setText(path);
             m_setup->Button1->click();
-            QCOMPARE(m_sink->shown.size(), 2);
-            QCOMPARE(m_sink->shown[0].text, QStringLiteral("Keldor server Path incorrect"));
-            QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Path error"));
-            QCOMPARE(m_sink->shown[1].text, QStringLiteral("Connection success"));
+            QCOMPARE(m_sandbox->sink.shown.size(), 2);
+            QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Keldor server Path incorrect"));
+            QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Path error"));
+            QCOMPARE(m_sandbox->sink.shown[1].text, QStringLiteral("Connection success"));
             QCOMPARE(QDir::currentPath(), m_startDir);
         }
         // The test neither saves nor touches the main window.
-        QVERIFY(!QFile::exists(m_config));
+        QVERIFY(!QFile::exists(m_sandbox->settingsFile()));
         QCOMPARE(m_main->settings(), TSettings());
         QVERIFY(!m_main->mySQLClient1->Connected());
     }
@@ -208,27 +201,27 @@ private slots:
     // nothing is tried on the network.
     void relativeQuestPathTestedTwice()
     {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quests")));
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("quests")));
+        QVERIFY(QDir::setCurrent(m_sandbox->path()));
         const QString workingDir = QDir::currentPath();
         m_setup->show();
         m_setup->LabeledEdit5->setText(QStringLiteral("127.0.0.1:x"));
         m_setup->LabeledEdit4->setText(QStringLiteral("quests"));
         for (int i = 0; i < 2; ++i) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             m_setup->Button1->click();
-            QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("Connection Failure : ") +
-                                                  badHostSettingMessage(QStringLiteral("127.0.0.1:x")) +
-                                                  QStringLiteral(", check parameters")});
+            QCOMPARE(m_sandbox->sink.texts(), QStringList{QStringLiteral("Connection Failure : ") +
+                                                          badHostSettingMessage(QStringLiteral("127.0.0.1:x")) +
+                                                          QStringLiteral(", check parameters")});
             QCOMPARE(QDir::currentPath(), workingDir);
         }
         // A relative path that does not lead to a folder from here is still told.
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         m_setup->LabeledEdit4->setText(QStringLiteral("quests/quests"));
         m_setup->Button1->click();
-        QCOMPARE(m_sink->shown.size(), 2);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Keldor server Path incorrect"));
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Path error"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 2);
+        QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Keldor server Path incorrect"));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Path error"));
         QCOMPARE(QDir::currentPath(), workingDir);
     }
 
@@ -241,9 +234,9 @@ private slots:
         m_setup->LabeledEdit3->setText(QString());
         m_setup->LabeledEdit4->setText(QStringLiteral("/srv/quests"));
         QTest::mouseClick(m_setup->Button2, Qt::LeftButton);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         QVERIFY(m_setup->isHidden());
-        QFile file(m_config);
+        QFile file(m_sandbox->settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
                  QByteArray("hostname=db.example\r\ndbname=gamedb\r\nadmin=keldor\r\npass=\r\npath=/srv/quests\r\n"));
@@ -257,17 +250,17 @@ private slots:
     void saveFailureKeepsTheWindow()
     {
         // A folder where the file should be: it cannot be written, whoever runs the test.
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config.ini")));
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("config.ini")));
         m_setup->show();
         m_setup->LabeledEdit3->setText(QStringLiteral("secret-pw"));
         m_setup->Button2->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
-        QVERIFY(!m_sink->shown[0].text.contains(QStringLiteral("secret-pw")));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
+        QVERIFY(!m_sandbox->sink.shown[0].text.contains(QStringLiteral("secret-pw")));
         QVERIFY(m_setup->isVisible());
         QCOMPARE(m_setup->LabeledEdit3->text(), QStringLiteral("secret-pw"));
         QCOMPARE(m_main->settings(), TSettings());
-        QVERIFY(QFileInfo(m_config).isDir());
+        QVERIFY(QFileInfo(m_sandbox->settingsFile()).isDir());
     }
 
     // A value the file would not read back as it is: told, naming the field; nothing written,
@@ -298,7 +291,7 @@ private slots:
         QFETCH(QString, field);
         const QByteArray earlier("hostname=db.example\r\ndbname=gamedb\r\nadmin=keldor\r\npass=old\r\npath=/srv\r\n");
         {
-            QFile file(m_config);
+            QFile file(m_sandbox->settingsFile());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(earlier);
         }
@@ -309,14 +302,14 @@ private slots:
         target->setText(value);
         QTest::mouseClick(m_setup->Button2, Qt::LeftButton);
 
-        QCOMPARE(m_sink->shown.size(), 1);
-        QVERIFY2(m_sink->shown[0].text.contains(field), qPrintable(m_sink->shown[0].text));
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Settings error"));
-        QVERIFY(!m_sink->shown[0].text.contains(value));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QVERIFY2(m_sandbox->sink.shown[0].text.contains(field), qPrintable(m_sandbox->sink.shown[0].text));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Settings error"));
+        QVERIFY(!m_sandbox->sink.shown[0].text.contains(value));
         QVERIFY(m_setup->isVisible());
         QCOMPARE(target->text(), value);
         QCOMPARE(m_main->settings(), TSettings());
-        QFile file(m_config);
+        QFile file(m_sandbox->settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), earlier);
     }
@@ -339,23 +332,24 @@ private slots:
         const auto login = testdb::readerLogin();
         TESTDB_REQUIRE(login);
         m_setup->show();
-        fill(*login, login->password, m_dir->path());
+        fill(*login, login->password, m_sandbox->path());
         m_setup->mySQLClient1->Port = 1;
         m_setup->LabeledEdit5->setText(QStringLiteral("%1:%2").arg(login->host).arg(login->port));
         m_setup->Button1->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection success"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Connection success"));
 
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         m_setup->LabeledEdit5->setText(QStringLiteral("%1:%2x").arg(login->host).arg(login->port));
         m_setup->Button1->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Connection Failure : DB Hostname (hostname) \"%1:%2x\" is "
-                                                       "not a host, host:port or [IPv6 address]:port with a port "
-                                                       "from 1 to 65535, check parameters")
-                                            .arg(login->host)
-                                            .arg(login->port));
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("DB connection test"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text,
+                 QStringLiteral("Connection Failure : DB Hostname (hostname) \"%1:%2x\" is "
+                                "not a host, host:port or [IPv6 address]:port with a port "
+                                "from 1 to 65535, check parameters")
+                     .arg(login->host)
+                     .arg(login->port));
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("DB connection test"));
     }
 
     void closingSavesNothing()
@@ -364,7 +358,7 @@ private slots:
         m_setup->LabeledEdit1->setText(QStringLiteral("gamedb"));
         m_setup->close();
         QVERIFY(m_setup->isHidden());
-        QVERIFY(!QFile::exists(m_config));
+        QVERIFY(!QFile::exists(m_sandbox->settingsFile()));
         QCOMPARE(m_main->settings(), TSettings());
     }
 };

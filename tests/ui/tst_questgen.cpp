@@ -10,9 +10,11 @@
 #include "questtables.h"
 #include "recordingsink.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "spinedit.h"
 #include "stringgrid.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -33,7 +35,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -71,11 +72,9 @@ class TestQuestGen : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<WindowsFixture> m_windows;
-    QString m_config;
 
     // A shown main window whose first activation found no settings file.
     TForm1& showForm()
@@ -99,14 +98,14 @@ private:
     // A settings file whose connection attempt fails at once and is reported.
     void writeFailingSettings(const QByteArray& dbname)
     {
-        QVERIFY(writeFile(m_config, "hostname=127.0.0.1\r\ndbname=" + dbname +
-                                        "\r\nadmin=orvane_no_such_user\r\npass=x\r\npath=\r\n"));
+        QVERIFY(writeFile(m_sandbox->settingsFile(), "hostname=127.0.0.1\r\ndbname=" + dbname +
+                                                         "\r\nadmin=orvane_no_such_user\r\npass=x\r\npath=\r\n"));
     }
 
     int connectionFailures() const
     {
         int n = 0;
-        for (const auto& s : m_sink->shown)
+        for (const auto& s : m_sandbox->sink.shown)
             n += s.caption == QLatin1String("DB connection test") && s.text.startsWith("Connection Failure : ");
         return n;
     }
@@ -157,9 +156,9 @@ private:
     TForm1& toadHuntToCompile()
     {
         TForm1& f = showForm();
-        if (!QDir(m_dir->path()).mkdir(QStringLiteral("quests")))
+        if (!QDir(m_sandbox->path()).mkdir(QStringLiteral("quests")))
             qWarning("no quest folder");
-        f.settings().path = m_dir->filePath(QStringLiteral("quests"));
+        f.settings().path = m_sandbox->filePath(QStringLiteral("quests"));
         f.setDecimalSeparator(u',');
         enterToadHunt(f);
         return f;
@@ -174,20 +173,15 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_config = m_dir->filePath(QStringLiteral("config.ini"));
-        SetSettingsFilePath(m_config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_form.reset();
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     // Findings and undo steps name each of the quest's fields by the label the window shows for
@@ -551,10 +545,10 @@ private slots:
         TForm1& f = showWindows();
         TForm2& form2 = m_windows->setup();
         QTRY_VERIFY(form2.isVisible());
-        QVERIFY(QFile::exists(m_config));
+        QVERIFY(QFile::exists(m_sandbox->settingsFile()));
         QCOMPARE(form2.LabeledEdit5->text(), QStringLiteral("localhost")); // not filled from the window
         QCOMPARE(connectionFailures(), 0);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         QCOMPARE(f.StringGrid1->cell(2, 0), QStringLiteral("Drop Rate %"));
     }
 
@@ -595,7 +589,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f));
         QCOMPARE(f.settings().dbname, QStringLiteral("second"));
         QCOMPARE(connectionFailures(), 2);
-        const auto& failure = m_sink->shown.back();
+        const auto& failure = m_sandbox->sink.shown.back();
         QVERIFY2(failure.text.endsWith(QLatin1String(", check parameters")), qPrintable(failure.text));
         QCOMPARE(failure.kind, Messages::Kind::Info);
     }
@@ -603,12 +597,12 @@ private slots:
     void activationStopsAtSettingsError()
     {
         // A settings "file" that is a folder cannot be read.
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("config-folder")));
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config-folder")));
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("config-folder")));
+        SetSettingsFilePath(m_sandbox->filePath(QStringLiteral("config-folder")));
         TForm1& f = showWindows();
         TForm2& form2 = m_windows->setup();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
         QVERIFY(!form2.isVisible());
         QCOMPARE(f.StringGrid1->cell(0, 0), QString()); // headings skipped too
     }
@@ -626,7 +620,7 @@ private slots:
     {
         QFETCH(bool, planted);
         QFETCH(int, told);
-        const QString home = m_dir->filePath(QStringLiteral("xdg"));
+        const QString home = m_sandbox->filePath(QStringLiteral("xdg"));
         QVERIFY(QDir().mkpath(home + "/orvane"));
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
@@ -648,8 +642,8 @@ private slots:
             f.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&f));
         }
-        QCOMPARE(m_sink->shown.size(), told);
-        for (const auto& shown : m_sink->shown)
+        QCOMPARE(m_sandbox->sink.shown.size(), told);
+        for (const auto& shown : m_sandbox->sink.shown)
             QCOMPARE(shown.kind, Messages::Kind::Error);
         QVERIFY(f.settings().path != QLatin1String("/planted"));
     }
@@ -676,17 +670,17 @@ private slots:
         f.Button12->click();
         QVERIFY(closed);
         QVERIFY(!f.isVisible());
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     void compileFromTheWindow()
     {
         TForm1& f = toadHuntToCompile();
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("Quest generation complete"));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].text, QStringLiteral("Quest generation complete"));
         QVERIFY(f.settings().path.endsWith(u'/'));
-        compareWithFixture(m_dir->filePath(QStringLiteral("quests/ToadHunt/")));
+        compareWithFixture(m_sandbox->filePath(QStringLiteral("quests/ToadHunt/")));
     }
 
     // Code typed where the script takes a number is refused before anything is written.
@@ -731,20 +725,20 @@ private slots:
             f.Button4->click();
         } else {
             // The number fields take digits only when typed into; a shared draft brings anything.
-            const QString draft = m_dir->filePath(QStringLiteral("shared.json"));
+            const QString draft = m_sandbox->filePath(QStringLiteral("shared.json"));
             QVERIFY(f.saveDraft(draft));
             QJsonObject json = QJsonDocument::fromJson(readFile(draft)).object();
             json.insert(control, text);
             QVERIFY(writeFile(draft, QJsonDocument(json).toJson()));
             QVERIFY(f.loadDraft(draft));
         }
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Info);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation error"));
-        QCOMPARE(m_sink->shown[0].text, box);
-        QVERIFY(QDir(m_dir->filePath(QStringLiteral("quests"))).isEmpty());
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Info);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Quest compilation error"));
+        QCOMPARE(m_sandbox->sink.shown[0].text, box);
+        QVERIFY(QDir(m_sandbox->filePath(QStringLiteral("quests"))).isEmpty());
     }
 
     // A quest the server will not load is written only when the user says so; a quest that
@@ -763,20 +757,20 @@ private slots:
         type(f.Edit3, QStringLiteral("Toad_Eye ( 9004 )"));
         type(f.Edit1, QStringLiteral("12,25"));
         f.Button4->click();
-        m_sink->shown.clear();
-        m_sink->answer = answer;
+        m_sandbox->sink.shown.clear();
+        m_sandbox->sink.answer = answer;
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), answer ? 2 : 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation"));
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), answer ? 2 : 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Quest compilation"));
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QStringLiteral("The game server will not load this quest:\n"
                                 "Drop row 4: variable name QUEST collides with the script's own QUEST\n\n"
                                 "Write it anyway?"));
-        const QString script = m_dir->filePath(QStringLiteral("quests/ToadHunt/__init__.py"));
+        const QString script = m_sandbox->filePath(QStringLiteral("quests/ToadHunt/__init__.py"));
         QCOMPARE(QFileInfo::exists(script), answer);
         if (answer)
-            QCOMPARE(m_sink->shown[1].text, QStringLiteral("Quest generation complete"));
+            QCOMPARE(m_sandbox->sink.shown[1].text, QStringLiteral("Quest generation complete"));
     }
 
     // Another quest's package in the quest folder, written before the window's quest.
@@ -785,7 +779,7 @@ private slots:
         TQuestDefinition other = loadDraftFile(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), u',');
         other.Name = name;
         other.Id = id;
-        QString path = m_dir->filePath(QStringLiteral("quests"));
+        QString path = m_sandbox->filePath(QStringLiteral("quests"));
         RecordingSink quiet;
         QVERIFY(CompileQuest(other, path, u','));
     }
@@ -802,26 +796,27 @@ private slots:
         QFETCH(bool, answer);
         TForm1& f = toadHuntToCompile();
         compileOtherQuest(QStringLiteral("ToadHunt"), QStringLiteral("651"));
-        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        const QString folder = m_sandbox->filePath(QStringLiteral("quests/ToadHunt"));
         const QByteArray older = readFile(folder + QStringLiteral("/__init__.py"));
-        m_sink->shown.clear();
-        m_sink->answer = answer;
+        m_sandbox->sink.shown.clear();
+        m_sandbox->sink.answer = answer;
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), answer ? 2 : 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Quest compilation"));
-        QCOMPARE(m_sink->shown[0].text, QStringLiteral("The folder %1 holds quest 651 \"ToadHunt\". Replace it with "
-                                                       "quest 650 \"ToadHunt\"?")
-                                            .arg(folder));
+        QCOMPARE(m_sandbox->sink.shown.size(), answer ? 2 : 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sandbox->sink.shown[0].caption, QStringLiteral("Quest compilation"));
+        QCOMPARE(m_sandbox->sink.shown[0].text,
+                 QStringLiteral("The folder %1 holds quest 651 \"ToadHunt\". Replace it with "
+                                "quest 650 \"ToadHunt\"?")
+                     .arg(folder));
         if (answer)
             compareWithFixture(folder + QLatin1Char('/'));
         else
             QCOMPARE(readFile(folder + QStringLiteral("/__init__.py")), older);
         // Its own package is replaced without a question.
         if (answer) {
-            m_sink->shown.clear();
+            m_sandbox->sink.shown.clear();
             f.Button3->click();
-            QCOMPARE(m_sink->texts(), QStringList{QStringLiteral("Quest generation complete")});
+            QCOMPARE(m_sandbox->sink.texts(), QStringList{QStringLiteral("Quest generation complete")});
         }
     }
 
@@ -830,12 +825,12 @@ private slots:
     void compileWaitingForTheFolderCanBeCancelled()
     {
         TForm1& f = toadHuntToCompile();
-        const QString folder = m_dir->filePath(QStringLiteral("quests/ToadHunt"));
+        const QString folder = m_sandbox->filePath(QStringLiteral("quests/ToadHunt"));
         QVERIFY(QDir().mkpath(folder));
         const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX), 0);
-        m_sink->shown.clear();
+        m_sandbox->sink.shown.clear();
         QString label;
         QTimer::singleShot(300, &f, [&] {
             if (auto* dialog = f.findChild<QProgressDialog*>(QStringLiteral("lockWaitDialog"))) {
@@ -846,9 +841,9 @@ private slots:
         f.Button3->click();
         ::close(held);
         QCOMPARE(label, QStringLiteral("Waiting for another compile of %1\u2026").arg(folder));
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QStringLiteral("Waiting for another compile of %1 was cancelled: nothing was written.").arg(folder));
         QVERIFY(QDir(folder).isEmpty());
         QVERIFY(!f.findChild<QProgressDialog*>(QStringLiteral("lockWaitDialog")));
@@ -860,16 +855,16 @@ private slots:
     {
         TForm1& f = toadHuntToCompile();
         compileOtherQuest(QStringLiteral("BatHunt"), QStringLiteral("650"));
-        m_sink->shown.clear();
-        m_sink->answer = false;
+        m_sandbox->sink.shown.clear();
+        m_sandbox->sink.answer = false;
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Question);
-        QCOMPARE(m_sink->shown[0].text,
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Question);
+        QCOMPARE(m_sandbox->sink.shown[0].text,
                  QStringLiteral("Another quest in the quest folder has this quest's ID:\n"
                                 "Quest ID 650 is also used by the quest in BatHunt; the game server loads only one of "
                                 "them\n\nWrite it anyway?"));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("quests/ToadHunt"))));
+        QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("quests/ToadHunt"))));
     }
 
     // The quest's own folder is the one its current name gives: renamed while the preview is
@@ -940,7 +935,7 @@ private slots:
     {
         TForm1& f = showForm();
         enterToadHunt(f);
-        const QString draft = m_dir->filePath(QStringLiteral("toad.json"));
+        const QString draft = m_sandbox->filePath(QStringLiteral("toad.json"));
         QVERIFY(f.saveDraft(draft));
         const TQuestDefinition entered = f.questDefinition();
 
@@ -987,15 +982,15 @@ private slots:
         f.setDecimalSeparator(u',');
         QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
         const TQuestDefinition before = f.questDefinition();
-        const QString path = m_dir->filePath(QStringLiteral("odd.json"));
+        const QString path = m_sandbox->filePath(QStringLiteral("odd.json"));
         if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(path));
+            QVERIFY(plantFolder(path));
         else if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(plantFifo(path));
         QVERIFY(!f.loadDraft(path));
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
-        QCOMPARE(m_sink->shown[0].text, path + QStringLiteral(": ") + text + QLatin1Char('.'));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(m_sandbox->sink.shown[0].text, path + QStringLiteral(": ") + text + QLatin1Char('.'));
         QCOMPARE(f.questDefinition(), before);
     }
 
@@ -1004,10 +999,10 @@ private slots:
         TForm1& f = showForm();
         f.setDecimalSeparator(u',');
         QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
-        f.settings().path = m_dir->path() + u'/';
+        f.settings().path = m_sandbox->path() + u'/';
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        compareWithFixture(m_dir->filePath(QStringLiteral("ToadHunt/")));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        compareWithFixture(m_sandbox->filePath(QStringLiteral("ToadHunt/")));
     }
 
     // The example, typed under a comma, opens under a point with its rates in the point and
@@ -1022,12 +1017,12 @@ private slots:
         QCOMPARE(f.StringGrid1->cell(2, 1), QStringLiteral("35.5"));
         QCOMPARE(f.StringGrid1->cell(2, 2), QStringLiteral("50"));
         QCOMPARE(f.StringGrid1->cell(2, 3), QStringLiteral("12.25"));
-        f.settings().path = m_dir->path() + u'/';
+        f.settings().path = m_sandbox->path() + u'/';
         f.Button3->click();
-        QCOMPARE(m_sink->shown.size(), 1);
-        compareWithFixture(m_dir->filePath(QStringLiteral("ToadHunt/")));
+        QCOMPARE(m_sandbox->sink.shown.size(), 1);
+        compareWithFixture(m_sandbox->filePath(QStringLiteral("ToadHunt/")));
 
-        const QString saved = m_dir->filePath(QStringLiteral("point.json"));
+        const QString saved = m_sandbox->filePath(QStringLiteral("point.json"));
         QVERIFY(f.saveDraft(saved));
         const QJsonObject json = QJsonDocument::fromJson(readFile(saved)).object();
         QCOMPARE(json.value(QLatin1String("decimalSeparator")).toString(), QStringLiteral("."));
@@ -1043,15 +1038,15 @@ private slots:
     {
         TForm1& f = showForm();
         f.LabeledEdit1->setText(QStringLiteral("Mine"));
-        const QString draft = m_dir->filePath(QStringLiteral("bad.json"));
+        const QString draft = m_sandbox->filePath(QStringLiteral("bad.json"));
         QVERIFY(writeFile(draft, "{ \"name\": "));
         QVERIFY(!f.loadDraft(draft));
-        QVERIFY(!f.loadDraft(m_dir->filePath(QStringLiteral("missing.json"))));
-        QCOMPARE(m_sink->shown.size(), 2);
-        QCOMPARE(m_sink->shown[0].kind, Messages::Kind::Error);
+        QVERIFY(!f.loadDraft(m_sandbox->filePath(QStringLiteral("missing.json"))));
+        QCOMPARE(m_sandbox->sink.shown.size(), 2);
+        QCOMPARE(m_sandbox->sink.shown[0].kind, Messages::Kind::Error);
         QCOMPARE(f.LabeledEdit1->text(), QStringLiteral("Mine"));
-        QVERIFY(!f.saveDraft(m_dir->filePath(QStringLiteral("no-such-folder/x.json"))));
-        QCOMPARE(m_sink->shown.size(), 3);
+        QVERIFY(!f.saveDraft(m_sandbox->filePath(QStringLiteral("no-such-folder/x.json"))));
+        QCOMPARE(m_sandbox->sink.shown.size(), 3);
     }
 
     void aboutWindow()

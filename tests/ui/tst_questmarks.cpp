@@ -4,10 +4,10 @@
 #include "questgen.h"
 #include "questtables.h"
 #include "questundo.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
+#include "windowsandbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -113,8 +112,7 @@ class TestQuestMarks : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<TForm1> m_form;
 
     TForm1& showForm()
@@ -130,7 +128,7 @@ private:
     // Opens the quest as a draft, as "Open draft…" does.
     void open(TForm1& f, const TQuestDefinition& quest, const QString& name = QStringLiteral("quest.json"))
     {
-        const QString path = m_dir->filePath(name);
+        const QString path = m_sandbox->filePath(name);
         saveDraftFile(path, quest, f.decimalSeparator());
         QVERIFY(f.loadDraft(path));
     }
@@ -146,18 +144,14 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_form.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void cleanQuestHasNoFindings() { QCOMPARE(QuestCheck(cleanQuest(), u','), QList<QuestFinding>()); }
@@ -395,7 +389,7 @@ private slots:
         QCOMPARE(f.questDefinition(), quest);
         QCOMPARE(f.undoHistory().stack().count(), 1);
         QCOMPARE(f.undoHistory().stack().undoText(), QStringLiteral("Open draft quest.json"));
-        const QString saved = m_dir->filePath(QStringLiteral("saved.json"));
+        const QString saved = m_sandbox->filePath(QStringLiteral("saved.json"));
         QVERIFY(f.saveDraft(saved));
         QCOMPARE(loadDraftFile(saved, f.decimalSeparator()), quest);
 

@@ -1,10 +1,10 @@
 #include "questabout.h"
 #include "questgen.h"
 #include "questselection.h"
-#include "recordingsink.h"
 #include "screenmain.h"
 #include "settings.h"
 #include "timelimit.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -77,8 +76,7 @@ class TestQuestSelection : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     TForm1* m_main = nullptr;
 
@@ -87,9 +85,8 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
         m_windows = std::make_unique<WindowsFixture>();
         m_main = &m_windows->main();
     }
@@ -98,9 +95,7 @@ private slots:
     {
         m_windows.reset();
         m_main = nullptr;
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void windows_data()
@@ -167,7 +162,7 @@ private slots:
         f.showLookupWindow();
         QVERIFY(f.isVisible());
         QCOMPARE(entriesOf(f).size(), 3);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     void order_data()
@@ -435,7 +430,7 @@ private slots:
         press(f, Qt::Key_Escape);
         QCOMPARE(selectedOf(f), QStringList{"Marsh_Toad ( 70001 )"});
         QCOMPARE(m_main->Edit2->text(), QStringLiteral("typed by hand"));
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     // Every keystroke gives what a fresh look at all entries gives, narrowing or widening.

@@ -1,18 +1,13 @@
 #include "draft.h"
-#include "filedialoganswers.h"
-#include "filedialogs.h"
-#include "filemode.h"
 #include "grideditor.h"
 #include "guihelpers.h"
 #include "questgen.h"
 #include "questtables.h"
 #include "questundo.h"
-#include "recordingsink.h"
-#include "recovery.h"
 #include "settings.h"
 #include "spinedit.h"
 #include "stringgrid.h"
-#include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -20,23 +15,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -58,22 +47,13 @@ QList<QStringList> rowsOf(const GridEditor* editor)
     return rows;
 }
 
-QAction* action(TForm1& f, const char* name)
-{
-    QAction* a = f.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qWarning("no action %s", name);
-    return a;
-}
-
 } // namespace
 
 class TestQuestUndo : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
     TForm1& showWindows()
@@ -82,7 +62,7 @@ private:
         return m_windows->showMainActive();
     }
 
-    QString stateFolder() const { return m_dir->filePath(QStringLiteral("state/orvane")); }
+    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state/orvane")); }
 
     // Two rows A and B in a table, entered through its inputs and its "Add" button.
     void fillTable(TForm1& f, const QString& name)
@@ -97,24 +77,16 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
         // An empty settings file: the main window stays active (no setup window); its failing
         // connection attempt is only recorded.
-        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        SetSettingsFilePath(config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     // ---- Undo and redo
@@ -443,245 +415,6 @@ private slots:
                  QStringLiteral("will not load: Quest name: empty: the compile refuses it\n\n"
                                 "Quest name without blank or any special character"));
         QToolTip::hideText();
-    }
-
-    // ---- Drafts easy to keep
-
-    void saveDialogSuggestsNameAndFolder()
-    {
-        TForm1& f = showWindows();
-        f.setStateFolder(stateFolder());
-        DialogAnswers dialog;
-        type(f.LabeledEdit1, QStringLiteral("ToadHunt"));
-
-        // Nothing remembered yet: the home folder.
-        dialog.answers << m_dir->filePath(QStringLiteral("mine"));
-        action(f, "saveDraftAction")->trigger();
-        QCOMPARE(dialog.asked.size(), 1);
-        QCOMPARE(dialog.asked[0].mode, FileDialogs::Request::Mode::Save);
-        QCOMPARE(dialog.asked[0].path, QDir::home().filePath(QStringLiteral("ToadHunt.json")));
-        // The typed name had no extension: ".json" is added, so "Open draft…" lists it.
-        const QString saved = m_dir->filePath(QStringLiteral("mine.json"));
-        QVERIFY(QFileInfo::exists(saved));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("mine"))));
-        QCOMPARE(f.draftPath(), saved);
-        QVERIFY(f.windowTitle().startsWith(QLatin1String("mine.json[*] - ")));
-
-        // Then the folder of the last draft saved, for saving and for opening.
-        dialog.answers << m_dir->filePath(QStringLiteral("other.quest"));
-        action(f, "saveDraftAsAction")->trigger();
-        QCOMPARE(dialog.asked[1].path, m_dir->filePath(QStringLiteral("ToadHunt.json")));
-        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("other.quest"))));
-        action(f, "openDraftAction")->trigger(); // cancelled
-        QCOMPARE(dialog.asked[2].mode, FileDialogs::Request::Mode::Open);
-        QCOMPARE(QDir(dialog.asked[2].path), QDir(m_dir->path()));
-        QCOMPARE(f.questDefinition().Name, QStringLiteral("ToadHunt"));
-
-        // A cancelled save writes nothing; a nameless quest suggests the folder alone.
-        type(f.LabeledEdit1, QString());
-        action(f, "saveDraftAsAction")->trigger();
-        QCOMPARE(QDir(dialog.asked[3].path), QDir(m_dir->path()));
-        QCOMPARE(QDir(m_dir->path()).entryList({"*.json"}, QDir::Files), QStringList{"mine.json"});
-    }
-
-    // The folder is remembered across runs in the state folder, and a draft opened counts too.
-    void draftFolderIsRememberedAcrossRuns()
-    {
-        QDir(m_dir->path()).mkdir(QStringLiteral("drafts"));
-        const QString draft = m_dir->filePath(QStringLiteral("drafts/toad.json"));
-        QVERIFY(QFile::copy(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json"), draft));
-        {
-            TForm1& f = showWindows();
-            f.setStateFolder(stateFolder());
-            DialogAnswers dialog;
-            dialog.answers << draft;
-            action(f, "openDraftAction")->trigger();
-            QCOMPARE(f.draftPath(), draft);
-        }
-        m_windows.reset();
-        TForm1& next = showWindows();
-        next.setStateFolder(stateFolder());
-        DialogAnswers dialog;
-        action(next, "saveDraftAction")->trigger();
-        QCOMPARE(QDir(dialog.asked.value(0).path), QDir(m_dir->filePath(QStringLiteral("drafts"))));
-        // Remembered beside the recovery draft, owner-only; the settings file keeps its keys.
-        QCOMPARE(fileMode(stateFolder()), 0700);
-        QCOMPARE(fileMode(stateFolder() + QStringLiteral("/state.json")), 0600);
-        QVERIFY(!readFile(m_dir->filePath(QStringLiteral("config.ini"))).contains("drafts"));
-    }
-
-    // ---- Recovery draft
-
-    // The quest is kept a short moment after each change, owner-only; the next run opens empty
-    // and offers it back.
-    void recoveryDraftSurvivesTheRun()
-    {
-        const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
-        TQuestDefinition kept;
-        {
-            TForm1& f = showWindows();
-            f.setStateFolder(stateFolder());
-            QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
-            type(f.Edit5, QStringLiteral("N1"));
-            f.Button15->click();
-            type(f.LabeledEdit1, QStringLiteral("Toa")); // still in the field
-            QTRY_VERIFY(readFile(recovery).contains("\"Toa\""));
-            QCOMPARE(fileMode(recovery), 0600);
-            QCOMPARE(fileMode(stateFolder()), 0700);
-            kept = f.questDefinition();
-        }
-        m_windows.reset();
-
-        TForm1& f = showWindows();
-        f.setStateFolder(stateFolder());
-        QCOMPARE(f.questDefinition(), TQuestDefinition());
-        QAction* reopen = action(f, "reopenLastQuestAction");
-        QVERIFY(reopen->isVisible());
-        // This run's changes do not replace the quest that can be reopened.
-        type(f.LabeledEdit2, QStringLiteral("7"));
-        f.Button3->setFocus();
-        QTRY_VERIFY(readFile(recovery).contains("\"7\""));
-        reopen->trigger();
-        QCOMPARE(f.questDefinition(), kept);
-        QCOMPARE(action(f, "undoAction")->text(), QStringLiteral("Undo Reopen last quest"));
-        f.undoHistory().undo();
-        QCOMPARE(f.questDefinition().Id, QStringLiteral("7"));
-        QCOMPARE(f.questDefinition().StarterNpcs, QStringList());
-    }
-
-    // The kept quest names the separator its rates were typed with: a run whose separator is
-    // another reopens them in its own.
-    void reopenedRatesShowInTheSeparatorInUse()
-    {
-        {
-            TForm1& f = showWindows();
-            f.setDecimalSeparator(u',');
-            f.setStateFolder(stateFolder());
-            QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));
-            f.close(); // writes at once
-        }
-        m_windows.reset();
-        TForm1& f = showWindows();
-        f.setStateFolder(stateFolder());
-        // One no locale has, so the test holds whatever locale it runs under.
-        f.setDecimalSeparator(u';');
-        action(f, "reopenLastQuestAction")->trigger();
-        QStringList rates;
-        for (const TDropRow& row : f.questDefinition().Drops)
-            rates << row.DropRate;
-        QCOMPARE(rates, QStringList({"35;5", "50", "12;25"}));
-    }
-
-    // Links to a device or a FIFO where the state files should be are read as nothing: the
-    // window starts at once, offers nothing to reopen, and keeps the quest as usual.
-    void specialStateFilesOfferNothing_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("target");
-        for (const char* name : {"recovery.json", "previous-quest.json", "state.json"})
-            for (const char* target : {"/dev/zero", "FIFO"})
-                QTest::addRow("%s to %s", name, target) << name << target;
-    }
-    void specialStateFilesOfferNothing()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, target);
-        QVERIFY(QDir().mkpath(stateFolder()));
-        QByteArray pointee = target.toUtf8();
-        if (target == QLatin1String("FIFO")) {
-            pointee = QFile::encodeName(m_dir->filePath(QStringLiteral("pipe")));
-            QCOMPARE(::mkfifo(pointee.constData(), 0600), 0);
-        }
-        QCOMPARE(::symlink(pointee.constData(), QFile::encodeName(stateFolder() + '/' + name).constData()), 0);
-
-        TForm1& f = showWindows();
-        f.setStateFolder(stateFolder());
-        QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
-        QCOMPARE(f.draftFolder(), QDir::homePath());
-        type(f.LabeledEdit1, QStringLiteral("Toad"));
-        f.Button3->setFocus();
-        // The link is replaced, never written through; only then is it read here.
-        const QString recovery = stateFolder() + QStringLiteral("/recovery.json");
-        QTRY_VERIFY(!QFileInfo(recovery).isSymLink() && QFileInfo(recovery).isFile());
-        QCOMPARE(loadDraftFile(recovery, QLatin1Char(',')).Name, QStringLiteral("Toad"));
-        for (const auto& shown : std::as_const(m_sink->shown))
-            QVERIFY2(shown.caption != QLatin1String("Recovery"), qPrintable(shown.text));
-    }
-
-    // A state folder that belongs to another user or that others can write in may hold a
-    // planted quest or draft folder: it is not used, and one box at the start says why and
-    // what to do.
-    void untrustedStateFolderIsNotUsed_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("otherOwner");
-        QTest::addColumn<QString>("why"); // empty: used
-        QTest::newRow("writable by others") << 0777 << false << "can be written by other users";
-        QTest::newRow("writable by the group") << 0770 << false << "can be written by other users";
-        QTest::newRow("another user's") << 0700 << true << "belongs to another user";
-        QTest::newRow("own and private") << 0700 << false << QString();
-    }
-    void untrustedStateFolderIsNotUsed()
-    {
-        QFETCH(int, mode);
-        QFETCH(bool, otherOwner);
-        QFETCH(QString, why);
-        if (otherOwner && ::geteuid() != 0)
-            QSKIP("only root can give a folder to another user");
-        // What a previous run leaves: a quest to reopen and the folder of the last draft.
-        QVERIFY(QDir().mkpath(stateFolder()));
-        saveDraftFile(stateFolder() + QStringLiteral("/previous-quest.json"), namedQuest("Planted"), QLatin1Char(','));
-        StateFolder(stateFolder()).setDraftFolder(m_dir->path());
-        const QStringList planted{"previous-quest.json", "state.json"};
-        QCOMPARE(QDir(stateFolder()).entryList(QDir::Files), planted);
-        const QByteArray folder = QFile::encodeName(stateFolder());
-        QCOMPARE(::chmod(folder.constData(), mode_t(mode)), 0);
-        if (otherOwner)
-            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
-
-        TForm1& f = showWindows();
-        m_sink->shown.clear();
-        f.setStateFolder(stateFolder());
-        const bool used = why.isEmpty();
-        QCOMPARE(action(f, "reopenLastQuestAction")->isVisible(), used);
-        QCOMPARE(QDir(f.draftFolder()) == QDir(m_dir->path()), used);
-        type(f.LabeledEdit1, QStringLiteral("Toad"));
-        f.Button3->setFocus();
-        if (used) {
-            QTRY_VERIFY(readFile(stateFolder() + QStringLiteral("/recovery.json")).contains("\"Toad\""));
-            QCOMPARE(m_sink->texts(), QStringList());
-            return;
-        }
-        QCOMPARE(m_sink->shown.size(), 1);
-        QCOMPARE(m_sink->shown[0].caption, QStringLiteral("Recovery"));
-        QCOMPARE(m_sink->shown[0].text,
-                 QStringLiteral("The folder %1 %2, so the quest in the window is not kept there for recovery and "
-                                "nothing is reopened from it. Make it yours and private (chmod 700 %1) and start "
-                                "Orvane again.")
-                     .arg(stateFolder(), why));
-        QTest::qWait(3 * RecoveryDraft::DelayMs);
-        f.close();
-        QCOMPARE(QDir(stateFolder()).entryList(QDir::Files | QDir::Hidden), planted);
-        // Nothing more of the folder; only the question whether to save the quest typed.
-        QCOMPARE(m_sink->shown.size(), 2);
-        QCOMPARE(m_sink->shown[1].text, QStringLiteral("Save the changes to the quest before closing?"));
-    }
-
-    // A run that ends with the empty quest has nothing worth offering.
-    void emptyQuestIsNotOffered()
-    {
-        {
-            TForm1& f = showWindows();
-            f.setStateFolder(stateFolder());
-            type(f.Edit5, QStringLiteral("N1"));
-            f.Button15->click();
-            f.undoHistory().undo();
-            f.close(); // writes at once
-        }
-        m_windows.reset();
-        TForm1& f = showWindows();
-        f.setStateFolder(stateFolder());
-        QVERIFY(!action(f, "reopenLastQuestAction")->isVisible());
     }
 };
 

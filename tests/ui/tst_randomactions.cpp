@@ -29,6 +29,7 @@
 #include "settings.h"
 #include "stringgrid.h"
 #include "testdb.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -44,7 +45,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -145,8 +145,7 @@ class TestRandomActions : public QObject {
 
     QRandomGenerator m_rng;
     quint32 m_seed = 0;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CoinSink> m_sink;
+    std::unique_ptr<WindowSandbox<CoinSink>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     std::unique_ptr<OwnServer> m_other;  // a second server, stopped and started by the operator
     std::unique_ptr<DelayProxy> m_proxy; // the shared server as if far away, its answers held at will
@@ -286,7 +285,7 @@ class TestRandomActions : public QObject {
 
     void saveDraft()
     {
-        const QString path = m_dir->filePath(QStringLiteral("draft%1.json").arg(m_rng.bounded(3)));
+        const QString path = m_sandbox->filePath(QStringLiteral("draft%1.json").arg(m_rng.bounded(3)));
         FileDialogs::setHandler([path](const FileDialogs::Request&) { return path; });
         main().findChild<QAction*>(QStringLiteral("saveDraftAction"))->trigger();
         if (!m_drafts.contains(path))
@@ -296,7 +295,8 @@ class TestRandomActions : public QObject {
     void openDraft()
     {
         QStringList offered = m_drafts;
-        offered << m_dir->filePath(QStringLiteral("missing.json")) << m_dir->filePath(QStringLiteral("config.ini"));
+        offered << m_sandbox->filePath(QStringLiteral("missing.json"))
+                << m_sandbox->filePath(QStringLiteral("config.ini"));
         const QString path = pick(offered);
         FileDialogs::setHandler([path](const FileDialogs::Request&) { return path; });
         main().findChild<QAction*>(QStringLiteral("openDraftAction"))->trigger();
@@ -309,7 +309,7 @@ class TestRandomActions : public QObject {
             for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
                 offered << QDir(folder).filePath(name);
         }
-        offered << m_dir->filePath(QStringLiteral("nowhere"));
+        offered << m_sandbox->filePath(QStringLiteral("nowhere"));
         const QString path = pick(offered);
         FileDialogs::setHandler([path](const FileDialogs::Request&) { return path; });
         main().findChild<QAction*>(QStringLiteral("openPackageAction"))->trigger();
@@ -447,11 +447,10 @@ private slots:
         m_rng.seed(m_seed);
         qInfo("random actions: seed %u (repeat with ORVANE_RANDOM_SEED=%u)", m_seed, m_seed);
 
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_folders = {m_dir->filePath(QStringLiteral("quests")), m_dir->filePath(QStringLiteral("other quests")),
-                     m_dir->filePath(QStringLiteral("no such folder"))};
+        m_sandbox = std::make_unique<WindowSandbox<CoinSink>>(WindowSandbox<CoinSink>::Settings::Missing, m_rng);
+        QVERIFY(m_sandbox->isValid());
+        m_folders = {m_sandbox->filePath(QStringLiteral("quests")), m_sandbox->filePath(QStringLiteral("other quests")),
+                     m_sandbox->filePath(QStringLiteral("no such folder"))};
         QVERIFY(QDir().mkpath(m_folders[0]));
         QVERIFY(QDir().mkpath(m_folders[1]));
 
@@ -484,7 +483,7 @@ private slots:
     {
         FileDialogs::setHandler({});
         m_windows.reset();
-        m_sink.reset();
+        m_sandbox.reset();
         m_other.reset();
         m_proxy.reset();
     }
@@ -518,9 +517,8 @@ private slots:
         const int steps = qEnvironmentVariableIntValue("ORVANE_RANDOM_STEPS", &given);
         const int count = given && steps > 0 ? steps : 3000;
 
-        m_sink = std::make_unique<CoinSink>(m_rng);
         m_windows = std::make_unique<WindowsFixture>();
-        main().setStateFolder(m_dir->filePath(QStringLiteral("state")));
+        main().setStateFolder(m_sandbox->filePath(QStringLiteral("state")));
         m_windows->showMain();
         QElapsedTimer clock;
         clock.start();
@@ -549,7 +547,7 @@ private slots:
             qInfo("  %7lld ms in %s", it.value(), qPrintable(it.key()));
         // What the operator was told, by kind: a run that never got past an error box tested little.
         QMap<QString, int> told;
-        for (const RecordingSink::Shown& box : std::as_const(m_sink->shown))
+        for (const RecordingSink::Shown& box : std::as_const(m_sandbox->sink.shown))
             ++told[box.text.left(40).replace(QLatin1Char('\n'), QLatin1Char(' '))];
         for (auto it = told.cbegin(); it != told.cend(); ++it)
             qInfo("  %5d x %s", it.value(), qPrintable(it.key()));

@@ -12,9 +12,9 @@
 #include "questgen.h"
 #include "questpreview.h"
 #include "questselection.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "testdb.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -35,8 +34,7 @@
 class TestSlowDatabase : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
     std::unique_ptr<DelayProxy> m_proxy;
     QTimer m_poll;
@@ -52,7 +50,7 @@ class TestSlowDatabase : public QObject {
         s.dbname = login.database;
         s.admin = login.user;
         s.pass = login.password;
-        s.path = m_dir->path();
+        s.path = m_sandbox->path();
         SaveSettings(s);
         m_windows = std::make_unique<WindowsFixture>();
         m_windows->showMain();
@@ -80,17 +78,15 @@ class TestSlowDatabase : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
     }
     void cleanup()
     {
         m_poll.stop();
         m_windows.reset();
         m_proxy.reset();
-        m_sink.reset();
+        m_sandbox.reset();
     }
 
     // Each kind of wait: a key typed into the quest name after the wait began shows while the
@@ -141,7 +137,7 @@ private slots:
 
         QCOMPARE(typedWhileWaiting, QStringLiteral("q"));
         QVERIFY(stillWaiting);
-        QVERIFY2(m_sink->shown.isEmpty(), qPrintable(m_sink->texts().join('\n')));
+        QVERIFY2(m_sandbox->sink.shown.isEmpty(), qPrintable(m_sandbox->sink.texts().join('\n')));
         QVERIFY(f.mySQLClient1->Connected());
         if (wait == "monsters")
             QVERIFY(lookupDone(m_windows->selection(LookupWindow::TForm4)));
@@ -197,7 +193,7 @@ private slots:
                  QStringLiteral("Reading monsters from the game database\u2026 %1 rows").arg(QLocale().toString(3000)));
 
         TSelectionForm& monsters = m_windows->selection(LookupWindow::TForm4);
-        QVERIFY2(m_sink->shown.isEmpty(), qPrintable(m_sink->texts().join('\n')));
+        QVERIFY2(m_sandbox->sink.shown.isEmpty(), qPrintable(m_sandbox->sink.texts().join('\n')));
         QVERIFY(!monsters.isVisible());
         QCOMPARE(monsters.model()->rowCount(), 0);
         QVERIFY(f.questDefinition() == before);
@@ -209,7 +205,7 @@ private slots:
         m_proxy->release();
         f.Button1->click();
         QVERIFY(lookupDone(monsters));
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     // The same lookup pressed again while it runs is not sent twice; another one pressed then
@@ -234,7 +230,7 @@ private slots:
         QVERIFY(!questItems.isVisible());
         QVERIFY(QTest::qWaitFor([&] { return lookupDone(questItems); }));
         QCOMPARE(m_proxy->statements().size(), 2);
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
     }
 
     // The check asks the game database only for the ids the quest names, each as a number, not
@@ -330,7 +326,7 @@ private slots:
         f.Button13->click();
         QVERIFY(!f.mySQLClient1->Busy());
         QVERIFY(!f.mySQLClient1->Connected());
-        QVERIFY(m_sink->shown.isEmpty());
+        QVERIFY(m_sandbox->sink.shown.isEmpty());
         QVERIFY(!m_windows->selection(LookupWindow::TForm6).isVisible());
     }
 };

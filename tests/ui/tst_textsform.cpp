@@ -9,9 +9,9 @@
 #include "questpreview.h"
 #include "questtextsform.h"
 #include "questundo.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "testfiles.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QAction>
@@ -20,21 +20,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <memory>
 
 namespace {
-
-QAction* action(TForm1& f, const char* name)
-{
-    QAction* a = f.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qWarning("no action %s", name);
-    return a;
-}
 
 QString fieldText(const QWidget* field)
 {
@@ -71,8 +62,7 @@ class TestTextsForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
     TForm1& showWindows()
@@ -100,22 +90,14 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        const QString config = m_dir->filePath(QStringLiteral("config.ini"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        SetSettingsFilePath(config);
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
+        QVERIFY(m_sandbox->isValid());
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     // A window of its own beside the main window, which keeps its size and controls; each field
@@ -255,13 +237,13 @@ private slots:
     void draftsAndRecoveryKeepTheTexts()
     {
         TForm1& f = showWindows();
-        f.setStateFolder(m_dir->filePath(QStringLiteral("state/orvane")));
+        f.setStateFolder(m_sandbox->filePath(QStringLiteral("state/orvane")));
         TTextsForm& t = openTexts(f);
         typeInto(t.field(*questText("startedPage")), QStringLiteral("East of the mill"));
         QTRY_VERIFY(
-            readFile(m_dir->filePath(QStringLiteral("state/orvane/recovery.json"))).contains("East of the mill"));
+            readFile(m_sandbox->filePath(QStringLiteral("state/orvane/recovery.json"))).contains("East of the mill"));
 
-        const QString path = m_dir->filePath(QStringLiteral("wolves.json"));
+        const QString path = m_sandbox->filePath(QStringLiteral("wolves.json"));
         QVERIFY(f.saveDraft(path));
         QCOMPARE(loadDraftFile(path, f.decimalSeparator()).Texts.StartedPage, QStringLiteral("East of the mill"));
         QVERIFY(f.loadDraft(QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json")));

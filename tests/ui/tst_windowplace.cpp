@@ -2,14 +2,13 @@
 #include "questconfig.h"
 #include "questgen.h"
 #include "questpreview.h"
-#include "recordingsink.h"
 #include "screenmain.h"
 #include "settings.h"
 #include "windowplace.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -72,9 +71,8 @@ private slots:
 
     void everyWindowOnASmallScreen()
     {
-        QTemporaryDir dir;
-        SetSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
-        RecordingSink sink;
+        WindowSandbox<> sandbox;
+        QVERIFY(sandbox.isValid());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(area, QRect(0, 0, 853, 683));
 
@@ -119,7 +117,6 @@ private slots:
         QVERIFY(preview);
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         QVERIFY(area.contains(QRect(preview->pos(), preview->size() + ClassicFrame)));
-        SetSettingsFilePath(QString());
     }
 };
 

@@ -2,16 +2,15 @@
 #include "questconfig.h"
 #include "questgen.h"
 #include "questselection.h"
-#include "recordingsink.h"
 #include "settings.h"
 #include "stringgrid.h"
+#include "windowsandbox.h"
 #include "windowsfixture.h"
 
 #include <QFrame>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,26 +22,21 @@ class TestWindowSize : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingSink> m_sink;
+    std::unique_ptr<WindowSandbox<>> m_sandbox;
     std::unique_ptr<WindowsFixture> m_windows;
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        SetSettingsFilePath(m_dir->filePath(QStringLiteral("config.ini")));
-        m_sink = std::make_unique<RecordingSink>();
+        m_sandbox = std::make_unique<WindowSandbox<>>();
+        QVERIFY(m_sandbox->isValid());
         m_windows = std::make_unique<WindowsFixture>();
     }
 
     void cleanup()
     {
         m_windows.reset();
-        m_sink.reset();
-        SetSettingsFilePath(QString());
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void fixedLayoutWindows_data()
@@ -290,7 +284,7 @@ private slots:
     // The main window is resizable and maximisable; its size and place are kept for the next run.
     void mainWindowSizeIsKept()
     {
-        const QString state = m_dir->filePath(QStringLiteral("state"));
+        const QString state = m_sandbox->filePath(QStringLiteral("state"));
         QSize size;
         {
             TForm1& f = m_windows->main();
