@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "commandline.h"
 #include "messagebox.h"
 #include "messages.h"
 #include "orvaneinfo.h"
