@@ -46,18 +46,6 @@ bool isSubcommand(const QString& name)
            name == QLatin1String("list");
 }
 
-// The subcommand of that name, writing to out and err.
-std::unique_ptr<Command> subcommand(const QString& name, QIODevice& out, QIODevice& err)
-{
-    if (name == QLatin1String("compile"))
-        return std::make_unique<CompileCommand>(out, err);
-    if (name == QLatin1String("check"))
-        return std::make_unique<CheckCommand>(out, err);
-    if (name == QLatin1String("import"))
-        return std::make_unique<ImportCommand>(out, err);
-    return std::make_unique<ListCommand>(out, err);
-}
-
 // A line on err: standard error, as the subcommands write it.
 void printError(QIODevice& err, const QString& text)
 {
@@ -67,6 +55,19 @@ void printError(QIODevice& err, const QString& text)
 }
 
 } // namespace
+
+std::unique_ptr<Command> subcommand(const QString& name, QIODevice& out, QIODevice& err)
+{
+    if (name == QLatin1String("compile"))
+        return std::make_unique<CompileCommand>(out, err);
+    if (name == QLatin1String("check"))
+        return std::make_unique<CheckCommand>(out, err);
+    if (name == QLatin1String("import"))
+        return std::make_unique<ImportCommand>(out, err);
+    if (name == QLatin1String("list"))
+        return std::make_unique<ListCommand>(out, err);
+    return nullptr;
+}
 
 void addWindowOptions(QCommandLineParser& parser)
 {

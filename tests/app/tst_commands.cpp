@@ -1,10 +1,8 @@
 // The subcommands run in the test's own process on buffers: each byte on the stream it belongs
 // to and the exit code, for many command lines without starting the program once each, and what
 // only the process itself sees afterwards: the message sink and the settings file it leaves.
-#include "checkcommand.h"
-#include "compilecommand.h"
-#include "importcommand.h"
-#include "listcommand.h"
+#include "command.h"
+#include "commandline.h"
 #include "recordingsink.h"
 #include "settings.h"
 #include "testfiles.h"
@@ -26,17 +24,6 @@ const QByteArray kFindings = "will misbehave: Drop row 2: drop rate 50 never tak
                              "Mira_Token ( 9002 ) on every talk\n";
 const QByteArray kSeparatorRefused =
     "--decimal-separator takes one character other than a digit, a sign, e, E or a blank\n";
-
-std::unique_ptr<Command> subcommand(const QString& name, QIODevice& out, QIODevice& err)
-{
-    if (name == QLatin1String("compile"))
-        return std::make_unique<CompileCommand>(out, err);
-    if (name == QLatin1String("check"))
-        return std::make_unique<CheckCommand>(out, err);
-    if (name == QLatin1String("import"))
-        return std::make_unique<ImportCommand>(out, err);
-    return std::make_unique<ListCommand>(out, err);
-}
 
 struct Ran {
     int exitCode;
