@@ -5,6 +5,7 @@
 #include "importcommand.h"
 #include "listcommand.h"
 #include "scriptwriter.h"
+#include "settings.h"
 #include "stdiodevice.h"
 
 #include <QCommandLineParser>
@@ -14,6 +15,25 @@
 #include <new>
 
 namespace {
+
+// The window's command line: --config FILE, an optional DRAFT.json, --help and --version.
+void addWindowOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Composes a quest for the Keldor game server.\n"
+                       "\n"
+                       "Commands (each has its own --help):\n"
+                       "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
+                       "  orvane check DRAFT.json     tell what in a quest draft the server would not load\n"
+                       "  orvane import QUEST_FOLDER  read a quest package back into its draft\n"
+                       "  orvane list [PATH]          list the quest packages in the quest folder"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("config"), QStringLiteral("Read and write the settings in FILE."), QStringLiteral("FILE")));
+    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
+                                 QStringLiteral("[DRAFT.json]"));
+}
 
 // --help and --version are answered before a window system is needed; any other option
 // (Qt's own -platform, for instance) is left for the window's QApplication.
@@ -69,22 +89,14 @@ std::unique_ptr<Command> subcommand(const QString& name, QIODevice& out, QIODevi
     return nullptr;
 }
 
-void addWindowOptions(QCommandLineParser& parser)
+QStringList readWindowOptions(const QCoreApplication& app)
 {
-    parser.setApplicationDescription(
-        QStringLiteral("Composes a quest for the Keldor game server.\n"
-                       "\n"
-                       "Commands (each has its own --help):\n"
-                       "  orvane compile DRAFT.json   compile a quest draft into a quest package\n"
-                       "  orvane check DRAFT.json     tell what in a quest draft the server would not load\n"
-                       "  orvane import QUEST_FOLDER  read a quest package back into its draft\n"
-                       "  orvane list [PATH]          list the quest packages in the quest folder"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("config"), QStringLiteral("Read and write the settings in FILE."), QStringLiteral("FILE")));
-    parser.addPositionalArgument(QStringLiteral("DRAFT.json"), QStringLiteral("A quest draft to open."),
-                                 QStringLiteral("[DRAFT.json]"));
+    QCommandLineParser parser;
+    addWindowOptions(parser);
+    parser.process(app);
+    if (parser.isSet(QStringLiteral("config")))
+        SetSettingsFilePath(parser.value(QStringLiteral("config")));
+    return parser.positionalArguments();
 }
 
 int runCommandLine(int argc, char** argv)

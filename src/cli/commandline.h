@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
 
 class Command;
-class QCommandLineParser;
+class QCoreApplication;
 class QIODevice;
-class QString;
 
 // Runs the compile, check, import and list subcommands and answers --help and --version, all
 // without a display. Returns -1 when the window should start.
@@ -15,5 +16,7 @@ int runCommandLine(int argc, char** argv);
 // another name.
 std::unique_ptr<Command> subcommand(const QString& name, QIODevice& out, QIODevice& err);
 
-// The window's command line: --config FILE, an optional DRAFT.json, --help and --version.
-void addWindowOptions(QCommandLineParser& parser);
+// Reads the window's command line (--config FILE, an optional DRAFT.json, --help and --version),
+// ending the program for --help, --version or an option it does not know; chooses the settings
+// file --config names, and returns the drafts to open.
+QStringList readWindowOptions(const QCoreApplication& app);
