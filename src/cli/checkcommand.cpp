@@ -15,10 +15,9 @@ std::shared_ptr<const GameIds> CheckCommand::gameDatabaseIds(const TSettings& se
 {
     if (settings.hostname.isEmpty())
         return nullptr;
-    QString failure;
-    TmySQLClient* connection = connectToGameDatabase(settings, &failure);
+    TmySQLClient* connection = connectToGameDatabase(settings);
     if (!connection) {
-        printLine(err(), QStringLiteral("The ids were not checked against the game database: ") + failure);
+        printLine(err(), QStringLiteral("The ids were not checked against the game database: ") + connectFailure());
         return nullptr;
     }
     // Only the rows of the ids the quest names, not whole tables.

@@ -77,11 +77,12 @@ QString Command::readSettings(TSettings& settings, const QString& missing)
     }
 }
 
-TmySQLClient* Command::connectToGameDatabase(const TSettings& settings, QString* failure)
+TmySQLClient* Command::connectToGameDatabase(const TSettings& settings)
 {
     m_connection = std::make_unique<TmySQLClient>();
-    m_connection->OnConnectError = [failure](QObject*, const QString& msg) {
-        *failure = QStringLiteral("Connection Failure : ") + msg;
+    m_connectFailure.clear();
+    m_connection->OnConnectError = [this](QObject*, const QString& msg) {
+        m_connectFailure = QStringLiteral("Connection Failure : ") + msg;
     };
     ::connectToGameDatabase(*m_connection, settings);
     return m_connection->Connected() ? m_connection.get() : nullptr;

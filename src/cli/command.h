@@ -49,9 +49,11 @@ protected:
     // The settings, only read: a missing settings file is not created. Empty when they were read;
     // missing when there is no file; else why the file that is there cannot be read, naming it.
     static QString readSettings(TSettings& settings, const QString& missing = QString());
-    // The connection to the game database the settings name, open; null, with why
-    // ("Connection Failure : …") in *failure, when it cannot be opened. Kept to the command's end.
-    TmySQLClient* connectToGameDatabase(const TSettings& settings, QString* failure);
+    // The connection to the game database the settings name, open; null, with why in
+    // connectFailure(), when it cannot be opened. Kept to the command's end.
+    TmySQLClient* connectToGameDatabase(const TSettings& settings);
+    // "Connection Failure : " and the connection's own words.
+    const QString& connectFailure() const { return m_connectFailure; }
 
     // The subcommand's usage on err, for a command line with too many or too few arguments.
     void printHelp(const QCommandLineParser& parser);
@@ -69,4 +71,5 @@ private:
     const QCommandLineOption m_config;
     const QCommandLineOption m_separator;
     std::unique_ptr<TmySQLClient> m_connection;
+    QString m_connectFailure;
 };

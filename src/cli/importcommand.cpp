@@ -33,10 +33,9 @@ PackageNaming ImportCommand::nameEntries(ReadQuest& read)
         return withoutGameDatabase(read, why);
     if (settings.hostname.isEmpty())
         return withoutGameDatabase(read, QStringLiteral("no game database in the settings"));
-    QString failure;
-    TmySQLClient* connection = connectToGameDatabase(settings, &failure);
+    TmySQLClient* connection = connectToGameDatabase(settings);
     if (!connection)
-        return withoutGameDatabase(read, failure);
+        return withoutGameDatabase(read, connectFailure());
     return nameFromGameDatabase(read, *connection);
 }
 
