@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "commandline.h"
 #include "messagebox.h"
 #include "messages.h"
 #include "orvaneinfo.h"
@@ -6,10 +6,8 @@
 #include "questgen.h"
 #include "recovery.h"
 #include "scriptwriter.h"
-#include "settings.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
 
@@ -35,11 +33,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral(ORVANE_APP_ID), QIcon(QStringLiteral(":/icons/orvane-256.png"))));
 
-    QCommandLineParser parser;
-    addWindowOptions(parser);
-    parser.process(app);
-    if (parser.isSet(QStringLiteral("config")))
-        SetSettingsFilePath(parser.value(QStringLiteral("config")));
+    const QStringList drafts = readWindowOptions(app);
 
     QMessageBoxSink sink;
     Messages::setSink(&sink);
@@ -52,7 +46,6 @@ int main(int argc, char** argv)
     QObject::connect(form1, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form1->show();
 
-    const QStringList drafts = parser.positionalArguments();
     if (!drafts.isEmpty()) {
         // After the window's first activation, so the draft's boxes have a window to sit on.
         QTimer::singleShot(0, form1, [form1, path = drafts.front()] { form1->loadDraft(path); });

@@ -1,6 +1,7 @@
 #include "questconfig.h"
 
 #include "connectionfailure.h"
+#include "gameconnection.h"
 #include "messages.h"
 #include "mysqlclient.h"
 #include "settings.h"
@@ -76,12 +77,12 @@ void TForm2::Button1Click()
     if (path.isEmpty() || !folder.isDir() || !folder.isExecutable())
         Messages::show(QStringLiteral("Keldor server Path incorrect"), QStringLiteral("Path error"));
 
-    mySQLClient1->Hostname = LabeledEdit5->text();
-    mySQLClient1->Username = LabeledEdit2->text();
-    mySQLClient1->Password = LabeledEdit3->text();
-    mySQLClient1->Database = LabeledEdit1->text();
-    mySQLClient1->DLLPath = QString();
-    mySQLClient1->Connect();
+    TSettings login;
+    login.hostname = LabeledEdit5->text();
+    login.admin = LabeledEdit2->text();
+    login.pass = LabeledEdit3->text();
+    login.dbname = LabeledEdit1->text();
+    connectToGameDatabase(*mySQLClient1, login);
 }
 
 void TForm2::mySQLClient1Connect(QObject*)

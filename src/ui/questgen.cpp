@@ -5,6 +5,7 @@
 #include "draft.h"
 #include "errors.h"
 #include "filedialogs.h"
+#include "gameconnection.h"
 #include "gameids.h"
 #include "grideditor.h"
 #include "messages.h"
@@ -517,8 +518,7 @@ void TForm1::leaveOtherDatabase(const TSettings& settings)
 {
     if (!mySQLClient1->Connected())
         return;
-    if (settings.hostname == mySQLClient1->Hostname && settings.admin == mySQLClient1->Username &&
-        settings.pass == mySQLClient1->Password && settings.dbname == mySQLClient1->Database)
+    if (reachesGameDatabase(*mySQLClient1, settings))
         return;
     mySQLClient1->Close();
     dropGameIds();
@@ -551,13 +551,8 @@ void TForm1::FormActivate()
             leaveOtherDatabase(m_settings);
             if (folderOf(m_settings.path) != folderOf(held.path))
                 readQuestFolder();
-            mySQLClient1->Hostname = m_settings.hostname;
-            mySQLClient1->Username = m_settings.admin;
-            mySQLClient1->Password = m_settings.pass;
-            mySQLClient1->Database = m_settings.dbname;
-            mySQLClient1->DLLPath = QString();
             m_waitingFor = QStringLiteral("Connecting to the game database\u2026");
-            mySQLClient1->Connect();
+            connectToGameDatabase(*mySQLClient1, m_settings);
             m_waitingFor.clear();
         } else {
             emit setupNeeded();

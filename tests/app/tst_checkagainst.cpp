@@ -2,6 +2,7 @@
 // quest folder with the same quest ID, the package of another quest in the quest's own folder,
 // and, with settings that reach the real game database, the ids it does not hold.
 
+#include "processrunner.h"
 #include "testdb.h"
 #include "testfiles.h"
 
@@ -9,32 +10,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProcessRun;
 
 // The program with its settings and caches in the test's folder only.
 Run orvane(const QStringList& arguments, const QString& home)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.remove(QStringLiteral("ORVANE_CONFIG"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVANE_BINARY), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProgram(QStringLiteral(ORVANE_BINARY), arguments, programEnvironment(home), 60000);
 }
 
 const QString kExample = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");

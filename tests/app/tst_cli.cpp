@@ -1,6 +1,7 @@
 // The command line end to end: the real program in a temporary quest folder.
 #include "draft.h"
 #include "orvaneinfo.h"
+#include "processrunner.h"
 #include "questcheck.h"
 #include "scriptwriter.h"
 #include "specialfiles.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,33 +21,15 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProcessRun;
 
-// inChild runs in the child before the program starts (a resource limit, for instance).
+// environment changes the tests' own (a null value takes the variable away); inChild runs in the
+// child before the program starts (a resource limit, for instance).
 Run orvane(const QStringList& arguments, const QMap<QString, QString>& environment = {},
            const std::function<void()>& inChild = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.remove(QStringLiteral("ORVANE_CONFIG"));
-    // A null value takes the variable away.
-    for (auto it = environment.begin(); it != environment.end(); ++it) {
-        if (it.value().isNull())
-            env.remove(it.key());
-        else
-            env.insert(it.key(), it.value());
-    }
-    process.setProcessEnvironment(env);
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(QStringLiteral(ORVANE_BINARY), arguments);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProgram(QStringLiteral(ORVANE_BINARY), arguments, programEnvironment(QString(), environment), 30000,
+                      inChild);
 }
 
 const QString kDraft = QStringLiteral(ORVANE_FIXTURES "/toadhunt/draft.json");

@@ -1,6 +1,7 @@
 // `orvane import` and `orvane list` end to end: the real program on real quest folders, and the
 // real game database for the names when its variables are exported.
 
+#include "processrunner.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,27 +20,13 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProcessRun;
 
 // The program with its settings in the test's folder only: a settings file there or none at all.
 Run orvane(const QStringList& arguments, const QString& home)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.remove(QStringLiteral("ORVANE_CONFIG"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVANE_BINARY), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProgram(QStringLiteral(ORVANE_BINARY), arguments,
+                      programEnvironment(home, {{QStringLiteral("TZ"), QStringLiteral("UTC")}}), 60000);
 }
 
 QString fixture(const QString& name)

@@ -2,6 +2,7 @@
 // size limit, and one among earlier files that belong to another user.
 #include "compile.h"
 #include "draft.h"
+#include "processrunner.h"
 #include "recordingsink.h"
 #include "specialfiles.h"
 #include "testfiles.h"
@@ -39,27 +40,25 @@ struct Child {
 
 void startOrvane(QProcess& process, const QStringList& arguments, const Child& child = {})
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.remove(QStringLiteral("ORVANE_CONFIG"));
+    QProcessEnvironment env = programEnvironment();
     // LeakSanitizer cannot work under a tracer and would fail the traced program at its end.
     if (!child.tracer.isEmpty()) {
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     }
-    process.setProcessEnvironment(env);
-    process.setChildProcessModifier([child] {
+    const auto inChild = [child] {
         if (child.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (child.otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
             ::_exit(120);
-    });
+    };
     QStringList command = child.tracer;
     command << child.program << QStringLiteral("compile") << arguments;
-    process.start(command.takeFirst(), command);
+    const QString program = command.takeFirst();
+    startProgram(process, program, command, env, inChild);
 }
 
 // Every file of a folder, hidden ones too, by name.
