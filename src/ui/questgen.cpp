@@ -19,6 +19,7 @@
 #include "questpreviewlink.h"
 #include "questtextsform.h"
 #include "questundo.h"
+#include "questwatch.h"
 #include "scriptplan.h"
 #include "windowplace.h"
 
@@ -135,6 +136,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_rewards = new GridEditor(RewardTable, this, m_choices.get());
     m_exchanges = new GridEditor(ExchangeTable, this, m_choices.get());
     m_starters = new StarterListEditor(ListBox1, Edit5);
+    m_controls = {this,  this,    StringGrid1, StringGrid2, StringGrid3, ListBox1,
+                  Edit5, m_drops, m_rewards,   m_exchanges, m_starters,  m_choices.get()};
     // The controls below the menu bar, in a scroll area for a window smaller than they are drawn for.
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("menuBar"));
@@ -200,9 +203,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_emptyQuest = questDefinition();
     m_saved.insert(QString(), m_emptyQuest);
     setDraftPath(QString());
-    m_undo = new QuestUndo(*this);
+    m_undo = new QuestUndo(m_controls, this);
+    connect(this, &TForm1::questTextsChanged, m_undo, &QuestUndo::questTextsChanged);
+    // The quest is read and checked once a change, for the marks, the preview and recovery alike.
+    m_watch = new QuestWatch(m_controls, this);
+    connect(this, &TForm1::questTextsChanged, m_watch, [this] { m_watch->schedule(QuestWatch::TypingPause); });
+    // Ids read or dropped, another quest folder.
+    connect(this, &TForm1::checkContextChanged, m_watch, [this] { m_watch->schedule(0); });
+    // Undo and redo, and a field's edit taken as a step when the field is left.
+    connect(&m_undo->stack(), &QUndoStack::indexChanged, m_watch, [this] { m_watch->schedule(0); });
+    // Ids the quest names now and the game database was not asked for yet are read after each
+    // check; what they change is checked when they are in.
+    connect(m_watch, &QuestWatch::checked, this, &TForm1::readGameIdsSoon);
     // What the script check finds, marked on the fields and rows it names.
-    new QuestMarks(this);
+    new QuestMarks(m_controls, *m_watch, this);
 
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
@@ -779,9 +793,11 @@ void TForm1::Button12Click()
 void TForm1::closeEvent(QCloseEvent* event)
 {
     cancelWait();
-    // Kept for recovery whatever the answer to the question below.
-    if (m_recovery)
+    // Kept for recovery whatever the answer to the question below; typed just now, too.
+    if (m_recovery) {
+        m_watch->refreshPending();
         m_recovery->writeNow();
+    }
     if (!mayLeaveQuest()) {
         event->ignore();
         return;
@@ -833,7 +849,7 @@ void TForm1::questSaved(const QString& path)
 
 TQuestDefinition TForm1::questDefinition() const
 {
-    return readQuest(*this);
+    return readQuest(m_controls);
 }
 
 bool TForm1::loadDraft(const QString& path)
@@ -848,7 +864,7 @@ bool TForm1::loadDraft(const QString& path)
     m_undo->record(
         QStringLiteral("Open draft ") + QFileInfo(path).fileName(),
         [&] {
-            showQuest(*this, quest);
+            showQuest(m_controls, quest);
             setDraftPath(path);
         },
         QuestUndo::Scope::WholeQuest);
@@ -931,7 +947,7 @@ bool TForm1::loadPackage(const QString& folder)
     m_undo->record(
         QStringLiteral("Open quest package ") + QFileInfo(path).fileName(),
         [&] {
-            showQuest(*this, read.quest);
+            showQuest(m_controls, read.quest);
             setDraftPath(path);
         },
         QuestUndo::Scope::WholeQuest);
@@ -976,7 +992,7 @@ void TForm1::newQuestClick()
     m_undo->record(
         QStringLiteral("New quest"),
         [&] {
-            showQuest(*this, m_emptyQuest);
+            showQuest(m_controls, m_emptyQuest);
             setDraftPath(QString());
         },
         QuestUndo::Scope::WholeQuest);
@@ -986,12 +1002,17 @@ void TForm1::setStateFolder(const QString& folder)
 {
     m_state = StateFolder::usable(folder);
     delete m_recovery;
+    // It keeps the quest the watch read last: the window is closed only after what was typed is read.
     m_recovery = new RecoveryDraft(
-        m_state, m_emptyQuest, [this] { return questDefinition(); }, this);
+        m_state, m_emptyQuest, [this] { return m_watch->current()->quest(); }, this);
     m_recovery->setDecimalSeparator(m_decimalSeparator);
     m_recovery->keepPreviousRun();
     m_reopenAction->setVisible(m_recovery->previousQuest().has_value());
-    connect(m_undo, &QuestUndo::questTouched, m_recovery, &RecoveryDraft::schedule);
+    connect(m_watch, &QuestWatch::checked, m_recovery,
+            [recovery = m_recovery](const std::shared_ptr<const QuestSnapshot>&, bool questChanged) {
+                if (questChanged)
+                    recovery->schedule();
+            });
     fillRecentMenu();
     // restoreGeometry keeps the window on a screen that has become smaller since.
     const QByteArray geometry = m_state.windowGeometry();
@@ -1007,7 +1028,7 @@ void TForm1::reopenLastQuestClick()
     m_undo->record(
         QStringLiteral("Reopen last quest"),
         [&] {
-            showQuest(*this, *quest);
+            showQuest(m_controls, *quest);
             setDraftPath(QString());
         },
         QuestUndo::Scope::WholeQuest);
@@ -1087,8 +1108,10 @@ void TForm1::StringGrid3Click()
 
 void TForm1::previewClick()
 {
-    if (!m_preview)
-        m_preview = new QuestPreviewLink(this);
+    if (!m_preview) {
+        m_preview = new QuestPreviewLink(m_controls, *m_watch, this);
+        connect(this, &TForm1::checkContextChanged, m_preview, &QuestPreviewLink::checkContextChanged);
+    }
     m_preview->open();
 }
 
@@ -1170,10 +1193,18 @@ void TForm1::questTextsClick()
                           m_textsForm->size() + ClassicFrame);
         const QScreen* where = screen();
         m_textsForm->move(where ? fitIntoArea(outer, where->availableGeometry()) : outer.topLeft());
+        m_undo->addFieldWindow(m_textsForm);
     }
     m_textsForm->show();
     m_textsForm->raise();
     m_textsForm->activateWindow();
+}
+
+void TForm1::showQuestText(const QuestText* text)
+{
+    questTextsClick();
+    if (text)
+        m_textsForm->field(*text)->setFocus(Qt::OtherFocusReason);
 }
 
 TPreviewForm* TForm1::previewForm() const
