@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class CheckContextReader;
+class CompileCommand;
 class GameNamesIds;
 class GridEditor;
 class QAction;
@@ -26,7 +28,9 @@ class QMenuBar;
 class QScrollArea;
 class QStatusBar;
 class QTimer;
+class QuestFiles;
 class QuestItemChoices;
+class QuestMenus;
 class QuestPreviewLink;
 class QuestUndo;
 class QuestWatch;
@@ -34,6 +38,7 @@ class StarterListEditor;
 class TPreviewForm;
 class TTextsForm;
 class TmySQLClient;
+class WaitLine;
 
 // The main window: the quest lives in its controls. It holds the settings and the database
 // connection that every lookup uses, and reads the settings file again each time it becomes
@@ -111,7 +116,7 @@ public:
     // connected, the game database's ids (read once per connection). Read again by
     // refreshCheckContext, which the preview's opening and every compile call; the marks and the
     // preview's updates use the last one read. A copy is a snapshot its holder owns.
-    const QuestCheckContext& checkContext() const override { return m_checkContext; }
+    const QuestCheckContext& checkContext() const override;
     const QuestCheckContext& refreshCheckContext() override;
     // Reads the game database's ids the quest names that were not read over this connection yet,
     // once the running handler is done; the window asks for it after each check of the quest.
@@ -223,30 +228,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addDraftActions();
-    void addMenuBar();
-    void fillRecentMenu();
-    void rememberRecent(const QString& path);
-    void questSaved(const QString& path);
-    void updateModified();
-    // The box's text for a drop rate that does not convert: row and column, and how to write a
-    // number typed with the other decimal separator.
-    QString dropRateRefusal(int row, const QString& rate, const QString& error) const;
-    void showPackageFolder(const QString& folder);
-    // Asked on closing: true when the window may go (saved, or the changes discarded).
-    bool mayLeaveQuest();
     void connectControls();
     void writeGridHeadings();
     // Closes the connection when it was opened with another host, login, password or database
     // than these settings name.
     void leaveOtherDatabase(const TSettings& settings);
-    void connectionBusy(bool busy);
-    void showWaitLine();
-    // What the connection is about to wait for, told on the wait line.
-    QString waitText() const;
-    void dropGameIds();
-    void readGameIds();
-    void readQuestFolder();
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -263,31 +249,17 @@ private:
     QuestControls m_controls;
     QuestUndo* m_undo;
     QuestWatch* m_watch;
-    QAction* m_reopenAction = nullptr;
-    StateFolder m_state;
-    RecoveryDraft* m_recovery = nullptr;
-    TQuestDefinition m_emptyQuest;
-    QuestCheckContext m_checkContext;
-    quint64 m_gameIdsConnection = 0;   // the connection m_checkContext.gameIds were read over
-    GameNames::IdsByLookup m_askedIds; // the ids they were read for
     QString m_draftPath;
     QString m_title;
     TQuestTexts m_questTexts;
     TTextsForm* m_textsForm = nullptr;
     QMenuBar* m_menuBar = nullptr;
-    QMenu* m_recentMenu = nullptr;
-    QPointer<QWidget> m_userGuide;
     QScrollArea* m_scroll = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_compileStatus = nullptr;
-    // The quest as it was saved to (or opened from) each draft path; "" holds the empty quest.
-    QHash<QString, TQuestDefinition> m_saved;
-    QFrame* m_waitLine;
-    QLabel* m_waitLabel;
-    QTimer* m_waitDelay;
-    QString m_waitingFor;                // set by what starts a wait other than a lookup
-    QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
-    bool m_cursorBusy = false;
-    bool m_quietWait = false;  // the marks' own reading of ids, which shows no wait
-    qint64 m_rowsReceived = 0; // of the statement out now, as far as told
+    QuestMenus* m_menus;
+    QuestFiles* m_files;
+    CompileCommand* m_compile;
+    WaitLine* m_wait;
+    CheckContextReader* m_contextReader;
 };
