@@ -18,16 +18,11 @@
 
 class CheckContextReader;
 class CompileCommand;
-class GameNamesIds;
 class GridEditor;
-class QAction;
-class QFrame;
 class QLabel;
-class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QStatusBar;
-class QTimer;
 class QuestFiles;
 class QuestItemChoices;
 class QuestMenus;
