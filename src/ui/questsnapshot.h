@@ -22,6 +22,10 @@ public:
     const ScriptPlan& plan() const { return m_plan; }
     const QList<QuestFinding>& findings() const { return m_findings; }
 
+    // How many snapshots, each a check, the program has made: whoever shows findings in a window
+    // makes them through here, so a test can see that a change is checked once.
+    static int made();
+
 private:
     TQuestDefinition m_quest; // before the plan, which refers to it
     QuestCheckContext m_context;

@@ -161,12 +161,14 @@ private slots:
         settle(f);
         QuestWatch& watch = f.questWatch();
         const int before = watch.checkCount();
+        const int madeBefore = QuestSnapshot::made();
 
         make(f, change);
         QTRY_VERIFY(watch.checkCount() >= before + checks);
-        // Long enough for a second check of the same change to have come.
+        // Long enough for a second check of the same change to have come, the preview's own too.
         QTest::qWait(4 * QuestWatch::TypingPause);
         QCOMPARE(watch.checkCount() - before, checks);
+        QCOMPARE(QuestSnapshot::made() - madeBefore, checks);
 
         // Each of them shows the one snapshot, which is the quest in the window.
         const std::shared_ptr<const QuestSnapshot> snapshot = watch.current();
