@@ -3,50 +3,54 @@
 #include "grideditor.h"
 #include "questcheck.h"
 #include "questfields.h"
-#include "questgen.h"
-#include "questtextsform.h"
+#include "questtexts.h"
 #include "spinedit.h"
+#include "stringgrid.h"
 
-QWidget* fieldControl(const TForm1& form, const QuestField& field)
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+QWidget* fieldControl(const QuestControls& controls, const QuestField& field)
 {
-    return form.findChild<QWidget*>(QLatin1String(field.control));
+    return controls.window->findChild<QWidget*>(QLatin1String(field.control));
 }
 
-QLineEdit* fieldEdit(const TForm1& form, const QuestField& field)
+QLineEdit* fieldEdit(const QuestControls& controls, const QuestField& field)
 {
-    QWidget* control = fieldControl(form, field);
+    QWidget* control = fieldControl(controls, field);
     if (auto* spin = qobject_cast<TSpinEdit*>(control))
         return spin->lineEdit();
     return qobject_cast<QLineEdit*>(control);
 }
 
-QCheckBox* fieldBox(const TForm1& form, const QuestField& field)
+QCheckBox* fieldBox(const QuestControls& controls, const QuestField& field)
 {
-    return qobject_cast<QCheckBox*>(fieldControl(form, field));
+    return qobject_cast<QCheckBox*>(fieldControl(controls, field));
 }
 
-TQuestDefinition readQuest(const TForm1& form)
+TQuestDefinition readQuest(const QuestControls& controls)
 {
     TQuestDefinition quest;
     for (const QuestField& field : kQuestFields) {
         if (field.text)
-            quest.*field.text = fieldEdit(form, field)->text();
+            quest.*field.text = fieldEdit(controls, field)->text();
         else
-            quest.*field.flag = fieldBox(form, field)->isChecked();
+            quest.*field.flag = fieldBox(controls, field)->isChecked();
     }
-    const GridEditor& drops = *form.dropEditor();
+    const GridEditor& drops = *controls.dropEditor;
     for (int r = 1; r <= drops.dataRowCount(); ++r) {
         const QStringList c = drops.cells(r);
         quest.Drops.append({c[0], c[1], c[2]});
     }
-    const GridEditor& rewards = *form.rewardEditor();
+    const GridEditor& rewards = *controls.rewardEditor;
     for (int r = 1; r <= rewards.dataRowCount(); ++r) {
         const QStringList c = rewards.cells(r);
         quest.Rewards.append({c[0], c[1], c[2], c[3]});
     }
-    quest.StarterNpcs = form.starterEditor()->entries();
-    quest.Texts = form.questTexts();
-    const GridEditor& exchanges = *form.exchangeEditor();
+    quest.StarterNpcs = controls.starterEditor->entries();
+    quest.Texts = controls.owner->questTexts();
+    const GridEditor& exchanges = *controls.exchangeEditor;
     for (int r = 1; r <= exchanges.dataRowCount(); ++r) {
         const QStringList c = exchanges.cells(r);
         quest.Exchanges.append({c[0], c[1], c[2], c[3], c[4]});
@@ -54,53 +58,53 @@ TQuestDefinition readQuest(const TForm1& form)
     return quest;
 }
 
-void showQuestFields(TForm1& form, const TQuestDefinition& quest)
+void showQuestFields(const QuestControls& controls, const TQuestDefinition& quest)
 {
     for (const QuestField& field : kQuestFields) {
-        QWidget* control = fieldControl(form, field);
+        QWidget* control = fieldControl(controls, field);
         if (auto* spin = qobject_cast<TSpinEdit*>(control)) {
             spin->setText(quest.*field.text); // also forgets that it was typed into
         } else if (field.text) {
-            fieldEdit(form, field)->setText(quest.*field.text);
-            fieldEdit(form, field)->setCursorPosition(0);
+            fieldEdit(controls, field)->setText(quest.*field.text);
+            fieldEdit(controls, field)->setCursorPosition(0);
         } else {
-            fieldBox(form, field)->setChecked(quest.*field.flag);
+            fieldBox(controls, field)->setChecked(quest.*field.flag);
         }
     }
-    form.setQuestTexts(quest.Texts);
+    controls.owner->setQuestTexts(quest.Texts);
 }
 
-void showQuestRows(TForm1& form, const TQuestDefinition& quest, QuestParts parts)
+void showQuestRows(const QuestControls& controls, const TQuestDefinition& quest, QuestParts parts)
 {
     if (parts.testFlag(QuestPart::Drops)) {
         QList<QStringList> drops;
         for (const TDropRow& d : quest.Drops)
             drops.append({d.Monster, d.QuestItem, d.DropRate});
-        form.dropEditor()->setRows(drops);
+        controls.dropEditor->setRows(drops);
     }
     if (parts.testFlag(QuestPart::Rewards)) {
         QList<QStringList> rewards;
         for (const TRewardRow& w : quest.Rewards)
             rewards.append({w.QuestItem, w.QuestItemCount, w.RewardItem, w.RewardItemCount});
-        form.rewardEditor()->setRows(rewards);
+        controls.rewardEditor->setRows(rewards);
     }
     if (parts.testFlag(QuestPart::Exchanges)) {
         QList<QStringList> exchanges;
         for (const TExchangeRow& e : quest.Exchanges)
             exchanges.append({e.Npc, e.ItemNeeded, e.ItemNeededCount, e.ItemReward, e.ItemRewardCount});
-        form.exchangeEditor()->setRows(exchanges);
+        controls.exchangeEditor->setRows(exchanges);
     }
     if (parts.testFlag(QuestPart::Starters))
-        form.starterEditor()->setEntries(quest.StarterNpcs);
+        controls.starterEditor->setEntries(quest.StarterNpcs);
 }
 
-void showQuest(TForm1& form, const TQuestDefinition& quest)
+void showQuest(const QuestControls& controls, const TQuestDefinition& quest)
 {
-    showQuestFields(form, quest);
-    showQuestRows(form, quest, QuestPart::Drops | QuestPart::Rewards | QuestPart::Exchanges | QuestPart::Starters);
+    showQuestFields(controls, quest);
+    showQuestRows(controls, quest, QuestPart::Drops | QuestPart::Rewards | QuestPart::Exchanges | QuestPart::Starters);
 
     // The choices the "Add" buttons would have appended for this quest: drops, then exchanges.
-    QuestItemChoices& choices = form.questItemChoices();
+    QuestItemChoices& choices = *controls.choices;
     choices.clear();
     for (const TDropRow& d : quest.Drops)
         choices.append(d.QuestItem);
@@ -108,7 +112,7 @@ void showQuest(TForm1& form, const TQuestDefinition& quest)
         choices.append(e.ItemReward);
 }
 
-void showQuestFinding(TForm1& form, const QuestFinding& finding)
+void showQuestFinding(const QuestControls& controls, const QuestFinding& finding)
 {
     using Area = QuestFinding::Area;
     QWidget* field = nullptr;
@@ -118,25 +122,24 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
     case Area::MinLevel:
     case Area::Xp:
     case Area::Sp:
-        field = fieldControl(form, *questTextField(finding.area));
+        field = fieldControl(controls, *questTextField(finding.area));
         break;
     case Area::Starters:
-        if (finding.row >= 1 && finding.row <= form.ListBox1->count())
-            form.ListBox1->setCurrentRow(finding.row - 1);
-        field = form.ListBox1;
+        if (finding.row >= 1 && finding.row <= controls.starters->count())
+            controls.starters->setCurrentRow(finding.row - 1);
+        field = controls.starters;
         break;
     case Area::Texts:
         // The texts window has the field; it is shown and takes the focus.
-        form.questTextsClick();
-        if (finding.row >= 1 && finding.row <= int(std::size(kQuestTexts)))
-            form.textsForm()->field(kQuestTexts[finding.row - 1])->setFocus(Qt::OtherFocusReason);
+        controls.owner->showQuestText(
+            finding.row >= 1 && finding.row <= int(std::size(kQuestTexts)) ? &kQuestTexts[finding.row - 1] : nullptr);
         return;
     case Area::Drops:
     case Area::Rewards:
     case Area::Exchanges: {
-        TStringGrid* grid = finding.area == Area::Drops     ? form.StringGrid1
-                            : finding.area == Area::Rewards ? form.StringGrid2
-                                                            : form.StringGrid3;
+        TStringGrid* grid = finding.area == Area::Drops     ? controls.drops
+                            : finding.area == Area::Rewards ? controls.rewards
+                                                            : controls.exchanges;
         // Data row r is grid row r: row 0 holds the headings.
         if (finding.row >= 1 && finding.row <= grid->rowCount() - 2)
             grid->setCurrentCell(finding.row, qBound(0, finding.column, grid->columnCount() - 1));
@@ -144,8 +147,8 @@ void showQuestFinding(TForm1& form, const QuestFinding& finding)
         break;
     }
     }
-    form.raise();
-    form.activateWindow();
+    controls.window->raise();
+    controls.window->activateWindow();
     if (field)
         field->setFocus(Qt::OtherFocusReason);
 }

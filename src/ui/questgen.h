@@ -4,6 +4,7 @@
 #include "gamenames.h"
 #include "lookups.h"
 #include "questcheck.h"
+#include "questcontrols.h"
 #include "recovery.h"
 #include "settings.h"
 
@@ -15,23 +16,24 @@
 
 #include <memory>
 
-class GameNamesIds;
+class CheckContextReader;
+class WindowCompile;
 class GridEditor;
-class QAction;
-class QFrame;
 class QLabel;
-class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QStatusBar;
-class QTimer;
+class QuestFiles;
 class QuestItemChoices;
+class QuestMenus;
 class QuestPreviewLink;
 class QuestUndo;
+class QuestWatch;
 class StarterListEditor;
 class TPreviewForm;
 class TTextsForm;
 class TmySQLClient;
+class WaitLine;
 
 // The main window: the quest lives in its controls. It holds the settings and the database
 // connection that every lookup uses, and reads the settings file again each time it becomes
@@ -41,7 +43,7 @@ class TmySQLClient;
 // made smaller than they are drawn for, and they spread out when it is made larger.
 // Its edits take texts of any length: a game database may hold names longer than Qt's default
 // limit of 32767 characters, and a cut entry would lose its id.
-class TForm1 : public QWidget, public Ui::TForm1 {
+class TForm1 : public QWidget, public Ui::TForm1, public QuestControls::Window {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -58,7 +60,7 @@ public:
 
     // The separator "&Compile && save Quest" reads drop rates with; the locale's by default. Drafts
     // opened show their rates with it, and drafts saved say it is theirs.
-    QChar decimalSeparator() const { return m_decimalSeparator; }
+    QChar decimalSeparator() const override { return m_decimalSeparator; }
     void setDecimalSeparator(QChar separator);
 
     // Drafts: the quest in the window to and from a JSON file. Errors are shown; false then.
@@ -69,8 +71,8 @@ public:
     // game database where that compiles the same; what the script does not keep is told after.
     bool loadPackage(const QString& folder);
     // The draft, or the quest package folder, the quest was last opened from or saved to.
-    QString draftPath() const { return m_draftPath; }
-    void setDraftPath(const QString& path);
+    QString draftPath() const override { return m_draftPath; }
+    void setDraftPath(const QString& path) override;
 
     // Whether the quest differs from the draft it was last opened from or saved to (from the
     // empty quest when there is none); the title shows it by its [*] mark.
@@ -92,6 +94,10 @@ public:
 
     // Every change of the quest made through the window, to be undone and redone.
     QuestUndo& undoHistory() const { return *m_undo; }
+    // The one watch of the quest that the marks, the preview and recovery follow.
+    QuestWatch& questWatch() const { return *m_watch; }
+    // The controls that hold the quest, as the window's helpers are handed them.
+    const QuestControls& questControls() const { return m_controls; }
 
     // Decides whether the program's newly active window brings this one back (see FormActivate).
     void programWindowActivated(QWidget* window);
@@ -105,10 +111,10 @@ public:
     // connected, the game database's ids (read once per connection). Read again by
     // refreshCheckContext, which the preview's opening and every compile call; the marks and the
     // preview's updates use the last one read. A copy is a snapshot its holder owns.
-    const QuestCheckContext& checkContext() const { return m_checkContext; }
-    const QuestCheckContext& refreshCheckContext();
+    const QuestCheckContext& checkContext() const override;
+    const QuestCheckContext& refreshCheckContext() override;
     // Reads the game database's ids the quest names that were not read over this connection yet,
-    // once the running handler is done; the marks ask for it after each change of the quest.
+    // once the running handler is done; the window asks for it after each check of the quest.
     void readGameIdsSoon();
 
     // The lookups the "L" and "List" buttons start; their targets are set from outside.
@@ -116,8 +122,10 @@ public:
 
     // What players read: the quest's texts, which no control of this window shows. The texts
     // window edits them; questTextsChanged follows every change.
-    const TQuestTexts& questTexts() const { return m_questTexts; }
-    void setQuestTexts(const TQuestTexts& texts);
+    const TQuestTexts& questTexts() const override { return m_questTexts; }
+    void setQuestTexts(const TQuestTexts& texts) override;
+    // The texts window, with the focus in the field of a text when one is given.
+    void showQuestText(const QuestText* text) override;
     // While the connection waits for the game database the window goes on working: the cursor is
     // busy, the running lookup's button shows "…", and after a moment the wait line (waitLine)
     // says what is read, with a Cancel button; Escape in any window of the program cancels too.
@@ -215,30 +223,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addDraftActions();
-    void addMenuBar();
-    void fillRecentMenu();
-    void rememberRecent(const QString& path);
-    void questSaved(const QString& path);
-    void updateModified();
-    // The box's text for a drop rate that does not convert: row and column, and how to write a
-    // number typed with the other decimal separator.
-    QString dropRateRefusal(int row, const QString& rate, const QString& error) const;
-    void showPackageFolder(const QString& folder);
-    // Asked on closing: true when the window may go (saved, or the changes discarded).
-    bool mayLeaveQuest();
     void connectControls();
     void writeGridHeadings();
     // Closes the connection when it was opened with another host, login, password or database
     // than these settings name.
     void leaveOtherDatabase(const TSettings& settings);
-    void connectionBusy(bool busy);
-    void showWaitLine();
-    // What the connection is about to wait for, told on the wait line.
-    QString waitText() const;
-    void dropGameIds();
-    void readGameIds();
-    void readQuestFolder();
 
     TSettings m_settings;
     QChar m_decimalSeparator;
@@ -252,32 +241,20 @@ private:
     StarterListEditor* m_starters;
     QuestPreviewLink* m_preview = nullptr;
     std::unique_ptr<Lookups> m_lookups;
+    QuestControls m_controls;
     QuestUndo* m_undo;
-    QAction* m_reopenAction = nullptr;
-    StateFolder m_state;
-    RecoveryDraft* m_recovery = nullptr;
-    TQuestDefinition m_emptyQuest;
-    QuestCheckContext m_checkContext;
-    quint64 m_gameIdsConnection = 0;   // the connection m_checkContext.gameIds were read over
-    GameNames::IdsByLookup m_askedIds; // the ids they were read for
+    QuestWatch* m_watch;
     QString m_draftPath;
     QString m_title;
     TQuestTexts m_questTexts;
     TTextsForm* m_textsForm = nullptr;
     QMenuBar* m_menuBar = nullptr;
-    QMenu* m_recentMenu = nullptr;
-    QPointer<QWidget> m_userGuide;
     QScrollArea* m_scroll = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_compileStatus = nullptr;
-    // The quest as it was saved to (or opened from) each draft path; "" holds the empty quest.
-    QHash<QString, TQuestDefinition> m_saved;
-    QFrame* m_waitLine;
-    QLabel* m_waitLabel;
-    QTimer* m_waitDelay;
-    QString m_waitingFor;                // set by what starts a wait other than a lookup
-    QPushButton* m_busyButton = nullptr; // the lookup button showing "…"
-    bool m_cursorBusy = false;
-    bool m_quietWait = false;  // the marks' own reading of ids, which shows no wait
-    qint64 m_rowsReceived = 0; // of the statement out now, as far as told
+    QuestMenus* m_menus;
+    QuestFiles* m_files;
+    WindowCompile* m_compile;
+    WaitLine* m_wait;
+    CheckContextReader* m_contextReader;
 };

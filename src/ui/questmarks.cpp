@@ -2,8 +2,8 @@
 
 #include "questcontrols.h"
 #include "questfields.h"
-#include "questgen.h"
-#include "questundo.h"
+#include "questwatch.h"
+#include "stringgrid.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -21,8 +21,6 @@ namespace {
 using Severity = QuestFinding::Severity;
 using Findings = QList<const QuestFinding*>;
 
-// A check reads every table, so typing is checked once it pauses, as the preview does.
-constexpr int TypingPause = 250;
 // The icon takes some 26 px of a field's text room: the narrow fields (ID, level) keep theirs.
 constexpr int IconMinWidth = 100;
 
@@ -128,7 +126,8 @@ private:
     QColor m_color;
 };
 
-QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
+QuestMarks::QuestMarks(const QuestControls& controls, QuestWatch& watch, QObject* parent)
+    : QObject(parent), m_watch(watch)
 {
     setObjectName(QStringLiteral("questMarks"));
     m_icons[severityIndex(Severity::WillNotLoad)] = severityIcon(Severity::WillNotLoad);
@@ -137,8 +136,8 @@ QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
     for (const QuestField& field : kQuestFields) {
         if (!field.text)
             continue; // the flags have no findings
-        QWidget* control = fieldControl(*form, field);
-        QLineEdit* edit = fieldEdit(*form, field);
+        QWidget* control = fieldControl(controls, field);
+        QLineEdit* edit = fieldEdit(controls, field);
         Field f{field.area, control, edit, control->toolTip(), edit->palette()};
         if (control->width() >= IconMinWidth) {
             f.icon = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -149,20 +148,18 @@ QuestMarks::QuestMarks(TForm1* form) : QObject(form), m_form(form)
         }
         m_fields.append(f);
     }
-    const std::pair<QuestArea, QAbstractItemView*> tables[] = {{QuestArea::Drops, form->StringGrid1},
-                                                               {QuestArea::Rewards, form->StringGrid2},
-                                                               {QuestArea::Exchanges, form->StringGrid3},
-                                                               {QuestArea::Starters, form->ListBox1}};
+    const std::pair<QuestArea, QAbstractItemView*> tables[] = {{QuestArea::Drops, controls.drops},
+                                                               {QuestArea::Rewards, controls.rewards},
+                                                               {QuestArea::Exchanges, controls.exchanges},
+                                                               {QuestArea::Starters, controls.starters}};
     for (const auto& [area, view] : tables) {
         // Grid row 0 holds the headings, so data row r is grid row r; the list counts from 0.
         const int firstRow = area == QuestArea::Starters ? 0 : 1;
         m_tables.append({area, view, firstRow, view->toolTip(), view->palette()});
     }
 
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QuestMarks::refreshNow);
-    watchQuestChanges();
-    schedule(0);
+    connect(&watch, &QuestWatch::checked, this,
+            [this](const std::shared_ptr<const QuestSnapshot>& snapshot) { show(snapshot); });
 }
 
 QColor QuestMarks::severityColor(QuestFinding::Severity severity)
@@ -179,52 +176,14 @@ QColor QuestMarks::tint(QuestFinding::Severity severity, const QColor& base)
     return QColor(mix(base.red(), c.red()), mix(base.green(), c.green()), mix(base.blue(), c.blue()));
 }
 
-void QuestMarks::watchQuestChanges()
-{
-    for (const Field& field : std::as_const(m_fields))
-        connect(field.edit, &QLineEdit::textChanged, this, [this] { schedule(TypingPause); });
-    for (QCheckBox* box : {m_form->CheckBox1, m_form->CheckBox2})
-        connect(box, &QCheckBox::toggled, this, [this] { schedule(0); });
-    // A table changes by a button, an undo step or a draft, never key by key: checked at once.
-    for (const Table& table : std::as_const(m_tables)) {
-        QAbstractItemModel* model = table.view->model();
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                    // The marks' own roles change no text.
-                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
-                        schedule(0);
-                });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(0); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(0); });
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(0); });
-    }
-    // Ids read or dropped, another quest folder.
-    connect(m_form, &TForm1::checkContextChanged, this, [this] { schedule(0); });
-    // Undo and redo, and a field's edit taken as a step when the field is left.
-    connect(&m_form->undoHistory().stack(), &QUndoStack::indexChanged, this, [this] { schedule(0); });
-}
-
-void QuestMarks::schedule(int delay)
-{
-    // A check due at once stays due at once; typing restarts its pause.
-    if (m_timer.isActive() && m_timer.interval() == 0)
-        return;
-    m_timer.start(delay);
-}
-
 void QuestMarks::refreshPending()
 {
-    if (m_timer.isActive())
-        refreshNow();
+    m_watch.refreshPending();
 }
 
-void QuestMarks::refreshNow()
+void QuestMarks::show(const std::shared_ptr<const QuestSnapshot>& snapshot)
 {
-    m_timer.stop();
-    m_shown = QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
-    // Ids the quest names now and the game database was not asked for yet are read after this;
-    // their marks follow when they are in.
-    m_form->readGameIdsSoon();
+    m_shown = snapshot->findings();
     const QList<QuestFinding>& findings = m_shown;
     const auto about = [&findings](QuestArea area) {
         Findings found;

@@ -1,20 +1,23 @@
 #pragma once
 
 #include "questcheck.h"
+#include "questsnapshot.h"
 
 #include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPalette>
 #include <QString>
-#include <QTimer>
+
+#include <memory>
 
 class QAbstractItemView;
 class QAction;
 class QLineEdit;
 class QWidget;
 class FindingFrame;
-class TForm1;
+class QuestWatch;
+struct QuestControls;
 
 // Marks in the main window itself what the script check finds, where the operator looks: the
 // preview window that lists the findings is one a new operator never opens. A field with a
@@ -23,12 +26,15 @@ class TForm1;
 // table row or starter entry gets its cells tinted and the finding as their tooltip; a finding
 // about a whole table tints the table. Red says "will not load", amber "will misbehave".
 //
+// The marks follow the window's watch of the quest: they show the findings of each snapshot it
+// takes, and run no check of their own.
+//
 // Marks are looks only: background, icon or frame, and tooltip, never a cell's text, so the quest
 // read from the window and the undo history never see them, and no control moves or changes size.
 class QuestMarks : public QObject {
     Q_OBJECT
 public:
-    explicit QuestMarks(TForm1* form);
+    QuestMarks(const QuestControls& controls, QuestWatch& watch, QObject* parent);
 
     // The colour that stands for a severity: icons are drawn in it, tints blend it into the
     // control's own background, so they keep its contrast with the text in any colour scheme.
@@ -61,17 +67,14 @@ private:
 
     static QColor tint(QuestFinding::Severity severity, const QColor& base);
 
-    void watchQuestChanges();
-    void schedule(int delay);
-    // Checks the quest in the window and marks what the findings name.
-    void refreshNow();
+    // Marks what the snapshot's findings name.
+    void show(const std::shared_ptr<const QuestSnapshot>& snapshot);
     void markField(Field& field, const QList<const QuestFinding*>& findings);
     void markTable(Table& table, const QList<const QuestFinding*>& findings);
 
-    TForm1* m_form;
+    QuestWatch& m_watch;
     QList<Field> m_fields;
     QList<Table> m_tables;
     QIcon m_icons[2]; // by severity
-    QTimer m_timer;
     QList<QuestFinding> m_shown;
 };

@@ -75,22 +75,41 @@ void TPreviewForm::setQuest(const TQuestDefinition& quest)
 void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
-    m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
+    render(std::make_shared<const QuestSnapshot>(m_quest, m_separator, m_context.value_or(QuestCheckContext())));
+}
+
+void TPreviewForm::showSnapshot(std::shared_ptr<const QuestSnapshot> snapshot)
+{
+    m_debounce.stop();
+    if (snapshot == m_shown)
+        return;
+    m_quest = snapshot->quest();
+    m_separator = snapshot->decimalSeparator();
+    m_context = snapshot->context();
+    render(std::move(snapshot));
+}
+
+void TPreviewForm::render(std::shared_ptr<const QuestSnapshot> snapshot)
+{
+    m_shown = std::move(snapshot);
+    const TQuestDefinition& quest = m_shown->quest();
+    const QuestCheckContext& context = m_shown->context();
+    m_findings = m_shown->findings();
     // Ids the quest names since the game database was last read are read after a pause.
-    bool allAsked = m_context && m_context->gameIds;
+    bool allAsked = bool(context.gameIds);
     if (allAsked) {
-        const QuestNames names(m_quest);
+        const QuestNames names(quest);
         for (const QuestNames::Entry& e : names.entries()) {
             bool whole = false;
             (void)e.id.toLongLong(&whole);
-            if (whole && !m_context->gameIds->asked(e.role, e.id.toString()))
+            if (whole && !context.gameIds->asked(e.role, e.id.toString()))
                 allAsked = false;
         }
     }
     // Without ids, one line; with them, a line for each role they could not check, and one for
     // ids still being read.
-    QStringList lines = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
-    if (!m_context || !m_context->gameIds)
+    QStringList lines = GameIdsNotChecked(quest, context);
+    if (!context.gameIds)
         lines = QStringList{kNotConnected};
     else if (!allAsked)
         lines.append(QStringLiteral("Some ids were not checked against the game database yet: they are being read."));
@@ -106,7 +125,7 @@ void TPreviewForm::refreshNow()
     // The check has named the rate already.
     TextFile memory;
     try {
-        WriteQuestScript(m_quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), m_separator, memory);
+        WriteQuestScript(m_shown->plan(), QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), memory);
     } catch (const EConvertError&) {
     }
     const int scrolled = m_script->verticalScrollBar() ? m_script->verticalScrollBar()->value() : 0;

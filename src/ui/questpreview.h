@@ -2,10 +2,12 @@
 
 #include "definition.h"
 #include "questcheck.h"
+#include "questsnapshot.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -27,6 +29,11 @@ public:
     void setCheckContext(const QuestCheckContext& context);
     // Shows the quest given last, at once, without waiting for the pause in typing.
     void refreshNow();
+    // Shows a quest read and checked already, at once; the quest, separator and context it was
+    // made of are the ones given last from then on.
+    void showSnapshot(std::shared_ptr<const QuestSnapshot> snapshot);
+    // The context refreshNow checks against from now on; what is shown waits for the next snapshot.
+    void keepCheckContext(const QuestCheckContext& context) { m_context = context; }
 
 public slots:
     // Cheap to call on every keystroke: the work waits until typing pauses.
@@ -37,11 +44,14 @@ signals:
     void findingActivated(const QuestFinding& finding);
 
 private:
+    void render(std::shared_ptr<const QuestSnapshot> snapshot);
+
     TQuestDefinition m_quest;
     QChar m_separator;
     QList<QuestFinding> m_findings;
     QTimer m_debounce;
     std::optional<QuestCheckContext> m_context;
+    std::shared_ptr<const QuestSnapshot> m_shown;
     QListWidget* m_list;
     QLabel* m_idsNote;
     QPlainTextEdit* m_script;

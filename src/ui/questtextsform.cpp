@@ -1,7 +1,7 @@
 #include "questtextsform.h"
 
 #include "compile.h"
-#include "questgen.h"
+#include "questfields.h"
 #include "questundo.h"
 #include "windowplace.h"
 
@@ -15,7 +15,8 @@
 #include <QShortcut>
 #include <QTextBrowser>
 
-TTextsForm::TTextsForm(TForm1* form) : QWidget(form, Qt::Window), m_form(form)
+TTextsForm::TTextsForm(const QuestControls& controls, QuestUndo& undo)
+    : QWidget(controls.window, Qt::Window), m_controls(controls), m_undo(undo)
 {
     setObjectName(QStringLiteral("TextsForm"));
     setWindowTitle(QStringLiteral("Quest texts"));
@@ -38,7 +39,7 @@ TTextsForm::TTextsForm(TForm1* form) : QWidget(form, Qt::Window), m_form(form)
             auto* edit = new QLineEdit(this);
             edit->setMaxLength(std::numeric_limits<int>::max());
             connect(edit, &QLineEdit::textChanged, this, [this, &text] { edited(text); });
-            connect(edit, &QLineEdit::editingFinished, this, [this] { m_form->undoHistory().commitFieldEdits(); });
+            connect(edit, &QLineEdit::editingFinished, this, [this] { m_undo.commitFieldEdits(); });
             field.edit = edit;
         }
         field.edit->setObjectName(QLatin1String(text.control));
@@ -58,15 +59,19 @@ TTextsForm::TTextsForm(TForm1* form) : QWidget(form, Qt::Window), m_form(form)
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(2, 1);
     // The quest's undo and redo, here as in the main window.
-    addAction(m_form->undoHistory().undoAction());
-    addAction(m_form->undoHistory().redoAction());
+    addAction(m_undo.undoAction());
+    addAction(m_undo.redoAction());
     sizeWithinScreen(this, 760, 640);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
-    connect(m_form, &TForm1::questTextsChanged, this, &TTextsForm::showTexts);
     // The start page's link names the quest.
-    connect(m_form->LabeledEdit1, &QLineEdit::textChanged, this, &TTextsForm::showPreviews);
+    connect(nameEdit(), &QLineEdit::textChanged, this, &TTextsForm::showPreviews);
     showTexts();
+}
+
+QLineEdit* TTextsForm::nameEdit() const
+{
+    return fieldEdit(m_controls, *questTextField(QuestArea::Name));
 }
 
 TTextsForm::~TTextsForm()
@@ -100,7 +105,7 @@ bool TTextsForm::eventFilter(QObject* watched, QEvent* event)
 {
     // A page's typing is one step once its field is left, like a line's.
     if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched))
-        m_form->undoHistory().commitFieldEdits();
+        m_undo.commitFieldEdits();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -120,16 +125,16 @@ void TTextsForm::edited(const QuestText& text)
 {
     if (m_showing)
         return;
-    TQuestTexts texts = m_form->questTexts();
+    TQuestTexts texts = m_controls.owner->questTexts();
     texts.*text.text = fieldText(field(text));
-    m_form->setQuestTexts(texts);
+    m_controls.owner->setQuestTexts(texts);
 }
 
 void TTextsForm::showTexts()
 {
     {
         const QScopedValueRollback showing(m_showing, true);
-        const TQuestTexts& texts = m_form->questTexts();
+        const TQuestTexts& texts = m_controls.owner->questTexts();
         for (const Field& f : std::as_const(m_fields)) {
             const QString& text = texts.*f.text->text;
             if (fieldText(f.edit) == text)
@@ -146,8 +151,8 @@ void TTextsForm::showTexts()
 void TTextsForm::showPreviews()
 {
     // The page as the compile writes it, so the preview shows the references as the client does.
-    const TQuestTexts& texts = m_form->questTexts();
-    const QString name = m_form->LabeledEdit1->text();
+    const TQuestTexts& texts = m_controls.owner->questTexts();
+    const QString name = nameEdit()->text();
     for (const Field& f : std::as_const(m_fields)) {
         if (!f.preview)
             continue;

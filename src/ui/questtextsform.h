@@ -1,12 +1,14 @@
 #pragma once
 
+#include "questcontrols.h"
 #include "questtexts.h"
 
 #include <QList>
 #include <QWidget>
 
+class QLineEdit;
 class QTextBrowser;
-class TForm1;
+class QuestUndo;
 
 // "Quest texts": a modeless window with one field per text of the quest in the main window,
 // a page's field with a live preview of the page beside it. Every edit goes to the main window's
@@ -15,12 +17,15 @@ class TForm1;
 class TTextsForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TTextsForm(TForm1* form);
+    // Its fields edit the texts the controls' window holds; leaving one is a step of `undo`.
+    TTextsForm(const QuestControls& controls, QuestUndo& undo);
     ~TTextsForm() override;
 
     // The field of a text (a QPlainTextEdit for a page, else a QLineEdit) and a page's preview.
     QWidget* field(const QuestText& text) const;
     QTextBrowser* preview(const QuestText& text) const;
+    // Shows the quest's texts as the main window holds them; it calls this when they change.
+    void showTexts();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,10 +38,11 @@ private:
     };
     static QString fieldText(const QWidget* edit);
     void edited(const QuestText& text);
-    void showTexts();
     void showPreviews();
+    QLineEdit* nameEdit() const;
 
-    TForm1* m_form;
+    QuestControls m_controls;
+    QuestUndo& m_undo;
     QList<Field> m_fields;
     bool m_showing = false;
 };

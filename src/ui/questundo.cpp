@@ -3,12 +3,13 @@
 #include "grideditor.h"
 #include "questcontrols.h"
 #include "questfields.h"
-#include "questgen.h"
-#include "questtextsform.h"
+#include "questtexts.h"
 #include "spinedit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
@@ -105,7 +106,8 @@ private:
     bool m_done = false;
 };
 
-QuestUndo::QuestUndo(TForm1& form) : QObject(&form), m_form(form), m_stack(this)
+QuestUndo::QuestUndo(const QuestControls& controls, QObject* parent)
+    : QObject(parent), m_controls(controls), m_stack(this)
 {
     m_undoAction = new QAction(this);
     m_undoAction->setObjectName(QStringLiteral("undoAction"));
@@ -124,21 +126,22 @@ QuestUndo::QuestUndo(TForm1& form) : QObject(&form), m_form(form), m_stack(this)
 
     m_current = capture();
     watchFields();
-    // A text is typed in the texts window; it becomes a step when its field is left.
-    connect(&m_form, &TForm1::questTextsChanged, this, [this] {
-        if (!m_applying)
-            emit questTouched();
-    });
+}
+
+void QuestUndo::questTextsChanged()
+{
+    if (!m_applying)
+        emit questTouched();
 }
 
 void QuestUndo::watchFields()
 {
     for (const QuestField& field : kQuestFields) {
-        if (QLineEdit* edit = field.text ? fieldEdit(m_form, field) : nullptr) {
+        if (QLineEdit* edit = field.text ? fieldEdit(m_controls, field) : nullptr) {
             connect(edit, &QLineEdit::textChanged, this, [this, edit] { fieldChanged(edit); });
             connect(edit, &QLineEdit::editingFinished, this, &QuestUndo::commitFieldEdits);
         } else {
-            connect(fieldBox(m_form, field), &QCheckBox::toggled, this, [this] { fieldChanged(nullptr); });
+            connect(fieldBox(m_controls, field), &QCheckBox::toggled, this, [this] { fieldChanged(nullptr); });
         }
     }
 }
@@ -156,15 +159,15 @@ void QuestUndo::fieldChanged(QWidget* field)
 QuestWindowState QuestUndo::capture() const
 {
     QuestWindowState state;
-    state.quest = readQuest(m_form);
-    for (const GridEditor* editor : {m_form.dropEditor(), m_form.rewardEditor(), m_form.exchangeEditor()}) {
+    state.quest = readQuest(m_controls);
+    for (const GridEditor* editor : {m_controls.dropEditor, m_controls.rewardEditor, m_controls.exchangeEditor}) {
         state.tableInputs.append(editor->inputs());
         state.selectedRows.append(editor->selectedRow());
     }
-    state.starterInput = m_form.Edit5->text();
-    state.starterSelected = m_form.starterEditor()->selectedIndex();
-    state.choices = m_form.questItemChoices().entries();
-    state.draftPath = m_form.draftPath();
+    state.starterInput = m_controls.starterInput->text();
+    state.starterSelected = m_controls.starterEditor->selectedIndex();
+    state.choices = m_controls.choices->entries();
+    state.draftPath = m_controls.owner->draftPath();
     return state;
 }
 
@@ -174,9 +177,9 @@ void QuestUndo::apply(const QuestWindowState& state, const QuestWindowState& oth
         const QScopedValueRollback applying(m_applying, true);
         const TQuestDefinition& quest = state.quest;
         if (!sameFields(quest, other.quest))
-            showQuestFields(m_form, quest);
+            showQuestFields(m_controls, quest);
 
-        GridEditor* editors[] = {m_form.dropEditor(), m_form.rewardEditor(), m_form.exchangeEditor()};
+        GridEditor* editors[] = {m_controls.dropEditor, m_controls.rewardEditor, m_controls.exchangeEditor};
         const bool rowsDiffer[] = {quest.Drops != other.quest.Drops, quest.Rewards != other.quest.Rewards,
                                    quest.Exchanges != other.quest.Exchanges};
         const QuestPart parts[] = {QuestPart::Drops, QuestPart::Rewards, QuestPart::Exchanges};
@@ -187,12 +190,12 @@ void QuestUndo::apply(const QuestWindowState& state, const QuestWindowState& oth
         }
         if (quest.StarterNpcs != other.quest.StarterNpcs)
             changed |= QuestPart::Starters;
-        showQuestRows(m_form, quest, changed);
+        showQuestRows(m_controls, quest, changed);
 
         // The choices go before the inputs, so a reward input can select among them. A step that
         // only added a row keeps the choice it appended: nothing ever takes a choice away.
         if (scope == Scope::WholeQuest && state.choices != other.choices)
-            m_form.questItemChoices().setEntries(state.choices);
+            m_controls.choices->setEntries(state.choices);
         for (int t = 0; t < 3; ++t) {
             if (rowsDiffer[t])
                 editors[t]->selectRow(state.selectedRows[t]);
@@ -200,11 +203,11 @@ void QuestUndo::apply(const QuestWindowState& state, const QuestWindowState& oth
                 editors[t]->setInputs(state.tableInputs[t]);
         }
         if (changed.testFlag(QuestPart::Starters))
-            m_form.starterEditor()->selectIndex(state.starterSelected);
+            m_controls.starterEditor->selectIndex(state.starterSelected);
         if (state.starterInput != other.starterInput)
-            m_form.Edit5->setText(state.starterInput);
+            m_controls.starterInput->setText(state.starterInput);
         if (scope == Scope::WholeQuest && state.draftPath != other.draftPath)
-            m_form.setDraftPath(state.draftPath);
+            m_controls.owner->setDraftPath(state.draftPath);
         m_current = capture();
     }
     emit questTouched();
@@ -288,7 +291,7 @@ bool QuestUndo::isQuestShortcut(const QObject* focus, const QKeyEvent* key) cons
         return false;
     }
     const QWidget* window = static_cast<const QWidget*>(focus)->window();
-    if (window != &m_form && !qobject_cast<const TTextsForm*>(window))
+    if (window != m_controls.window && !m_fieldWindows.contains(window))
         return false;
     const QKeySequence pressed(key->keyCombination());
     if (m_undoAction->shortcuts().contains(pressed))

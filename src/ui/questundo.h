@@ -1,8 +1,10 @@
 #pragma once
 
 #include "definition.h"
+#include "questcontrols.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -12,7 +14,6 @@ class GridEditor;
 class QAction;
 class QKeyEvent;
 class StarterListEditor;
-class TForm1;
 
 // What an undo step puts back: the quest, the inputs below the tables with what is selected
 // in them, and, for a step that replaced the whole quest, the quest item choices and the draft.
@@ -36,7 +37,7 @@ public:
     enum class Scope { Rows, WholeQuest };
     enum class TableAction { Add, Modify, Remove };
 
-    explicit QuestUndo(TForm1& form);
+    QuestUndo(const QuestControls& controls, QObject* parent);
 
     QUndoStack& stack() { return m_stack; }
     // "Undo Remove drop row 2", "Redo …"; the window adds them with their shortcuts.
@@ -64,6 +65,13 @@ public:
     // Whether an undo or redo key pressed in `focus` is the quest's: a field undoes its own
     // typing first, and leaves the key to the quest when it has nothing of its own to undo.
     bool isQuestShortcut(const QObject* focus, const QKeyEvent* key) const;
+    // Another window whose fields edit the quest (the texts window): its undo and redo keys are
+    // the quest's too, after its fields' own typing.
+    void addFieldWindow(const QWidget* window) { m_fieldWindows.append(window); }
+
+    // The quest's texts changed (they are typed in the texts window); typing there becomes a step
+    // when its field is left.
+    void questTextsChanged();
 
 signals:
     // The quest in the window may have changed: a step was done, undone or redone, or a field
@@ -77,7 +85,8 @@ private:
     void watchFields();
     void fieldChanged(QWidget* field);
 
-    TForm1& m_form;
+    QuestControls m_controls;
+    QList<QPointer<const QWidget>> m_fieldWindows;
     QUndoStack m_stack;
     QuestWindowState m_current;
     bool m_applying = false;

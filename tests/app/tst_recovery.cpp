@@ -44,7 +44,11 @@ private:
 
     static void killHard(QProcess& orvane, pid_t pid = 0)
     {
-        ::kill(pid ? pid : pid_t(orvane.processId()), SIGKILL);
+        // A program that has already ended has no id: kill(0) would end this test's whole group.
+        const pid_t target = pid ? pid : pid_t(orvane.processId());
+        QVERIFY2(target > 0, qPrintable(QStringLiteral("the program ended before the kill: ") +
+                                        QString::fromLocal8Bit(orvane.readAllStandardError())));
+        ::kill(target, SIGKILL);
         QVERIFY(orvane.waitForFinished());
         QCOMPARE(orvane.exitStatus(), QProcess::CrashExit);
     }

@@ -227,7 +227,7 @@ private slots:
         f.setQuestTexts(texts);
         const QList<QuestFinding> findings = QuestCheck(f.questDefinition(), f.decimalSeparator());
         QCOMPARE(findings.last().area, QuestArea::Texts); // told last, after the main window's
-        showQuestFinding(f, findings.last());
+        showQuestFinding(f.questControls(), findings.last());
         QVERIFY(f.textsForm() && f.textsForm()->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), f.textsForm()->field(*questText("agreeLabel")));
     }
