@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "questcheck.h"
 #include "questfolder.h"
+#include "questpackage.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "settings.h"

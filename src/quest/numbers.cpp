@@ -3,6 +3,8 @@
 #include "definition.h"
 #include "errors.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -336,8 +338,23 @@ std::optional<qint64> PythonWholeNumber(QStringView text)
     return negative ? -qint64(value) : qint64(value);
 }
 
-bool SameQuestId(QStringView a, QStringView b)
+QString DropRateText(int64_t chance, QChar decimalSeparator)
 {
-    const std::optional<qint64> x = PythonWholeNumber(a);
-    return x && x == PythonWholeNumber(b);
+    // In unsigned arithmetic, so the most negative chance has its magnitude too.
+    const uint64_t magnitude = chance < 0 ? uint64_t(0) - uint64_t(chance) : uint64_t(chance);
+    QString rate = chance < 0 ? QStringLiteral("-") : QString();
+    rate += QString::number(magnitude / 10000);
+    if (const uint64_t fraction = magnitude % 10000) {
+        QString digits = QString::number(fraction).rightJustified(4, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        rate += decimalSeparator + digits;
+    }
+    return rate;
+}
+
+QChar LocaleDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.front();
 }

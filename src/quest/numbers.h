@@ -10,6 +10,13 @@
 // and for a result outside the signed 64-bit range.
 int64_t DropNumber(const QString& rate, QChar decimalSeparator);
 
+// A drop chance in millionths as the drop rate text DropNumber reads back to it: percent with up
+// to four decimals, trailing zeros left out ("35,5" for 355000 with ",", "0,0001" for 1).
+QString DropRateText(int64_t chance, QChar decimalSeparator);
+
+// The decimal separator of the user's locale (LC_NUMERIC).
+QChar LocaleDecimalSeparator();
+
 // True for a character that can separate a drop rate's fraction: any but those its number is
 // written with otherwise (the digits, "+", "-", "e", "E" and the blank).
 bool CanSeparateDecimals(QChar c);
@@ -57,7 +64,3 @@ QString ScriptNumberRule(EngineRange range);
 // after 0b, and an optional L. None for anything else Python would not read as a number, and for
 // one beyond 64 bits.
 std::optional<qint64> PythonWholeNumber(QStringView text);
-
-// Whether two quest IDs, as their scripts write them, are one quest as the script's Python reads
-// them (650, 0x28A and 650L are one; 0650 is 424; x28A, which Python cannot read, is none).
-bool SameQuestId(QStringView a, QStringView b);

@@ -1,7 +1,9 @@
 #include "questcheck.h"
 
 #include "errors.h"
+#include "labels.h"
 #include "numbers.h"
+#include "questpackage.h"
 #include "scriptplan.h"
 
 #include <QHash>
@@ -92,28 +94,6 @@ bool isLookupEntry(const QuestNames::Entry& e)
 
 using Place = QuestPlace;
 
-QString label(const Place& p)
-{
-    if (p.area == Area::Texts)
-        return QLatin1String(kQuestTexts[p.row - 1].label);
-    if (p.row == 0 && p.area >= Area::Drops) {
-        static const char* const tables[] = {"Drops", "Rewards", "Starter NPCs", "Exchanges"};
-        return QLatin1String(tables[int(p.area) - int(Area::Drops)]);
-    }
-    switch (p.area) {
-    case Area::Drops:
-        return QStringLiteral("Drop row %1").arg(p.row);
-    case Area::Rewards:
-        return QStringLiteral("Reward row %1").arg(p.row);
-    case Area::Starters:
-        return QStringLiteral("Starter NPC %1").arg(p.row);
-    case Area::Exchanges:
-        return QStringLiteral("Exchange row %1").arg(p.row);
-    default:
-        return QLatin1String(questTextField(p.area)->label);
-    }
-}
-
 // Names the script binds at module level after the variable part (or imports before it), so a
 // variable of the same name ends up meaning the script's object, not the id.
 bool isScriptName(const QString& name)
@@ -170,7 +150,8 @@ private:
     }
     void add(Severity severity, const Place& place, const QString& text)
     {
-        m_findings.append({severity, place.area, place.row, place.column, label(place) + QStringLiteral(": ") + text});
+        m_findings.append(
+            {severity, place.area, place.row, place.column, placeLabel(place) + QStringLiteral(": ") + text});
     }
     void addRefusal(const Place& place, const QString& text)
     {
@@ -214,7 +195,7 @@ private:
     // The game server imports the quest's folder as a Python package by its name.
     void checkPackageName()
     {
-        const QString folder = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString folder = questFolderName(q.Name);
         const bool ascii = std::all_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (folder.contains(QLatin1Char('.')))
             add(Severity::WillNotLoad, {Area::Name, 0, -1},
@@ -293,8 +274,8 @@ private:
 
     QString describe(const Binding& b) const
     {
-        return b.entry < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)))
-                           : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)));
+        return b.entry < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), placeLabel(placeOf(b)))
+                           : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), placeLabel(placeOf(b)));
     }
 
     void checkVariable(int i)
@@ -331,10 +312,10 @@ private:
             if (e.role == Role::RewardQuestItem && !m_broughtIn.contains(e.key))
                 return; // said by the row
             const int first = m_idBinding.value(e.key, -1);
-            const QString why = first < 0
-                                    ? QStringLiteral("variable name %1 is never bound").arg(v)
-                                    : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(v, idText(e), bindings[first].name, label(placeOf(bindings[first])));
+            const QString why =
+                first < 0 ? QStringLiteral("variable name %1 is never bound").arg(v)
+                          : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
+                                .arg(v, idText(e), bindings[first].name, placeLabel(placeOf(bindings[first])));
             add(uses.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, place, why);
             return;
         }
@@ -575,13 +556,10 @@ private:
             const Place place = e.place();
             if (refused(place))
                 continue;
-            // In the order of QuestNames::Role.
-            static constexpr const char* what[] = {"quest item", "monster",     "reward item", "quest item",
-                                                   "NPC",        "needed item", "reward item", "NPC"};
             const QString id = idText(e);
             if (!m_context.gameIds->holds(e.role, id))
                 add(Severity::WillMisbehave, place,
-                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(what[int(e.role)]), id));
+                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(roleWhat(e.role)), id));
         }
     }
 
@@ -589,7 +567,7 @@ private:
     // quest's ID is silently dropped, or drops this one. The quest's own folder is replaced.
     void checkQuestFolder()
     {
-        const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString own = questFolderName(q.Name);
         // Jython runs a compiled class beside the script in its place while it looks newer.
         for (const FolderQuest& other : m_context.folderQuests) {
             if (other.folder == own && other.compiledClass)
@@ -599,7 +577,7 @@ private:
         }
         // IDs meet as the script's Python reads them: 0x28A and 650L are 650, 0650 is 424, and an
         // ID it cannot read (x28A, $28A) is no quest's.
-        if (refused({Area::Id, 0, -1}) || !PythonWholeNumber(q.Id))
+        if (refused({Area::Id, 0, -1}) || !serverQuestId(q.Id))
             return;
         QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
@@ -612,9 +590,9 @@ private:
             // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
             const Place place{Area::Id, 0, -1};
             QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
-                           label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
-                                                         "loads only one of them")
-                                              .arg(q.Id.trimmed(), folder)};
+                           placeLabel(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
+                                                              "loads only one of them")
+                                                   .arg(q.Id.trimmed(), folder)};
             f.otherQuest = true;
             m_findings.append(f);
         }
@@ -639,7 +617,7 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
     QList<QuestFinding> found;
     const auto refuse = [&found](const Place& place, const QString& why) {
         found.append({Severity::WillNotLoad, place.area, place.row, place.column,
-                      label(place) + QStringLiteral(": ") + why, true});
+                      placeLabel(place) + QStringLiteral(": ") + why, true});
     };
     // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
     const auto notANumber = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
@@ -721,9 +699,6 @@ QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckCon
     QStringList lines;
     if (!context.gameIds)
         return lines;
-    // In the order of QuestNames::Role.
-    static constexpr const char* what[] = {"Quest items",   "Monsters",     "Reward items",          "Quest items",
-                                           "Exchange NPCs", "Needed items", "Exchange reward items", "Starter NPCs"};
     const QuestNames names(quest);
     for (const QuestNames::Entry& e : names.entries()) {
         if (!e.text)
@@ -732,7 +707,7 @@ QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckCon
         if (why.isEmpty())
             continue;
         const QString line = QStringLiteral("%1 were not checked against the game database: %2")
-                                 .arg(QLatin1String(what[int(e.role)]), why);
+                                 .arg(QLatin1String(roleGroup(e.role)), why);
         if (!lines.contains(line))
             lines.append(line);
     }

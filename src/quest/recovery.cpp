@@ -1,10 +1,10 @@
 #include "recovery.h"
 
 #include "atomicfile.h"
-#include "compile.h"
 #include "draft.h"
 #include "errors.h"
 #include "messages.h"
+#include "numbers.h"
 #include "privatefolder.h"
 #include "textfile.h"
 

@@ -154,3 +154,26 @@ void QuestNames::clean()
         cleaned.insert({raw, e.key}, name);
     }
 }
+
+QString& entryText(TQuestDefinition& q, QuestNames::Role role, int row)
+{
+    switch (role) {
+    case QuestNames::Role::DropItem:
+        return q.Drops[row].QuestItem;
+    case QuestNames::Role::DropMonster:
+        return q.Drops[row].Monster;
+    case QuestNames::Role::RewardItem:
+        return q.Rewards[row].RewardItem;
+    case QuestNames::Role::RewardQuestItem:
+        return q.Rewards[row].QuestItem;
+    case QuestNames::Role::ExchangeNpc:
+        return q.Exchanges[row].Npc;
+    case QuestNames::Role::ExchangeNeeded:
+        return q.Exchanges[row].ItemNeeded;
+    case QuestNames::Role::ExchangeReward:
+        return q.Exchanges[row].ItemReward;
+    case QuestNames::Role::Starter:
+        break;
+    }
+    return q.StarterNpcs[row];
+}

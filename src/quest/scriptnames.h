@@ -71,3 +71,6 @@ bool IsPythonKeyword(const QString& word);
 
 // Every character but ASCII letters, digits and "_" as "_", with a leading "_" where needed.
 QString CleanedIdentifier(const QString& name);
+
+// The text of an entry's cell in the quest.
+QString& entryText(TQuestDefinition& quest, QuestNames::Role role, int row);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "numbers.h"
+#include "questpackage.h"
 #include "questtexts.h"
 #include "scriptplan.h"
 #include "textfile.h"

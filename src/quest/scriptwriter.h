@@ -9,9 +9,6 @@ class TextFile;
 inline constexpr char GeneratorVersion[] = ORVANE_VERSION_TEXT;
 QString QuestPackageRoot();
 
-// How the line that makes the quest object begins, "QUEST     = Quest(" (then ID,"NAME", "NAME")).
-inline constexpr char QuestObjectLine[] = "QUEST     = Quest(";
-
 // Writes the lines of __init__.py for a quest to an open file, in order. Stops with an
 // EConvertError at the first drop rate it has to convert that is not a number; the lines
 // before it are written then. The compile writes into memory, so its files never see them.

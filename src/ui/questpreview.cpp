@@ -1,7 +1,7 @@
 #include "questpreview.h"
 
-#include "compile.h"
 #include "errors.h"
+#include "numbers.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 #include "windowplace.h"

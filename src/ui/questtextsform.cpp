@@ -1,7 +1,7 @@
 #include "questtextsform.h"
 
-#include "compile.h"
 #include "questgen.h"
+#include "questpackage.h"
 #include "questundo.h"
 #include "windowplace.h"
 

@@ -1,6 +1,6 @@
 #include "spinedit.h"
 
-#include "compile.h"
+#include "numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -2,6 +2,7 @@
 // size limit, and one among earlier files that belong to another user.
 #include "compile.h"
 #include "draft.h"
+#include "questpackage.h"
 #include "recordingsink.h"
 #include "testfiles.h"
 

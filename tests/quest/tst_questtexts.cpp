@@ -1,6 +1,6 @@
 // The quest's texts as the pages and the script hold them, and read back from there.
 
-#include "compile.h"
+#include "questpackage.h"
 #include "questtexts.h"
 
 #include <QtTest>

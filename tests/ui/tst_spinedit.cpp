@@ -1,4 +1,4 @@
-#include "compile.h"
+#include "numbers.h"
 #include "spinedit.h"
 
 #include <QLineEdit>

@@ -45,20 +45,3 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest 
 // entries of the folder too, which stay. Empty when there is no __init__.py, or when it is this
 // quest's.
 QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);
-
-// The pages CompileQuest writes beside the script: each the quest's text between
-// PageOpening and PageClosing, one CR LF at the end. The start page's text is followed by the
-// agree link, whose action names the quest, with the link's own label.
-inline constexpr char PageOpening[] = "<HTML><BODY>";
-inline constexpr char PageClosing[] = "</BODY></HTML>\r\n";
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts = {});
-// What stands between the start page's text and the link's label.
-QByteArray StartLinkOpening(const QString& name);
-QByteArray StartedPageText(const TQuestTexts& texts = {});
-QByteArray CompletedPageText(const TQuestTexts& texts = {});
-
-// Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
-QString QuestFolder(const QString& pathWithSeparator, const QString& name);
-
-// The decimal separator of the user's locale (LC_NUMERIC).
-QChar LocaleDecimalSeparator();

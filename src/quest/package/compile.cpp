@@ -3,8 +3,8 @@
 #include "errors.h"
 #include "messages.h"
 #include "numbers.h"
-#include "packagereader.h"
 #include "questcheck.h"
+#include "questpackage.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -399,41 +398,6 @@ private:
 
 } // namespace
 
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts)
-{
-    // The link is Orvane's: the operator's words stand before it and inside it, never in its action.
-    return PageOpening + PageTextBytes(texts.StartPage) + StartLinkOpening(name) + PageTextBytes(texts.AgreeLabel) +
-           "</a>" + PageClosing;
-}
-
-QByteArray StartLinkOpening(const QString& name)
-{
-    return "<br><a action=\"bypass -h Quest " + name.toUtf8() + " agree\">";
-}
-
-QByteArray StartedPageText(const TQuestTexts& texts)
-{
-    return PageOpening + PageTextBytes(texts.StartedPage) + PageClosing;
-}
-
-QByteArray CompletedPageText(const TQuestTexts& texts)
-{
-    return PageOpening + PageTextBytes(texts.CompletedPage) + PageClosing;
-}
-
-QString QuestFolder(const QString& pathWithSeparator, const QString& name)
-{
-    QString folderName = name;
-    folderName.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return pathWithSeparator + folderName + QLatin1Char('/');
-}
-
-QChar LocaleDecimalSeparator()
-{
-    const QString point = QLocale::system().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.front();
-}
-
 QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
 {
     // The quest line alone says which quest a package is, also one edited by hand or one that
@@ -522,10 +486,10 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
     WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), script);
     at(std::nullopt);
     const QList<PackageFile> files{
-        {QStringLiteral("__init__.py"), script.memory()},
-        {QStringLiteral("Started.htm"), StartedPageText(quest.Texts)},
-        {QStringLiteral("Completed.htm"), CompletedPageText(quest.Texts)},
-        {QStringLiteral("Start.htm"), StartPageText(quest.Name, quest.Texts)},
+        {QLatin1String(ScriptFile), script.memory()},
+        {QLatin1String(StartedPageFile), StartedPageText(quest.Texts)},
+        {QLatin1String(CompletedPageFile), CompletedPageText(quest.Texts)},
+        {QLatin1String(StartPageFile), StartPageText(quest.Name, quest.Texts)},
     };
     const QString folder = QuestFolder(path, quest.Name);
     // Looked at only under the lock: another compile into the folder has finished by then, and

@@ -274,7 +274,7 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
 
     // By the ID as the server reads it; IDs it cannot read ($1F) after those, by folder.
     const auto questId = [](const QuestFolderEntry& e) {
-        const std::optional<qint64> id = PythonWholeNumber(e.id);
+        const std::optional<qint64> id = serverQuestId(e.id);
         return std::pair(!id.has_value(), id.value_or(0));
     };
     std::sort(entries.begin(), entries.end(), [&](const QuestFolderEntry& a, const QuestFolderEntry& b) {
