@@ -48,3 +48,8 @@ const char* roleGroup(QuestNames::Role role)
                                            "Exchange NPCs", "Needed items", "Exchange reward items", "Starter NPCs"};
     return what[int(role)];
 }
+
+QString quotedValue(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("(empty)") : value;
+}

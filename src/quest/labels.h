@@ -21,3 +21,6 @@ const char* roleWhat(QuestNames::Role role);
 // The entries of a role all together, as a heading names them: "Quest items", "Monsters",
 // "Exchange reward items".
 const char* roleGroup(QuestNames::Role role);
+
+// A value as a finding shows it: "(empty)" for an empty one.
+QString quotedValue(const QString& value);

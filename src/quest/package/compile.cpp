@@ -3,8 +3,8 @@
 #include "errors.h"
 #include "messages.h"
 #include "numbers.h"
-#include "questcheck.h"
 #include "questpackage.h"
+#include "refusals.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
@@ -451,27 +451,23 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
         if (refusedAt)
             *refusedAt = place;
     };
-    at(QuestPlace{QuestArea::Name, 0, -1});
-    if (quest.Name.isEmpty()) {
-        Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
-        return false;
-    }
-    if (IsRefusedQuestName(quest.Name)) {
-        Messages::show(QStringLiteral("Quest name incorrect"), kCompilationError);
-        return false;
-    }
-    at(QuestPlace{QuestArea::Id, 0, -1});
-    if (quest.Id.isEmpty() || StrToInt(quest.Id) < 1) {
-        Messages::show(QStringLiteral("Quest ID incorrect"), kCompilationError);
+    // Code in a count or an id would run on the game server.
+    if (const QList<QuestFinding> refusals = compileRefusals(quest, plan.names()); !refusals.isEmpty()) {
+        const QuestFinding& first = refusals.front();
+        at(QuestPlace{first.area, first.row, first.column});
+        QString message = first.text;
+        if (first.area == QuestArea::Name) {
+            message = quest.Name.isEmpty() ? QStringLiteral("Quest name not specified")
+                                           : QStringLiteral("Quest name incorrect");
+        } else if (first.area == QuestArea::Id) {
+            // An ID that is no number at all stops the compile with its conversion error.
+            takesQuestId(quest.Id);
+            message = QStringLiteral("Quest ID incorrect");
+        }
+        Messages::show(message, kCompilationError);
         return false;
     }
     at(std::nullopt);
-    // Code in a count or an id would run on the game server.
-    if (const QList<QuestFinding> refusals = QuestRefusals(quest, plan.names()); !refusals.isEmpty()) {
-        at(QuestPlace{refusals.front().area, refusals.front().row, refusals.front().column});
-        Messages::show(refusals.front().text, kCompilationError);
-        return false;
-    }
     if (path.isEmpty()) {
         Messages::show(QStringLiteral("Quest path not specified"), kCompilationError);
         return false;

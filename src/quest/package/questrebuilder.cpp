@@ -3,8 +3,9 @@
 #include "errors.h"
 #include "labels.h"
 #include "numbers.h"
-#include "questcheck.h"
+#include "refusals.h"
 #include "scriptparser.h"
+#include "scriptplan.h"
 
 #include <QHash>
 #include <QSet>
@@ -100,18 +101,8 @@ public:
     int refusalLine(const TQuestDefinition& q, const QuestNames& names) const
     {
         int first = INT_MAX;
-        const auto at = [&first](int line) { first = qMin(first, line); };
-        if (q.Name.isEmpty() || IsRefusedQuestName(q.Name))
-            at(p.nameLine);
-        bool idTaken = false;
-        try {
-            idTaken = !q.Id.isEmpty() && StrToInt(q.Id) >= 1;
-        } catch (const EConvertError&) {
-        }
-        if (!idTaken)
-            at(p.questLine);
-        for (const QuestFinding& f : QuestRefusals(q, names))
-            at(lineOf(f));
+        for (const QuestFinding& f : compileRefusals(q, names))
+            first = qMin(first, lineOf(f));
         return first == INT_MAX ? -1 : first;
     }
 
@@ -368,7 +359,7 @@ private:
         const QString itemKey = folded(item);
         if (m_defined.contains(itemKey))
             return true;
-        if (m_next >= m_bindingNames.size() || m_bindingNames[m_next] != item + QStringLiteral("_DROP"))
+        if (m_next >= m_bindingNames.size() || m_bindingNames[m_next] != item + ScriptPlan::DropSuffix)
             return false;
         t.rate = rateText(p.bindings[m_next].value);
         if (t.rate.isEmpty()) {

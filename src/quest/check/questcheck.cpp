@@ -4,6 +4,7 @@
 #include "labels.h"
 #include "numbers.h"
 #include "questpackage.h"
+#include "scriptcost.h"
 #include "scriptplan.h"
 
 #include <QHash>
@@ -23,11 +24,6 @@ struct Problem {
     Severity severity;
     QString why;
 };
-
-QString quoted(const QString& s)
-{
-    return s.isEmpty() ? QStringLiteral("(empty)") : s;
-}
 
 // The quest ID keeps the forms StrToInt reads ($1F, 0x1F, blanks before it); the script writes
 // it as typed into a module-level line, where Python reads some of them otherwise or not at all.
@@ -59,29 +55,6 @@ std::optional<Problem> questIdProblem(const QString& text)
         return Problem{Severity::WillNotLoad, t + QStringLiteral(" has the hex prefix x: Python reads it as a name")};
     return std::nullopt; // 0x1F: Python reads the same number
 }
-
-// What a Java method may hold: Jython compiles the script's top level, and each function, into
-// one method each, and refuses the script ("Module or method too large") beyond this.
-constexpr int MethodLimit = 65535;
-// Bytes of Java code a line of each kind compiles to at most in Jython 2.7, read off the compiled
-// classes: every name and number a wide constant load (the constant pool is past 256 entries),
-// quantities as wide as Python longs (wider than the ints they are held to), and in the if/elif
-// and "and" chains the wide jumps a method beyond 32 KB needs.
-struct ScriptCost {
-    static constexpr int Base = 600;         // imports, the quest class, states and the like; 505 without rows
-    static constexpr int Binding = 24;       // NAME = 123
-    static constexpr int CountFunction = 38; // def getCount_123(st) : ...
-    static constexpr int QuestDrop = 46;     // STARTED.addQuestDrop(A,B,C)
-    static constexpr int Registration = 32;  // addKillId, addStartNpc, addTalkId
-    static constexpr int FunctionBase = 300;
-    static constexpr int CheckTerm = 43;        // getCount_123(st) >= 5 in check()
-    static constexpr int Reward = 70;           // takeItems and giveItems in completed()
-    static constexpr int ExchangeNeeding = 160; // elif npcid == X : if ... >= n : takeItems, giveItems
-    static constexpr int Exchange = 72;         // one that asks for nothing
-    // Added to the sum, so that a script is reported a little before Jython refuses it rather
-    // than at the last row that still loads.
-    static constexpr int MarginPercent = 5;
-};
 
 // "Name ( ID )" with a name and an id, as a lookup writes it.
 bool isLookupEntry(const QuestNames::Entry& e)
@@ -165,11 +138,8 @@ private:
     void checkFields()
     {
         const Place name{Area::Name, 0, -1};
-        if (q.Name.isEmpty()) {
-            addRefusal(name, QStringLiteral("empty: the compile refuses it"));
-        } else if (IsRefusedQuestName(q.Name)) {
-            addRefusal(name, q.Name + QStringLiteral(
-                                          " holds a character the compile refuses (\", \\, / or a control character)"));
+        if (const std::optional<QuestFinding> refusal = questNameRefusal(q)) {
+            m_findings.append(*refusal);
         } else {
             if (q.Name.contains(QLatin1Char(' ')))
                 add(Severity::WillMisbehave, name,
@@ -179,17 +149,10 @@ private:
             checkPackageName();
         }
 
-        const Place id{Area::Id, 0, -1};
-        bool idAccepted = false;
-        try {
-            idAccepted = !q.Id.isEmpty() && StrToInt(q.Id) >= 1;
-        } catch (const EConvertError&) {
-        }
-        if (!idAccepted)
-            addRefusal(id,
-                       quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
+        if (const std::optional<QuestFinding> refusal = questIdRefusal(q))
+            m_findings.append(*refusal);
         else if (const auto problem = questIdProblem(q.Id))
-            add(problem->severity, id, problem->why);
+            add(problem->severity, {Area::Id, 0, -1}, problem->why);
     }
 
     // The game server imports the quest's folder as a Python package by its name.
@@ -274,8 +237,9 @@ private:
 
     QString describe(const Binding& b) const
     {
-        return b.entry < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), placeLabel(placeOf(b)))
-                           : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), placeLabel(placeOf(b)));
+        return b.entry < 0
+                   ? QStringLiteral("the drop chance %1 (%2)").arg(quotedValue(valueOf(b)), placeLabel(placeOf(b)))
+                   : QStringLiteral("the id %1 (%2)").arg(quotedValue(valueOf(b)), placeLabel(placeOf(b)));
     }
 
     void checkVariable(int i)
@@ -301,7 +265,7 @@ private:
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("variable name %1 is bound to %2 here, but later to %3, which wins: %2 is never "
                                    "used")
-                        .arg(v, quoted(idText(e)), describe(winner)));
+                        .arg(v, quotedValue(idText(e)), describe(winner)));
                 return;
             }
         }
@@ -323,7 +287,7 @@ private:
         if (b.entry < 0 || entry(b.entry).key != e.key)
             add(Severity::WillMisbehave, place,
                 QStringLiteral("variable name %1 stands for %2, not for the id %3")
-                    .arg(v, describe(b), quoted(idText(e))));
+                    .arg(v, describe(b), quotedValue(idText(e))));
     }
 
     void checkId(int i)
@@ -335,7 +299,7 @@ private:
             return;
         if (!isLookupEntry(e))
             add(Severity::WillMisbehave, place,
-                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(*e.text)));
+                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quotedValue(*e.text)));
         if (uses.idInFunctionName &&
             !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return IsWordChar(c.unicode()); }))
             add(Severity::WillNotLoad, place,
@@ -370,9 +334,9 @@ private:
             if (earlier != r && chance != m_plan.rate(earlier).chance) {
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("drop rate %1 never takes effect: %2 keeps the rate of Drop row %3 (%4)")
-                        .arg(quoted(row.DropRate), quoted(row.QuestItem))
+                        .arg(quotedValue(row.DropRate), quotedValue(row.QuestItem))
                         .arg(earlier + 1)
-                        .arg(quoted(q.Drops[earlier].DropRate)));
+                        .arg(quotedValue(q.Drops[earlier].DropRate)));
                 continue;
             }
             if (chance && (*chance < 0 || *chance > 1000000))
@@ -403,7 +367,7 @@ private:
                 add(Severity::WillMisbehave, {Area::Rewards, n, 0},
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")
-                        .arg(quoted(row.QuestItem)));
+                        .arg(quotedValue(row.QuestItem)));
             addNotPositive({Area::Rewards, n, 1}, row.QuestItemCount,
                            QStringLiteral("the quest completes without collecting anything"));
             addNotPositive({Area::Rewards, n, 3}, row.RewardItemCount, QStringLiteral("the reward gives nothing"));
@@ -414,7 +378,7 @@ private:
             if (row.ItemNeeded.isEmpty())
                 add(Severity::WillMisbehave, {Area::Exchanges, n, 1},
                     QStringLiteral("%1 asks for nothing, so it gives %2 on every talk")
-                        .arg(quoted(row.Npc), quoted(row.ItemReward)));
+                        .arg(quotedValue(row.Npc), quotedValue(row.ItemReward)));
             else {
                 addNotPositive({Area::Exchanges, n, 2}, row.ItemNeededCount,
                                QStringLiteral("the NPC gives its reward without taking anything"));
@@ -423,50 +387,20 @@ private:
         }
     }
 
-    // "1 drop row", "2 drop rows".
-    static QString counted(qint64 n, const char* what)
-    {
-        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what)).arg(n == 1 ? "" : "s");
-    }
-
-    void addTooLarge(QuestArea table, const QString& what, qint64 bytes)
-    {
-        bytes += (bytes * ScriptCost::MarginPercent + 99) / 100;
-        if (bytes <= MethodLimit)
-            return;
-        add(Severity::WillNotLoad, {table, 0, -1},
-            QStringLiteral("the script is too large for Jython to load (\"Module or method too large\"): %1 comes to "
-                           "about %2 bytes of code, over the %3 of one Java method")
-                .arg(what)
-                .arg(bytes)
-                .arg(MethodLimit));
-    }
-
     // Jython refuses a script whose top level or any function compiles to more code than a Java
-    // method holds; the estimate counts the lines of the plan by their kind. The class's constructor,
-    // 40 bytes a function, needs no estimate: what brings a count function costs the others more.
+    // method holds.
     void checkSize()
     {
-        using C = ScriptCost;
-        const qint64 drops = q.Drops.size(), rewards = q.Rewards.size();
-        const qint64 registrations = drops + q.StarterNpcs.size() + m_plan.talkIds().size();
-        const qint64 module = C::Base + C::Binding * m_plan.bindings().size() +
-                              C::CountFunction * m_plan.countFunctions().size() + C::QuestDrop * drops +
-                              C::Registration * registrations;
-        addTooLarge(Area::Drops,
-                    QStringLiteral("with %1, %2 and %3, its top level")
-                        .arg(counted(drops, "drop row"), counted(q.StarterNpcs.size(), "starter NPC"),
-                             counted(m_plan.bindings().size(), "variable")),
-                    module);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion check").arg(counted(rewards, "reward row")),
-                    C::FunctionBase + C::CheckTerm * rewards);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion").arg(counted(rewards, "reward row")),
-                    C::FunctionBase + C::Reward * rewards);
-        const qint64 needing = std::count_if(q.Exchanges.begin(), q.Exchanges.end(),
-                                             [](const TExchangeRow& row) { return !row.ItemNeeded.isEmpty(); });
-        addTooLarge(Area::Exchanges,
-                    QStringLiteral("with %1, its NPC talk handler").arg(counted(q.Exchanges.size(), "exchange row")),
-                    C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
+        for (const ScriptPart& part : scriptParts(m_plan)) {
+            if (part.bytes <= MethodLimit)
+                continue;
+            add(Severity::WillNotLoad, {part.table, 0, -1},
+                QStringLiteral("the script is too large for Jython to load (\"Module or method too large\"): %1 comes "
+                               "to about %2 bytes of code, over the %3 of one Java method")
+                    .arg(part.what)
+                    .arg(part.bytes)
+                    .arg(MethodLimit));
+        }
     }
 
     // The start page's agree link is Orvane's; another link to the same event in the operator's
@@ -611,73 +545,6 @@ private:
 };
 
 } // namespace
-
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& names)
-{
-    QList<QuestFinding> found;
-    const auto refuse = [&found](const Place& place, const QString& why) {
-        found.append({Severity::WillNotLoad, place.area, place.row, place.column,
-                      placeLabel(place) + QStringLiteral(": ") + why, true});
-    };
-    // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
-    const auto notANumber = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + text.toString() +
-                          QStringLiteral("' is not a whole number (") + ScriptNumberRule(range) + QLatin1Char(')'));
-    };
-    const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        if (!IsScriptNumber(text, range))
-            notANumber(place, what, text, range);
-    };
-    // An entry typed without its id is told as that, not by what the cut of a missing id gives.
-    const auto entry = [&](const Place& place, const QString& what, const QuestNames::Entry& e, const QString& pick) {
-        if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
-            if (!IsScriptNumber(e.id, EngineRange::Id))
-                notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Id);
-            return;
-        }
-        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + *e.text +
-                          QStringLiteral("' has no id: ") + pick + QStringLiteral(" or write it as 'Name ( id )'"));
-    };
-    const QString lookUp = QStringLiteral("pick it with \"L\"");
-    number({Area::MinLevel, 0, -1}, QString(), q.MinLevel, EngineRange::Int);
-    if (q.GiveXp) {
-        number({Area::Xp, 0, -1}, QString(), q.Xp, EngineRange::Int);
-        number({Area::Sp, 0, -1}, QString(), q.Sp, EngineRange::Int);
-    }
-    for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-        const int n = int(r) + 1;
-        entry({Area::Drops, n, 0}, QStringLiteral("monster"), names.dropMonster(r), lookUp);
-        entry({Area::Drops, n, 1}, QStringLiteral("quest item"), names.dropItem(r), lookUp);
-    }
-    for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-        const TRewardRow& row = q.Rewards[r];
-        const int n = int(r) + 1;
-        entry({Area::Rewards, n, 0}, QStringLiteral("quest item"), names.rewardQuestItem(r),
-              QStringLiteral("choose it in the list of quest items"));
-        number({Area::Rewards, n, 1}, QStringLiteral("quest item quantity"), row.QuestItemCount, EngineRange::Int);
-        entry({Area::Rewards, n, 2}, QStringLiteral("reward item"), names.rewardItem(r), lookUp);
-        number({Area::Rewards, n, 3}, QStringLiteral("reward quantity"), row.RewardItemCount, EngineRange::Int);
-    }
-    for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-        entry({Area::Starters, int(i) + 1, 0}, QString(), names.starter(i), QStringLiteral("pick it with \"List\""));
-    for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
-        const TExchangeRow& row = q.Exchanges[r];
-        const int n = int(r) + 1;
-        entry({Area::Exchanges, n, 0}, QStringLiteral("NPC"), names.exchangeNpc(r), lookUp);
-        if (!row.ItemNeeded.isEmpty()) {
-            entry({Area::Exchanges, n, 1}, QStringLiteral("needed item"), names.exchangeNeeded(r), lookUp);
-            number({Area::Exchanges, n, 2}, QStringLiteral("needed quantity"), row.ItemNeededCount, EngineRange::Int);
-        }
-        entry({Area::Exchanges, n, 3}, QStringLiteral("reward item"), names.exchangeReward(r), lookUp);
-        number({Area::Exchanges, n, 4}, QStringLiteral("reward quantity"), row.ItemRewardCount, EngineRange::Int);
-    }
-    return found;
-}
-
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
-{
-    return QuestRefusals(quest, QuestNames(quest));
-}
 
 QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
