@@ -137,7 +137,7 @@ QList<FolderQuest> folderQuests(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return {};
     try {
-        return QuestFolderIds(path);
+        return questFolderIds(path);
     } catch (const OrvaneError&) {
         return {};
     }
@@ -183,7 +183,7 @@ bool loadDraft(const Options& options, TQuestDefinition& quest)
 void printFindings(const QList<QuestFinding>& findings, FILE* to)
 {
     for (const QuestFinding& finding : findings)
-        std::fprintf(to, "%s\n", QuestFindingLine(finding).toLocal8Bit().constData());
+        std::fprintf(to, "%s\n", questFindingLine(finding).toLocal8Bit().constData());
 }
 
 int checkCommand(QCoreApplication& app, Options& options)
@@ -199,10 +199,10 @@ int checkCommand(QCoreApplication& app, Options& options)
     std::shared_ptr<const GameIds> ids = gameDatabaseIds(settings, quest);
     context.folderQuests = folderQuests(context.questPath);
     context.gameIds = std::move(ids);
-    const QList<QuestFinding> findings = QuestCheck(quest, options.separator, context);
+    const QList<QuestFinding> findings = questCheck(quest, options.separator, context);
     printFindings(findings, stdout);
     // Said as the connection's failure is: ids missing there would go unreported otherwise.
-    for (const QString& line : GameIdsNotChecked(quest, context))
+    for (const QString& line : gameIdsNotChecked(quest, context))
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return findings.isEmpty() ? Ok : Failed;
 }
@@ -233,8 +233,8 @@ int compileCommand(QCoreApplication& app, Options& options)
     context.questPath = path;
     context.folderQuests = folderQuests(path);
     const ScriptPlan plan(quest, options.separator);
-    const QList<QuestFinding> findings = QuestCheck(plan, context);
-    if (options.strict && HasWillNotLoad(findings)) {
+    const QList<QuestFinding> findings = questCheck(plan, context);
+    if (options.strict && hasWillNotLoad(findings)) {
         sink.print(false);
         printFindings(findings, stderr);
         return Failed;
@@ -257,11 +257,11 @@ int compileCommand(QCoreApplication& app, Options& options)
             written = CompileQuest(plan, path, options.replace, &refusedAt, wait);
         } catch (const EInOutError& e) {
             if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
-                triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+                triedFolder = QDir(questFolder(path, quest.Name)).absolutePath();
             throw;
         }
         if (written)
-            packageFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+            packageFolder = QDir(questFolder(path, quest.Name)).absolutePath();
     });
     sink.print(written);
     if (written)
@@ -326,10 +326,10 @@ QChar decimalSeparatorOption(const QCommandLineParser& parser, const QCommandLin
 {
     *ok = true;
     if (!parser.isSet(option))
-        return LocaleDecimalSeparator();
+        return localeDecimalSeparator();
     const QString value = parser.value(option);
     // A draft's rates are converted to it, which a character of the numbers would confuse.
-    if (value.size() != 1 || !CanSeparateDecimals(value.front())) {
+    if (value.size() != 1 || !canSeparateDecimals(value.front())) {
         std::fprintf(stderr, "--decimal-separator takes one character other than a digit, a sign, e, E or a blank\n");
         *ok = false;
         return {};

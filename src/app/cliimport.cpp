@@ -155,14 +155,14 @@ int listCommand(QCoreApplication& app)
     }
     QList<QuestFolderEntry> entries;
     try {
-        entries = ListQuestFolder(path, QuestFolderCacheFile(path));
+        entries = listQuestFolder(path, questFolderCacheFile(path));
     } catch (const EInOutError& e) {
         printLine(stderr, path + QStringLiteral(": ") + e.text());
         return NotOpened;
     }
     QByteArray out;
     for (const QuestFolderEntry& e : std::as_const(entries))
-        out += QuestFolderLine(e).toLocal8Bit() + '\n';
+        out += questFolderLine(e).toLocal8Bit() + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return Ok;
 }

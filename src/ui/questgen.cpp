@@ -122,7 +122,7 @@ const QString ExchangeName = QStringLiteral("NPC exchange");
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(LocaleDecimalSeparator())
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(localeDecimalSeparator())
 {
     setupUi(this);
     applyWindowFont(this);
@@ -659,7 +659,7 @@ void TForm1::Button3Click()
 {
     const TQuestDefinition quest = questDefinition();
     const ScriptPlan plan(quest, m_decimalSeparator);
-    const QString question = CompileQuestion(QuestCheck(plan, refreshCheckContext()));
+    const QString question = compileQuestion(questCheck(plan, refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
     // While another compile holds the quest's folder, a dialog says so and can cancel the wait;
@@ -694,7 +694,7 @@ void TForm1::Button3Click()
         }
     });
     if (compiled)
-        showPackageFolder(QuestFolder(m_settings.path, quest.Name));
+        showPackageFolder(questFolder(m_settings.path, quest.Name));
 }
 
 QString TForm1::dropRateRefusal(int row, const QString& rate, const QString& error) const
@@ -702,7 +702,7 @@ QString TForm1::dropRateRefusal(int row, const QString& rate, const QString& err
     QString text = QStringLiteral("Drop row %1: drop rate %2").arg(row).arg(error);
     const QChar other = m_decimalSeparator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
     try {
-        DropNumber(rate, other);
+        dropNumber(rate, other);
         QString meant = rate.trimmed();
         meant.replace(other, m_decimalSeparator);
         text += QStringLiteral(". It is a number written with '%1' as the decimal separator; drop rates are read "
@@ -1100,7 +1100,7 @@ void TForm1::readQuestFolder()
         try {
             // Every package, the quest's own folder's too: the preview keeps this list while the
             // quest is renamed, so the check passes over the folder of the name it has then.
-            m_checkContext.folderQuests = QuestFolderIds(m_settings.path);
+            m_checkContext.folderQuests = questFolderIds(m_settings.path);
         } catch (const OrvaneError&) {
             // A quest folder that cannot be read has no packages to meet.
         }

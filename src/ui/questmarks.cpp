@@ -45,7 +45,7 @@ QString findingLines(const Findings& findings)
 {
     QStringList lines;
     for (const QuestFinding* f : findings)
-        lines << QuestFindingLine(*f);
+        lines << questFindingLine(*f);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -221,7 +221,7 @@ void QuestMarks::refreshPending()
 void QuestMarks::refreshNow()
 {
     m_timer.stop();
-    m_shown = QuestCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
+    m_shown = questCheck(readQuest(*m_form), m_form->decimalSeparator(), m_form->checkContext());
     // Ids the quest names now and the game database was not asked for yet are read after this;
     // their marks follow when they are in.
     m_form->readGameIdsSoon();

@@ -20,7 +20,7 @@ const QString kNotConnected =
 } // namespace
 
 TPreviewForm::TPreviewForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
+    : QWidget(parent, Qt::Window), m_separator(localeDecimalSeparator()), m_list(new QListWidget(this)),
       m_idsNote(new QLabel(this)), m_script(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("PreviewForm"));
@@ -75,7 +75,7 @@ void TPreviewForm::setQuest(const TQuestDefinition& quest)
 void TPreviewForm::refreshNow()
 {
     m_debounce.stop();
-    m_findings = m_context ? QuestCheck(m_quest, m_separator, *m_context) : QuestCheck(m_quest, m_separator);
+    m_findings = m_context ? questCheck(m_quest, m_separator, *m_context) : questCheck(m_quest, m_separator);
     // Ids the quest names since the game database was last read are read after a pause.
     bool allAsked = m_context && m_context->gameIds;
     if (allAsked) {
@@ -89,7 +89,7 @@ void TPreviewForm::refreshNow()
     }
     // Without ids, one line; with them, a line for each role they could not check, and one for
     // ids still being read.
-    QStringList lines = m_context ? GameIdsNotChecked(m_quest, *m_context) : QStringList();
+    QStringList lines = m_context ? gameIdsNotChecked(m_quest, *m_context) : QStringList();
     if (!m_context || !m_context->gameIds)
         lines = QStringList{kNotConnected};
     else if (!allAsked)
@@ -98,7 +98,7 @@ void TPreviewForm::refreshNow()
     m_idsNote->setVisible(!lines.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
-        m_list->addItem(QuestFindingLine(finding));
+        m_list->addItem(questFindingLine(finding));
     if (m_findings.isEmpty())
         m_list->addItem(QStringLiteral("No problems found"));
 

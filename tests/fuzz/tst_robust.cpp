@@ -58,7 +58,7 @@ TQuestDefinition toadHunt()
 
 QByteArray QuestScriptFor(const TQuestDefinition& quest)
 {
-    return QuestScriptText(quest, QLatin1Char(','));
+    return questScriptText(quest, QLatin1Char(','));
 }
 
 const QString kExpected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");

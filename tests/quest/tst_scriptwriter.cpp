@@ -29,7 +29,7 @@ QByteArray fixture(const QString& relative)
 
 QStringList scriptLines(const TQuestDefinition& quest)
 {
-    const QByteArray text = QuestScriptText(quest, QLatin1Char(','));
+    const QByteArray text = questScriptText(quest, QLatin1Char(','));
     Q_ASSERT(text.endsWith("\r\n"));
     QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the final line end
@@ -73,7 +73,7 @@ const QSet<QString>& scriptOwnNames()
         quest.Exchanges = {exchange("Zv ( 5 )", "Zy ( 2 )", "Zu ( 6 )"), exchange("Zt ( 7 )", "", "Zu ( 6 )")};
         QSet<QString> own;
         const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-        for (auto m = word.globalMatch(QString::fromUtf8(QuestScriptText(quest, QLatin1Char(',')))); m.hasNext();)
+        for (auto m = word.globalMatch(QString::fromUtf8(questScriptText(quest, QLatin1Char(',')))); m.hasNext();)
             own.insert(m.next().captured());
         return own;
     }();
@@ -276,7 +276,7 @@ private slots:
     {
         const TQuestDefinition quest = parseDraft(fixture(QStringLiteral("toadhunt/draft.json")), QLatin1Char(','));
         const QByteArray expected = fixture(QStringLiteral("toadhunt/expected/__init__.py"));
-        const QByteArray actual = QuestScriptText(quest, QLatin1Char(','));
+        const QByteArray actual = questScriptText(quest, QLatin1Char(','));
         if (actual != expected) {
             const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
             for (qsizetype i = 0; i < qMin(a.size(), e.size()); ++i)
@@ -541,7 +541,7 @@ private slots:
         QFETCH(qint64, millionths);
         QFETCH(QString, error);
         try {
-            const qint64 result = DropNumber(rate, separator);
+            const qint64 result = dropNumber(rate, separator);
             QVERIFY2(error.isEmpty(), "no error raised");
             QCOMPARE(result, millionths);
         } catch (const EConvertError& e) {
@@ -568,7 +568,7 @@ private slots:
         quest.StarterNpcs.fill(QStringLiteral("Npc ( 77 )"), 10000);
         QElapsedTimer timer;
         timer.start();
-        const QByteArray script = QuestScriptText(quest, QLatin1Char(','));
+        const QByteArray script = questScriptText(quest, QLatin1Char(','));
         QVERIFY2(timer.elapsed() < 1000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QCOMPARE(script.count("_DROP = 15000\r\n"), 5000);
     }

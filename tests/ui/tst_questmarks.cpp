@@ -160,7 +160,7 @@ private slots:
         m_dir.reset();
     }
 
-    void cleanQuestHasNoFindings() { QCOMPARE(QuestCheck(cleanQuest(), u','), QList<QuestFinding>()); }
+    void cleanQuestHasNoFindings() { QCOMPARE(questCheck(cleanQuest(), u','), QList<QuestFinding>()); }
 
     // "Toad Trouble" compiles, but the start page's link breaks at the blank: the name field
     // says so once typing pauses, before its own hint, and stops saying so once it is fixed.

@@ -29,7 +29,7 @@ struct Problem {
 // it as typed into a module-level line, where Python reads some of them otherwise or not at all.
 std::optional<Problem> questIdProblem(const QString& text)
 {
-    const std::optional<WholeNumber> number = ReadWholeNumber(text);
+    const std::optional<WholeNumber> number = readWholeNumber(text);
     if (!number)
         return std::nullopt;
     const QString t = text.trimmed();
@@ -90,7 +90,7 @@ public:
 
     QList<QuestFinding> run()
     {
-        m_findings = QuestRefusals(q, m_plan.names());
+        m_findings = questRefusals(q, m_plan.names());
         for (const QuestFinding& f : std::as_const(m_findings))
             m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
@@ -301,7 +301,7 @@ private:
             add(Severity::WillMisbehave, place,
                 QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quotedValue(*e.text)));
         if (uses.idInFunctionName &&
-            !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return IsWordChar(c.unicode()); }))
+            !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return isWordChar(c.unicode()); }))
             add(Severity::WillNotLoad, place,
                 QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(idText(e)));
     }
@@ -349,7 +349,7 @@ private:
     {
         if (refused(place))
             return;
-        const std::optional<WholeNumber> number = ReadWholeNumber(count);
+        const std::optional<WholeNumber> number = readWholeNumber(count);
         if (number && number->notPositive())
             add(Severity::WillMisbehave, place,
                 QStringLiteral("quantity %1 is not more than 0: %2").arg(count.toString(), why));
@@ -515,7 +515,7 @@ private:
             return;
         QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
-            if (other.folder != own && SameQuestId(other.id, q.Id))
+            if (other.folder != own && sameQuestId(other.id, q.Id))
                 others.append(other.folder);
         }
         // By folder, whatever order the quest folder lists them in.
@@ -546,22 +546,22 @@ private:
 
 } // namespace
 
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    return QuestCheck(quest, decimalSeparator, {});
+    return questCheck(quest, decimalSeparator, {});
 }
 
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
 {
-    return QuestCheck(ScriptPlan(quest, decimalSeparator), context);
+    return questCheck(ScriptPlan(quest, decimalSeparator), context);
 }
 
-QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context)
+QList<QuestFinding> questCheck(const ScriptPlan& plan, const QuestCheckContext& context)
 {
     return Checker(plan, context).run();
 }
 
-QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context)
+QStringList gameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context)
 {
     QStringList lines;
     if (!context.gameIds)
@@ -581,20 +581,20 @@ QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckCon
     return lines;
 }
 
-QString QuestFindingLine(const QuestFinding& finding)
+QString questFindingLine(const QuestFinding& finding)
 {
     return (finding.severity == QuestFinding::Severity::WillNotLoad ? QStringLiteral("will not load: ")
                                                                     : QStringLiteral("will misbehave: ")) +
            finding.text;
 }
 
-bool HasWillNotLoad(const QList<QuestFinding>& findings)
+bool hasWillNotLoad(const QList<QuestFinding>& findings)
 {
     return std::any_of(findings.begin(), findings.end(),
                        [](const QuestFinding& f) { return f.severity == QuestFinding::Severity::WillNotLoad; });
 }
 
-QString CompileQuestion(const QList<QuestFinding>& findings)
+QString compileQuestion(const QList<QuestFinding>& findings)
 {
     constexpr int kListed = 20; // a box taller than the screen could not be answered
     QStringList notLoading, sharingId;

@@ -55,22 +55,22 @@ struct QuestCheckContext {
 // Checks exactly the lines the script writer writes for this quest: both read its plan. Pure, and
 // linear in the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the
 // drop, reward, starter and exchange rows, and for each row its columns left to right.
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator);
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
 // The same, of a plan made already: the one the compile then writes.
-QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context);
+QList<QuestFinding> questCheck(const ScriptPlan& plan, const QuestCheckContext& context);
 
 // The roles of the quest's entries whose ids the context's game database could not check, one
 // line each with why: "Reward items were not checked against the game database: SELECT command
 // denied …". Empty without game database ids, and when every role the quest has was checked.
-QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context);
+QStringList gameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context);
 
 // "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
-QString QuestFindingLine(const QuestFinding& finding);
+QString questFindingLine(const QuestFinding& finding);
 
-bool HasWillNotLoad(const QList<QuestFinding>& findings);
+bool hasWillNotLoad(const QList<QuestFinding>& findings);
 
 // The question the window asks before it writes a quest the server will not load, or one whose ID
 // another package of the quest folder has: those findings, one a line. Empty when there are none,
 // and when the compile refuses the quest anyway (it then says why itself).
-QString CompileQuestion(const QList<QuestFinding>& findings);
+QString compileQuestion(const QList<QuestFinding>& findings);

@@ -27,7 +27,7 @@ std::optional<QuestFinding> questNameRefusal(const TQuestDefinition& q)
     const Place name{Area::Name, 0, -1};
     if (q.Name.isEmpty())
         return refusal(name, QStringLiteral("empty: the compile refuses it"));
-    if (IsRefusedQuestName(q.Name))
+    if (isRefusedQuestName(q.Name))
         return refusal(
             name, q.Name + QStringLiteral(" holds a character the compile refuses (\", \\, / or a control character)"));
     return std::nullopt;
@@ -51,17 +51,17 @@ std::optional<QuestFinding> questIdRefusal(const TQuestDefinition& q)
                    quotedValue(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
 }
 
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& names)
+QList<QuestFinding> questRefusals(const TQuestDefinition& q, const QuestNames& names)
 {
     QList<QuestFinding> found;
     const auto refuse = [&found](const Place& place, const QString& why) { found.append(refusal(place, why)); };
     // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
     const auto notANumber = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
         refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + text.toString() +
-                          QStringLiteral("' is not a whole number (") + ScriptNumberRule(range) + QLatin1Char(')'));
+                          QStringLiteral("' is not a whole number (") + scriptNumberRule(range) + QLatin1Char(')'));
     };
     const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        if (!IsScriptNumber(text, range))
+        if (!isScriptNumber(text, range))
             notANumber(place, what, text, range);
     };
     // An entry typed without its id is told as that, not by what the cut of a missing id gives. Its
@@ -70,7 +70,7 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
         const Place place = e.place();
         const QString what = e.role == QuestNames::Role::Starter ? QString() : QString::fromLatin1(roleWhat(e.role));
         if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
-            if (!IsScriptNumber(e.id, EngineRange::Id))
+            if (!isScriptNumber(e.id, EngineRange::Id))
                 notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Id);
             return;
         }
@@ -111,9 +111,9 @@ QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& n
     return found;
 }
 
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
+QList<QuestFinding> questRefusals(const TQuestDefinition& quest)
 {
-    return QuestRefusals(quest, QuestNames(quest));
+    return questRefusals(quest, QuestNames(quest));
 }
 
 QList<QuestFinding> compileRefusals(const TQuestDefinition& quest, const QuestNames& names)
@@ -123,6 +123,6 @@ QList<QuestFinding> compileRefusals(const TQuestDefinition& quest, const QuestNa
         found.append(*name);
     if (const std::optional<QuestFinding> id = questIdRefusal(quest))
         found.append(*id);
-    found.append(QuestRefusals(quest, names));
+    found.append(questRefusals(quest, names));
     return found;
 }

@@ -14,7 +14,7 @@
 // load, and the compile refuses it.
 
 // The quest's name, when it is empty or holds a character the compile refuses
-// (IsRefusedQuestName).
+// (isRefusedQuestName).
 std::optional<QuestFinding> questNameRefusal(const TQuestDefinition& quest);
 
 // Whether the compile takes a quest ID: a whole number of 1 or more. Throws EConvertError for a
@@ -26,8 +26,8 @@ std::optional<QuestFinding> questIdRefusal(const TQuestDefinition& quest);
 // The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
 // numbers, in the order of the window. The compile refuses a quest that has any, before it writes
 // anything, showing the first finding's text; the check reports them all.
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest);
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest, const QuestNames& names);
+QList<QuestFinding> questRefusals(const TQuestDefinition& quest);
+QList<QuestFinding> questRefusals(const TQuestDefinition& quest, const QuestNames& names);
 
-// Every refusal, in the order the compile meets them: the name's, the ID's, then QuestRefusals.
+// Every refusal, in the order the compile meets them: the name's, the ID's, then questRefusals.
 QList<QuestFinding> compileRefusals(const TQuestDefinition& quest, const QuestNames& names);

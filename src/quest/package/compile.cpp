@@ -398,7 +398,7 @@ private:
 
 } // namespace
 
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
+QString replaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
 {
     // The quest line alone says which quest a package is, also one edited by hand or one that
     // lost a page; the check meets the quest folder's IDs by the same reading. A script that
@@ -410,7 +410,7 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
     case PackageScript::Kind::Special: // nothing there to replace: the rename onto it fails
         return {};
     case PackageScript::Kind::Quest:
-        if (SameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name && script.moreQuests == 0)
+        if (sameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name && script.moreQuests == 0)
             return {};
         held = QStringLiteral("quest %1 \"%2\"").arg(script.quest.id.trimmed(), script.quest.name);
         if (script.moreQuests > 0)
@@ -429,9 +429,9 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
         break;
     }
     // Whatever else lies there stays, and the server may run it with the new script.
-    const QStringList others = PackageOtherEntries(folder);
+    const QStringList others = packageOtherEntries(folder);
     if (!others.isEmpty())
-        held += QStringLiteral(", and beside it %1, which stay").arg(NamedList(others));
+        held += QStringLiteral(", and beside it %1, which stay").arg(namedList(others));
     return QStringLiteral("The folder %1 holds %2. Replace it with quest %3 \"%4\"?")
         .arg(QDir::cleanPath(folder), held, quest.Id.trimmed(), quest.Name);
 }
@@ -483,18 +483,18 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
     at(std::nullopt);
     const QList<PackageFile> files{
         {QLatin1String(ScriptFile), script.memory()},
-        {QLatin1String(StartedPageFile), StartedPageText(quest.Texts)},
-        {QLatin1String(CompletedPageFile), CompletedPageText(quest.Texts)},
-        {QLatin1String(StartPageFile), StartPageText(quest.Name, quest.Texts)},
+        {QLatin1String(StartedPageFile), startedPageText(quest.Texts)},
+        {QLatin1String(CompletedPageFile), completedPageText(quest.Texts)},
+        {QLatin1String(StartPageFile), startPageText(quest.Name, quest.Texts)},
     };
-    const QString folder = QuestFolder(path, quest.Name);
+    const QString folder = questFolder(path, quest.Name);
     // Looked at only under the lock: another compile into the folder has finished by then, and
     // what a killed one set aside is back in place.
     PackageWriter writer(folder);
     writer.lock(wait);
     writer.recoverLeftovers(files);
     if (!replaceOtherQuest) {
-        if (const QString question = ReplaceOtherQuestQuestion(folder, quest);
+        if (const QString question = replaceOtherQuestQuestion(folder, quest);
             !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
             return false;
     }

@@ -9,7 +9,7 @@
 class ScriptPlan;
 
 // The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
-// (QuestRefusals) and path, creates the quest folder inside path and writes __init__.py,
+// (questRefusals) and path, creates the quest folder inside path and writes __init__.py,
 // Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
 // messages go through the message seam; a conversion or file error is thrown (see
 // Messages::guarded). Whatever stops it, SIGINT, SIGTERM and SIGHUP included, the quest folder
@@ -44,4 +44,4 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest 
 // or another name, one without a quest line, a link, one that cannot be read. It names the other
 // entries of the folder too, which stay. Empty when there is no __init__.py, or when it is this
 // quest's.
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);
+QString replaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);

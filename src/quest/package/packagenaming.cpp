@@ -12,10 +12,10 @@ namespace {
 std::optional<QString> usableVariable(const QString& entry)
 {
     const QString variable = EntryVariable(entry);
-    if (variable.isEmpty() || IsAsciiDigit(variable.front()))
+    if (variable.isEmpty() || isAsciiDigit(variable.front()))
         return std::nullopt;
     for (const QChar c : variable) {
-        if (!IsWordChar(c.unicode()))
+        if (!isWordChar(c.unicode()))
             return std::nullopt;
     }
     return variable;
@@ -23,11 +23,11 @@ std::optional<QString> usableVariable(const QString& entry)
 
 } // namespace
 
-NamingReport NameEntries(ReadQuest& read, const EntryNames& names)
+NamingReport nameEntries(ReadQuest& read, const EntryNames& names)
 {
     NamingReport report;
     TQuestDefinition& q = read.quest;
-    const auto compilesTheSame = [&] { return QuestScriptText(q, read.decimalSeparator) == read.script; };
+    const auto compilesTheSame = [&] { return questScriptText(q, read.decimalSeparator) == read.script; };
 
     // A name that is its variable as it stands keeps every variable of the quest as it is, so
     // those go in together. A name that needs cleaning gives its variable only with the rest of
@@ -59,7 +59,7 @@ NamingReport NameEntries(ReadQuest& read, const EntryNames& names)
                     plausible.append(name);
                 continue;
             }
-            const QString cleanedName = CleanedIdentifier(EntryVariable(name));
+            const QString cleanedName = cleanedIdentifier(EntryVariable(name));
             if (cleanedName == variable || variable.startsWith(cleanedName + QLatin1Char('_')))
                 plausible.append(name);
         }

@@ -23,4 +23,4 @@ struct NamingReport {
 
 // Gives each entry whose id the script holds the first name the game database has for it that
 // compiles to the same script; the others keep their variable's name.
-NamingReport NameEntries(ReadQuest& read, const EntryNames& names);
+NamingReport nameEntries(ReadQuest& read, const EntryNames& names);

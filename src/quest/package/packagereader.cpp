@@ -173,8 +173,8 @@ QString readPage(const QString& folder, const QString& name, QString& text)
     if (!body)
         return name +
                QStringLiteral(" is not the page Orvane writes: compiled again, it is written anew with Orvane's text");
-    text = PageTextFromBytes(*body);
-    if (PageOpening + PageTextBytes(text) + PageClosing != page)
+    text = pageTextFromBytes(*body);
+    if (PageOpening + pageTextBytes(text) + PageClosing != page)
         return rewrittenPageNote(name);
     return {};
 }
@@ -194,16 +194,16 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator)
     const QByteArray page = readPackageFile(dir, startPage);
     // The page's words come back, whatever they are; its agree link must be this quest's.
     const std::optional<QByteArrayView> body = pageBody(page, "</a>");
-    const QByteArray link = StartLinkOpening(read.quest.Name);
+    const QByteArray link = startLinkOpening(read.quest.Name);
     const qsizetype linkAt = body ? body->lastIndexOf(link) : -1;
     if (linkAt < 0) {
         const ScriptLines pageLines(page);
-        const int differs = firstDifference(pageLines, ScriptLines(StartPageText(read.quest.Name)));
+        const int differs = firstDifference(pageLines, ScriptLines(startPageText(read.quest.Name)));
         throw PackageError(lineRefusal(startPage + QLatin1Char(' '), pageLines, qMax(differs, 0)));
     }
-    read.quest.Texts.StartPage = PageTextFromBytes(body->first(linkAt));
-    read.quest.Texts.AgreeLabel = PageTextFromBytes(body->sliced(linkAt + link.size()));
-    if (StartPageText(read.quest.Name, read.quest.Texts) != page)
+    read.quest.Texts.StartPage = pageTextFromBytes(body->first(linkAt));
+    read.quest.Texts.AgreeLabel = pageTextFromBytes(body->sliced(linkAt + link.size()));
+    if (startPageText(read.quest.Name, read.quest.Texts) != page)
         read.notes.append(rewrittenPageNote(startPage));
 
     // The compile writes the package into the folder its name gives; one renamed since is left.
@@ -225,14 +225,14 @@ ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator)
         if (const QString note = readPage(dir, name, read.quest.Texts.*text); !note.isEmpty())
             read.notes.append(note);
     }
-    if (const QStringList others = PackageOtherEntries(dir); !others.isEmpty())
-        read.notes.append(OtherEntriesNote(others));
+    if (const QStringList others = packageOtherEntries(dir); !others.isEmpty())
+        read.notes.append(otherEntriesNote(others));
     return read;
 }
 
-QString OtherEntriesNote(const QStringList& others)
+QString otherEntriesNote(const QStringList& others)
 {
     return QStringLiteral("The package's folder also holds %1, which the game server may run with the script; "
                           "compiled again, they stay as they are")
-        .arg(NamedList(others));
+        .arg(namedList(others));
 }

@@ -15,7 +15,7 @@
 //
 // Each entry comes back as "VARIABLE ( id )": a name that is its variable as it stands, so it
 // compiles to that variable whatever else the quest holds. Names from the game database can
-// take their place afterwards (NameEntries).
+// take their place afterwards (nameEntries).
 
 // Reads the bytes of a quest script. Drop rates are written with the decimal separator given.
 // Throws PackageError naming the first line that does not fit.
@@ -35,4 +35,4 @@ ReadQuest readQuestPackage(const QString& folder, QChar decimalSeparator);
 ReadQuest openQuestPackage(const QString& folder, QChar decimalSeparator);
 
 // What the import and the listing say of them.
-QString OtherEntriesNote(const QStringList& others);
+QString otherEntriesNote(const QStringList& others);

@@ -14,26 +14,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts)
+QByteArray startPageText(const QString& name, const TQuestTexts& texts)
 {
     // The link is Orvane's: the operator's words stand before it and inside it, never in its action.
-    return PageOpening + PageTextBytes(texts.StartPage) + StartLinkOpening(name) + PageTextBytes(texts.AgreeLabel) +
+    return PageOpening + pageTextBytes(texts.StartPage) + startLinkOpening(name) + pageTextBytes(texts.AgreeLabel) +
            "</a>" + PageClosing;
 }
 
-QByteArray StartLinkOpening(const QString& name)
+QByteArray startLinkOpening(const QString& name)
 {
     return "<br><a action=\"bypass -h Quest " + name.toUtf8() + " agree\">";
 }
 
-QByteArray StartedPageText(const TQuestTexts& texts)
+QByteArray startedPageText(const TQuestTexts& texts)
 {
-    return PageOpening + PageTextBytes(texts.StartedPage) + PageClosing;
+    return PageOpening + pageTextBytes(texts.StartedPage) + PageClosing;
 }
 
-QByteArray CompletedPageText(const TQuestTexts& texts)
+QByteArray completedPageText(const TQuestTexts& texts)
 {
-    return PageOpening + PageTextBytes(texts.CompletedPage) + PageClosing;
+    return PageOpening + pageTextBytes(texts.CompletedPage) + PageClosing;
 }
 
 std::optional<QByteArrayView> pageBody(QByteArrayView page, QByteArrayView closing)
@@ -55,7 +55,7 @@ QString questFolderName(const QString& name)
     return QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-QString QuestFolder(const QString& pathWithSeparator, const QString& name)
+QString questFolder(const QString& pathWithSeparator, const QString& name)
 {
     return pathWithSeparator + questFolderName(name) + QLatin1Char('/');
 }
@@ -116,10 +116,10 @@ std::optional<QuestLine> findQuestLine(QByteArrayView script)
 
 std::optional<qint64> serverQuestId(QStringView id)
 {
-    return PythonWholeNumber(id);
+    return pythonWholeNumber(id);
 }
 
-bool SameQuestId(QStringView a, QStringView b)
+bool sameQuestId(QStringView a, QStringView b)
 {
     const std::optional<qint64> x = serverQuestId(a);
     return x && x == serverQuestId(b);
@@ -217,7 +217,7 @@ std::optional<QuestLine> packageQuestLine(const QString& folder)
     return script.quest;
 }
 
-QStringList PackageOtherEntries(const QString& folder)
+QStringList packageOtherEntries(const QString& folder)
 {
     static const QSet<QByteArray> own{ScriptFile, StartedPageFile, CompletedPageFile, StartPageFile};
     QStringList others;
@@ -246,7 +246,7 @@ QStringList PackageOtherEntries(const QString& folder)
     return others;
 }
 
-QString NamedList(const QStringList& names)
+QString namedList(const QStringList& names)
 {
     if (names.size() < 2)
         return names.join(QString());

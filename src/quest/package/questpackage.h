@@ -40,11 +40,11 @@ inline constexpr char StartPageFile[] = "Start.htm";
 // action names the quest, with the link's own label.
 inline constexpr char PageOpening[] = "<HTML><BODY>";
 inline constexpr char PageClosing[] = "</BODY></HTML>\r\n";
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts = {});
+QByteArray startPageText(const QString& name, const TQuestTexts& texts = {});
 // What stands between the start page's text and the link's label.
-QByteArray StartLinkOpening(const QString& name);
-QByteArray StartedPageText(const TQuestTexts& texts = {});
-QByteArray CompletedPageText(const TQuestTexts& texts = {});
+QByteArray startLinkOpening(const QString& name);
+QByteArray startedPageText(const TQuestTexts& texts = {});
+QByteArray completedPageText(const TQuestTexts& texts = {});
 
 // The words of a page between PageOpening and PageClosing (and `closing` before that), when it
 // is such a page. Its final line end may be any, or none: the words are what counts.
@@ -57,7 +57,7 @@ std::optional<QByteArrayView> pageBody(QByteArrayView page, QByteArrayView closi
 QString questFolderName(const QString& name);
 
 // Where CompileQuest puts the quest: path + questFolderName + "/".
-QString QuestFolder(const QString& pathWithSeparator, const QString& name);
+QString questFolder(const QString& pathWithSeparator, const QString& name);
 
 // ---- The quest line
 
@@ -91,7 +91,7 @@ std::optional<qint64> serverQuestId(QStringView id);
 
 // Whether two quest IDs, as their scripts write them, are one quest as the script's Python reads
 // them (650, 0x28A and 650L are one; 0650 is 424; x28A, which Python cannot read, is none).
-bool SameQuestId(QStringView a, QStringView b);
+bool sameQuestId(QStringView a, QStringView b);
 
 // ---- Reading a package's files
 
@@ -126,7 +126,7 @@ std::optional<QuestLine> packageQuestLine(const QString& folder);
 // The entries of a package folder besides its four files, by name, a folder's with "/" after it
 // and control characters as \xNN: the game server may run them with the script (a sys.py is
 // imported in place of sys, a compiled __init__$py.class in place of the script).
-QStringList PackageOtherEntries(const QString& folder);
+QStringList packageOtherEntries(const QString& folder);
 
 // "sys.py, org/ and notes.txt".
-QString NamedList(const QStringList& names);
+QString namedList(const QStringList& names);

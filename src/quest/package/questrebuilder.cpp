@@ -446,7 +446,7 @@ private:
     {
         bool ok = false;
         const qlonglong chance = value.toLongLong(&ok);
-        return ok && QByteArray::number(chance) == value ? DropRateText(chance, m_separator) : QString();
+        return ok && QByteArray::number(chance) == value ? dropRateText(chance, m_separator) : QString();
     }
 
     // Rows whose rate the script does not keep take the rate of the row whose rate it does keep

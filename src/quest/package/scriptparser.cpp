@@ -195,12 +195,12 @@ private:
         }
     }
 
-    // A handler's return of one of the quest's texts as a page (see ScriptTextLiteral).
+    // A handler's return of one of the quest's texts as a page (see scriptTextLiteral).
     QString returnedPage(QByteArrayView indent)
     {
         const QByteArray prefix = indent.toByteArray() + "return \"<HTML><BODY>";
         const int at = m_at;
-        const std::optional<QString> text = ScriptTextFromLiteral(take(prefix, "</BODY></HTML>\""));
+        const std::optional<QString> text = scriptTextFromLiteral(take(prefix, "</BODY></HTML>\""));
         if (!text)
             throw Mismatch{at};
         return *text;

@@ -56,7 +56,7 @@ void ScriptPlan::bindVariables(QChar decimalSeparator)
     for (const TDropRow& row : m_quest.Drops) {
         Rate rate;
         try {
-            rate.chance = DropNumber(row.DropRate, decimalSeparator);
+            rate.chance = dropNumber(row.DropRate, decimalSeparator);
         } catch (const EConvertError& e) {
             rate.error = e.text();
         }

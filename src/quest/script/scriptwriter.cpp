@@ -70,7 +70,7 @@ private:
     // A text of the quest's as the HTML page a handler returns, in a string literal.
     template <qsizetype N> void returnPage(const char (&indent)[N], const QString& text)
     {
-        line(indent, "return \"<HTML><BODY>", ScriptTextLiteral(text), "</BODY></HTML>\"");
+        line(indent, "return \"<HTML><BODY>", scriptTextLiteral(text), "</BODY></HTML>\"");
     }
     void put(int64_t number) { m_text.append(QByteArray::number(qlonglong(number))); }
 
@@ -292,7 +292,7 @@ void WriteQuestScript(const ScriptPlan& plan, const QString& generatorVersion, c
     pass();
 }
 
-QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator)
+QByteArray questScriptText(const TQuestDefinition& quest, QChar decimalSeparator)
 {
     TextFile memory;
     WriteQuestScript(quest, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), decimalSeparator, memory);

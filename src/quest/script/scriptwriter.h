@@ -19,4 +19,4 @@ void WriteQuestScript(const ScriptPlan& plan, const QString& generatorVersion, c
                       TextFile& out);
 
 // The whole script as bytes; convenient where no file is wanted. Throws like WriteQuestScript.
-QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator);
+QByteArray questScriptText(const TQuestDefinition& quest, QChar decimalSeparator);
