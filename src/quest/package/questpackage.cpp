@@ -62,19 +62,20 @@ QString questFolder(const QString& pathWithSeparator, const QString& name)
 
 std::optional<QuestLineParts> questLineParts(QByteArrayView line)
 {
-    static const QByteArrayView prefix(QuestObjectLine);
-    if (!line.startsWith(prefix) || !line.endsWith("\")"))
+    const QByteArrayView prefix(QuestLineForm[0]), afterId(QuestLineForm[1]), between(QuestLineForm[2]),
+        end(QuestLineForm[3]);
+    if (!line.startsWith(prefix) || !line.endsWith(end))
         return std::nullopt;
-    const QByteArrayView rest = line.sliced(prefix.size()).chopped(2); // ID,"NAME", "NAME
-    const qsizetype idEnd = rest.indexOf(",\"");
+    const QByteArrayView rest = line.sliced(prefix.size()).chopped(end.size()); // ID,"NAME", "NAME
+    const qsizetype idEnd = rest.indexOf(afterId);
     if (idEnd <= 0)
         return std::nullopt;
     // NAME", "NAME: the name twice, so the length says where the first one ends.
-    const QByteArrayView names = rest.sliced(idEnd + 2);
-    if (names.size() < 4 || (names.size() - 4) % 2 != 0)
+    const QByteArrayView names = rest.sliced(idEnd + afterId.size());
+    if (names.size() < between.size() || (names.size() - between.size()) % 2 != 0)
         return std::nullopt;
-    const qsizetype n = (names.size() - 4) / 2;
-    if (names.sliced(n, 4) != QByteArrayView("\", \"") || names.first(n) != names.last(n))
+    const qsizetype n = (names.size() - between.size()) / 2;
+    if (names.sliced(n, between.size()) != between || names.first(n) != names.last(n))
         return std::nullopt;
     return QuestLineParts{rest.first(idEnd), names.first(n)};
 }

@@ -63,6 +63,8 @@ QString questFolder(const QString& pathWithSeparator, const QString& name);
 
 // How the line that makes the quest object begins, "QUEST     = Quest(" (then ID,"NAME", "NAME").
 inline constexpr char QuestObjectLine[] = "QUEST     = Quest(";
+// The quest line as the compile writes it: its texts around the ID, the name and the name again.
+inline constexpr const char* QuestLineForm[] = {QuestObjectLine, ",\"", "\", \"", "\")"};
 
 // ID and name of a quest line as the compile writes it, without its line end:
 // QUEST     = Quest(ID,"NAME", "NAME"), the name twice alike; none for any other line.

@@ -43,8 +43,6 @@ struct ScriptLines {
 // outside ASCII and nothing a terminal would act on.
 bool isVersionText(QByteArrayView text);
 
-inline constexpr QByteArrayView kCodingLine("# -*- coding: utf-8 -*-");
-
 // Thrown at the first line that does not fit: its index.
 struct Mismatch {
     int index;
