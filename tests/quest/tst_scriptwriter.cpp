@@ -185,6 +185,34 @@ private slots:
             QCOMPARE(variableOfA == variableOfB, same);
     }
 
+    // The names the script's module level binds itself, which a variable of the same name would
+    // mean instead of its id; names it only uses, or binds inside a handler, are not among them.
+    void scriptsOwnNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("own");
+        for (const char* name : {"QUEST", "CREATED", "STARTED", "COMPLETED", "completed", "check", "st_check", "Quest",
+                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        const auto other = [](const char* why, const char* name) {
+            QTest::newRow(why) << QString::fromLatin1(name) << false;
+        };
+        other("imported under another name", "QuestJython");
+        other("a package on the import path", "gameserver");
+        other("bound inside a handler", "id");
+        other("a parameter", "st");
+        other("letter case differs", "STATE");
+        other("a count function", "getCount_9001");
+        other("a variable", "BAT");
+    }
+
+    void scriptsOwnNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, own);
+        QCOMPARE(ScriptPlan::isScriptName(name), own);
+    }
+
     // Many names keep one variable each, in the order of their rows.
     void manyNamesStayApart()
     {

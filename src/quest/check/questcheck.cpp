@@ -67,16 +67,6 @@ bool isLookupEntry(const QuestNames::Entry& e)
 
 using Place = QuestPlace;
 
-// Names the script binds at module level after the variable part (or imports before it), so a
-// variable of the same name ends up meaning the script's object, not the id.
-bool isScriptName(const QString& name)
-{
-    static const QSet<QString> names{"QUEST",  "CREATED",  "STARTED", "COMPLETED", "completed",
-                                     "check",  "st_check", "Quest",   "State",     "QuestState",
-                                     "JQuest", "sys",      "True",    "False",     "None"};
-    return names.contains(name);
-}
-
 class Checker {
 public:
     using Binding = ScriptPlan::Binding;
@@ -207,7 +197,7 @@ private:
         // Only the script's own names matter on module-level lines: one of them used as a
         // variable there stops the load.
         for (int i = 0; i < m_plan.names().entries().size(); ++i) {
-            if (m_plan.uses(i).moduleRef && isScriptName(entry(i).variable))
+            if (m_plan.uses(i).moduleRef && ScriptPlan::isScriptName(entry(i).variable))
                 m_moduleRefNames.insert(entry(i).variable);
             if (entry(i).role == Role::DropItem || entry(i).role == Role::ExchangeReward)
                 m_broughtIn.insert(entry(i).key);
@@ -252,7 +242,7 @@ private:
         if (refused(place))
             return;
         const QString& v = e.variable;
-        if (isScriptName(v)) {
+        if (ScriptPlan::isScriptName(v)) {
             add(m_moduleRefNames.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, place,
                 QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
             return;

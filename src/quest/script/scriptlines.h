@@ -123,4 +123,12 @@ inline constexpr Form<2> AddKillId = {"STARTED.addKillId(", ")"};
 inline constexpr char TalkPart[] = "# Quest NPC initialization";
 inline constexpr Form<2> AddTalkId = {"STARTED.addTalkId(", ")"};
 
+// ---- The script's own names
+// The module-level lines that bind a name of the script's own whatever the quest holds: its
+// imports, functions, class, quest and states (ScriptPlan::isScriptName reads the names off them).
+inline constexpr const char* OwnNameLines[] = {
+    ImportSys,          ImportState[1],       ImportQuestState[1], ImportJQuest[1], CompletedFunction, CheckFunction,
+    StartCheckFunction, QuestClassOpening[1], QuestStates[0],      QuestStates[1],  QuestStates[2],    QuestObjectLine,
+};
+
 } // namespace ScriptLine

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "numbers.h"
+#include "scriptlines.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,7 +38,39 @@ Uses roleUses(Role role)
     return u;
 }
 
+// The name a module-level line binds: "import NAME", "import X as NAME", "def NAME(...",
+// "class NAME (...", "NAME = ...".
+QString boundName(QByteArrayView line)
+{
+    const auto word = [](QByteArrayView from) {
+        qsizetype end = 0;
+        while (end < from.size() && from[end] != ' ' && from[end] != '(')
+            ++end;
+        return QString::fromLatin1(from.first(end));
+    };
+    if (const qsizetype as = line.lastIndexOf(" as "); as >= 0)
+        return word(line.sliced(as + 4));
+    if (const qsizetype imported = line.lastIndexOf("import "); imported >= 0)
+        return word(line.sliced(imported + 7));
+    for (const QByteArrayView keyword : {QByteArrayView("def "), QByteArrayView("class ")}) {
+        if (line.startsWith(keyword))
+            return word(line.sliced(keyword.size()));
+    }
+    return word(line);
+}
+
 } // namespace
+
+bool ScriptPlan::isScriptName(const QString& name)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> found{QStringLiteral("True"), QStringLiteral("False"), QStringLiteral("None")};
+        for (const char* line : ScriptLine::OwnNameLines)
+            found.insert(boundName(line));
+        return found;
+    }();
+    return names.contains(name);
+}
 
 ScriptPlan::ScriptPlan(const TQuestDefinition& quest, QChar decimalSeparator)
     : m_quest(quest), m_decimalSeparator(decimalSeparator), m_names(quest)
