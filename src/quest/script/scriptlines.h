@@ -1,6 +1,7 @@
 #pragma once
 
 #include "questpackage.h"
+#include "scriptnames.h"
 
 #include <cstddef>
 
@@ -129,6 +130,31 @@ inline constexpr Form<2> AddTalkId = {"STARTED.addTalkId(", ")"};
 inline constexpr const char* OwnNameLines[] = {
     ImportSys,          ImportState[1],       ImportQuestState[1], ImportJQuest[1], CompletedFunction, CheckFunction,
     StartCheckFunction, QuestClassOpening[1], QuestStates[0],      QuestStates[1],  QuestStates[2],    QuestObjectLine,
+};
+
+// ---- Where the entries' variables stand
+// Where a line stands: on the module's level, run as the server loads the script, or in a
+// function, run when a handler calls it.
+enum class Scope { Module, Function };
+// Each slotted line that holds an entry's variable, with the entry's role and where the line
+// stands; a starter is written by its id alone. ScriptPlan's uses are read off this.
+struct VariableLine {
+    const char* const* form;
+    QuestNames::Role role;
+    Scope scope;
+};
+inline constexpr VariableLine VariableLines[] = {
+    {CountReturn, QuestNames::Role::DropItem, Scope::Function},
+    {TakeQuestItem, QuestNames::Role::RewardQuestItem, Scope::Function},
+    {GiveReward, QuestNames::Role::RewardItem, Scope::Function},
+    {TalkFirstNpc, QuestNames::Role::ExchangeNpc, Scope::Function},
+    {TalkNextNpc, QuestNames::Role::ExchangeNpc, Scope::Function},
+    {TalkNeeds, QuestNames::Role::ExchangeNeeded, Scope::Function},
+    {TalkTake, QuestNames::Role::ExchangeNeeded, Scope::Function},
+    {TalkGive, QuestNames::Role::ExchangeReward, Scope::Function},
+    {AddQuestDrop, QuestNames::Role::DropMonster, Scope::Module},
+    {AddQuestDrop, QuestNames::Role::DropItem, Scope::Module},
+    {AddKillId, QuestNames::Role::DropMonster, Scope::Module},
 };
 
 } // namespace ScriptLine

@@ -12,28 +12,13 @@ namespace {
 using Role = QuestNames::Role;
 using Uses = ScriptPlan::Uses;
 
-// Where the script writes each role's variable after the variable part: drop rows in
-// addQuestDrop and addKillId (module level) and the quest item in its getCount_ function;
-// rewards and exchanges in the handlers. Starters are written by their id alone.
+// Where the script writes each role's variable after the variable part, as its lines say.
 Uses roleUses(Role role)
 {
     Uses u;
-    switch (role) {
-    case Role::DropItem:
-        u.moduleRef = u.functionRef = true;
-        break;
-    case Role::DropMonster:
-        u.moduleRef = true;
-        break;
-    case Role::RewardItem:
-    case Role::RewardQuestItem:
-    case Role::ExchangeNpc: // if npcid == ...
-    case Role::ExchangeNeeded:
-    case Role::ExchangeReward:
-        u.functionRef = true;
-        break;
-    case Role::Starter: // QUEST.addStartNpc(id): by its id only
-        break;
+    for (const ScriptLine::VariableLine& line : ScriptLine::VariableLines) {
+        if (line.role == role)
+            (line.scope == ScriptLine::Scope::Module ? u.moduleRef : u.functionRef) = true;
     }
     return u;
 }
