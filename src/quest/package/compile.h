@@ -9,7 +9,7 @@
 class ScriptPlan;
 
 // The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
-// (questRefusals) and path, creates the quest folder inside path and writes __init__.py,
+// (compileRefusals) and path, creates the quest folder inside path and writes __init__.py,
 // Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
 // messages go through the message seam; a conversion or file error is thrown (see
 // Messages::guarded). Whatever stops it, SIGINT, SIGTERM and SIGHUP included, the quest folder
