@@ -40,10 +40,10 @@ int CheckCommand::run(const QStringList& arguments)
     std::shared_ptr<const GameIds> ids = gameDatabaseIds(settings, quest);
     context.folderQuests = folderQuests(context.questPath);
     context.gameIds = std::move(ids);
-    const QList<QuestFinding> findings = QuestCheck(quest, m_separator, context);
+    const QList<QuestFinding> findings = questCheck(quest, m_separator, context);
     printFindings(findings, out());
     // Said as the connection's failure is: ids missing there would go unreported otherwise.
-    for (const QString& line : GameIdsNotChecked(quest, context))
+    for (const QString& line : gameIdsNotChecked(quest, context))
         printLine(err(), line);
     return findings.isEmpty() ? Ok : Failed;
 }

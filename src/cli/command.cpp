@@ -1,6 +1,5 @@
 #include "command.h"
 
-#include "compile.h"
 #include "errors.h"
 #include "gameconnection.h"
 #include "mysqlclient.h"
@@ -47,12 +46,12 @@ void Command::useConfig(const QCommandLineParser& parser) const
 bool Command::decimalSeparator(const QCommandLineParser& parser, QChar* separator)
 {
     if (!parser.isSet(m_separator)) {
-        *separator = LocaleDecimalSeparator();
+        *separator = localeDecimalSeparator();
         return true;
     }
     const QString value = parser.value(m_separator);
     // A draft's rates are converted to it, which a character of the numbers would confuse.
-    if (value.size() != 1 || !CanSeparateDecimals(value.front())) {
+    if (value.size() != 1 || !canSeparateDecimals(value.front())) {
         printLine(m_err, QStringLiteral(
                              "--decimal-separator takes one character other than a digit, a sign, e, E or a blank"));
         *separator = QChar();

@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "errors.h"
 #include "messages.h"
+#include "questpackage.h"
 #include "scriptplan.h"
 #include "settings.h"
 
@@ -97,8 +98,8 @@ int CompileCommand::run(const QStringList& arguments)
     context.questPath = path;
     context.folderQuests = folderQuests(path);
     const ScriptPlan plan(quest, m_separator);
-    const QList<QuestFinding> findings = QuestCheck(plan, context);
-    if (m_strict && HasWillNotLoad(findings)) {
+    const QList<QuestFinding> findings = questCheck(plan, context);
+    if (m_strict && hasWillNotLoad(findings)) {
         sink.print(false, out(), err());
         printFindings(findings, err());
         return Failed;
@@ -122,11 +123,11 @@ int CompileCommand::run(const QStringList& arguments)
             written = CompileQuest(plan, path, m_replace, &refusedAt, wait);
         } catch (const EInOutError& e) {
             if (e.code() == 3) // "Invalid filename": the quest folder is missing or no folder
-                triedFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+                triedFolder = QDir(questFolder(path, quest.Name)).absolutePath();
             throw;
         }
         if (written)
-            packageFolder = QDir(QuestFolder(path, quest.Name)).absolutePath();
+            packageFolder = QDir(questFolder(path, quest.Name)).absolutePath();
     });
     sink.print(written, out(), err());
     if (written)

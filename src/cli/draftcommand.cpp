@@ -58,7 +58,7 @@ QList<FolderQuest> DraftCommand::folderQuests(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return {};
     try {
-        return QuestFolderIds(path);
+        return questFolderIds(path);
     } catch (const OrvaneError&) {
         return {};
     }
@@ -67,5 +67,5 @@ QList<FolderQuest> DraftCommand::folderQuests(const QString& path)
 void DraftCommand::printFindings(const QList<QuestFinding>& findings, QTextStream& to)
 {
     for (const QuestFinding& finding : findings)
-        printLine(to, QuestFindingLine(finding));
+        printLine(to, questFindingLine(finding));
 }

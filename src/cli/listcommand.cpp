@@ -43,14 +43,14 @@ int ListCommand::run(const QStringList& arguments)
     }
     QList<QuestFolderEntry> entries;
     try {
-        entries = ListQuestFolder(path, QuestFolderCacheFile(path));
+        entries = listQuestFolder(path, questFolderCacheFile(path));
     } catch (const EInOutError& e) {
         printLine(err(), path + QStringLiteral(": ") + e.text());
         return NotOpened;
     }
     QByteArray lines;
     for (const QuestFolderEntry& e : std::as_const(entries))
-        lines += QuestFolderLine(e).toLocal8Bit() + '\n';
+        lines += questFolderLine(e).toLocal8Bit() + '\n';
     writeOut(lines);
     return Ok;
 }

@@ -27,7 +27,7 @@ PackageNaming nameFromGameDatabase(ReadQuest& read, TmySQLClient& connection)
     const GameNames names(connection);
     PackageNaming naming;
     naming.failures = names.errors();
-    naming.report = NameEntries(read, gameEntryNames(names));
+    naming.report = nameEntries(read, gameEntryNames(names));
     return naming;
 }
 
@@ -35,7 +35,7 @@ PackageNaming withoutGameDatabase(ReadQuest& read, const QString& why)
 {
     PackageNaming naming;
     naming.why = why;
-    naming.report = NameEntries(read, {});
+    naming.report = nameEntries(read, {});
     return naming;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packagenaming.h"
 #include "packagereader.h"
 
 #include <QString>

@@ -60,24 +60,24 @@ struct EntryCut {
     qsizetype nameLength = -1;
     QStringView id;
 };
-EntryCut CutEntry(QStringView entry);
+EntryCut cutEntry(QStringView entry);
 
 // A variable is its name with a to z raised and nothing else: the server's scripts are ASCII,
 // and locale rules would change letters the game database spelt otherwise.
-inline char16_t RaisedLetter(char16_t c)
+inline char16_t raisedLetter(char16_t c)
 {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
-inline bool IsAsciiDigit(QChar c)
+inline bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 // A character of a Python 2 name: an ASCII letter, a digit or "_".
-inline bool IsWordChar(char32_t c)
+inline bool isWordChar(char32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // A quest name the compile refuses: it would break the script's string literals or the start
 // page's link, or lead the quest folder outside the quest path.
-bool IsRefusedQuestName(const QString& name);
+bool isRefusedQuestName(const QString& name);

@@ -113,7 +113,7 @@ std::optional<QChar> readSeparator(const QJsonObject& object)
     if (!value.isString() || value.toString().size() != 1)
         wrongType(latin1(kSeparatorKey), "one character");
     const QChar separator = value.toString().front();
-    if (!CanSeparateDecimals(separator))
+    if (!canSeparateDecimals(separator))
         throw DraftError(
             QStringLiteral("field \"%1\" must not be a digit, a sign, e, E or a blank").arg(latin1(kSeparatorKey)));
     return separator;
@@ -193,7 +193,7 @@ TQuestDefinition parseDraft(const QByteArray& json, QChar decimalSeparator)
 
     if (const std::optional<QChar> typedWith = readSeparator(object); typedWith && *typedWith != decimalSeparator) {
         for (TDropRow& row : quest.Drops)
-            row.DropRate = ConvertDropRate(row.DropRate, *typedWith, decimalSeparator);
+            row.DropRate = convertDropRate(row.DropRate, *typedWith, decimalSeparator);
     }
     return quest;
 }

@@ -11,7 +11,7 @@
 //
 // Drop rates are decimal texts typed with the separator of the machine they were typed on. A
 // draft names it ("decimalSeparator"), and reading gives its rates with the separator in use
-// (see ConvertDropRate), so a draft opens and compiles alike on any machine. A draft that does
+// (see convertDropRate), so a draft opens and compiles alike on any machine. A draft that does
 // not name one is read with its rates as they stand.
 
 // A draft that cannot be read: its text names the field that is wrong, or the JSON error.

@@ -2,7 +2,7 @@
 
 // The id rule looks for the first "( ", the name rule for the first " ( "; both are found in
 // one plain loop over the characters, which costs far less than a general substring search.
-EntryCut CutEntry(QStringView entry)
+EntryCut cutEntry(QStringView entry)
 {
     const qsizetype n = entry.size();
     qsizetype idOpen = -1;
@@ -24,27 +24,27 @@ EntryCut CutEntry(QStringView entry)
 
 QString EntryName(const QString& entry)
 {
-    const qsizetype at = CutEntry(entry).nameLength;
+    const qsizetype at = cutEntry(entry).nameLength;
     return at < 0 ? QString() : entry.left(at);
 }
 
 QString EntryVariable(const QString& entry)
 {
-    const qsizetype at = CutEntry(entry).nameLength;
+    const qsizetype at = cutEntry(entry).nameLength;
     if (at <= 0)
         return QString();
     QString name(at, Qt::Uninitialized);
     for (qsizetype i = 0; i < at; ++i)
-        name[i] = QChar(RaisedLetter(entry[i].unicode()));
+        name[i] = QChar(raisedLetter(entry[i].unicode()));
     return name;
 }
 
 QString EntryId(const QString& entry)
 {
-    return CutEntry(entry).id.toString();
+    return cutEntry(entry).id.toString();
 }
 
-bool IsRefusedQuestName(const QString& name)
+bool isRefusedQuestName(const QString& name)
 {
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return true;

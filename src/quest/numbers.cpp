@@ -3,6 +3,8 @@
 #include "definition.h"
 #include "errors.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -42,7 +44,7 @@ std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparat
     int64_t value = 0;
     int fraction = -1; // digits after the separator, once it is seen
     for (const QChar c : rate) {
-        if (IsAsciiDigit(c)) {
+        if (isAsciiDigit(c)) {
             value = value * 10 + (c.unicode() - '0');
             if (fraction >= 0 && ++fraction > 4)
                 return std::nullopt;
@@ -58,7 +60,7 @@ std::optional<int64_t> plainDropNumber(const QString& rate, QChar decimalSeparat
     return value * kScale[std::max(fraction, 0)];
 }
 
-// A rate as DropNumber reads it: blanks around it, one sign, digits with at most one separator
+// A rate as dropNumber reads it: blanks around it, one sign, digits with at most one separator
 // among them, an exponent.
 struct DecimalText {
     bool negative = false;
@@ -88,7 +90,7 @@ std::optional<DecimalText> readDecimal(QStringView rate, QChar decimalSeparator)
     bool seenSeparator = false, seenDigit = false;
     for (; i < end; ++i) {
         const QChar c = rate[i];
-        if (IsAsciiDigit(c)) {
+        if (isAsciiDigit(c)) {
             seenDigit = true;
             if (seenSeparator)
                 ++text.fractionDigits;
@@ -110,9 +112,9 @@ std::optional<DecimalText> readDecimal(QStringView rate, QChar decimalSeparator)
         bool expNegative = false;
         if (i < end && (rate[i] == QLatin1Char('+') || rate[i] == QLatin1Char('-')))
             expNegative = rate[i++] == QLatin1Char('-');
-        if (i >= end || !IsAsciiDigit(rate[i]))
+        if (i >= end || !isAsciiDigit(rate[i]))
             return std::nullopt;
-        for (; i < end && IsAsciiDigit(rate[i]); ++i)
+        for (; i < end && isAsciiDigit(rate[i]); ++i)
             text.exponent = std::min<int64_t>(text.exponent * 10 + (rate[i].unicode() - '0'), int64_t(1) << 40);
         if (expNegative)
             text.exponent = -text.exponent;
@@ -124,7 +126,7 @@ std::optional<DecimalText> readDecimal(QStringView rate, QChar decimalSeparator)
 
 } // namespace
 
-int64_t DropNumber(const QString& rate, QChar decimalSeparator)
+int64_t dropNumber(const QString& rate, QChar decimalSeparator)
 {
     if (const std::optional<int64_t> plain = plainDropNumber(rate, decimalSeparator))
         return *plain;
@@ -182,15 +184,15 @@ int64_t DropNumber(const QString& rate, QChar decimalSeparator)
     return int64_t(magnitude);
 }
 
-bool CanSeparateDecimals(QChar c)
+bool canSeparateDecimals(QChar c)
 {
-    return !IsAsciiDigit(c) && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char('e') &&
+    return !isAsciiDigit(c) && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char('e') &&
            c != QLatin1Char('E') && c != QLatin1Char(' ');
 }
 
-QString ConvertDropRate(const QString& rate, QChar from, QChar to)
+QString convertDropRate(const QString& rate, QChar from, QChar to)
 {
-    if (from == to || !CanSeparateDecimals(from) || !CanSeparateDecimals(to))
+    if (from == to || !canSeparateDecimals(from) || !canSeparateDecimals(to))
         return rate;
     // Neither separator can stand in a number of the other, so each swap below touches one
     // character and leaves a number a number of the same value, and anything else no number.
@@ -211,7 +213,7 @@ QString ConvertDropRate(const QString& rate, QChar from, QChar to)
     return converted;
 }
 
-std::optional<WholeNumber> ReadWholeNumber(QStringView text)
+std::optional<WholeNumber> readWholeNumber(QStringView text)
 {
     WholeNumber n;
     const qsizetype end = text.size();
@@ -230,7 +232,7 @@ std::optional<WholeNumber> ReadWholeNumber(QStringView text)
         return std::nullopt;
     const bool hex = n.base() == 16;
     for (const QChar c : n.digits) {
-        if (hex ? hexValue(c) < 0 : !IsAsciiDigit(c))
+        if (hex ? hexValue(c) < 0 : !isAsciiDigit(c))
             return std::nullopt;
     }
     return n;
@@ -241,21 +243,21 @@ bool WholeNumber::notPositive() const
     return negative || std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
-bool IsWholeNumberText(QStringView text)
+bool isWholeNumberText(QStringView text)
 {
     // Nearly every number is plain decimal digits; they need no look at blanks, sign or base.
     if (!text.isEmpty() && text[0] >= QLatin1Char('1') && text[0] <= QLatin1Char('9'))
-        return std::all_of(text.begin() + 1, text.end(), IsAsciiDigit);
-    return ReadWholeNumber(text).has_value();
+        return std::all_of(text.begin() + 1, text.end(), isAsciiDigit);
+    return readWholeNumber(text).has_value();
 }
 
-bool IsScriptNumber(QStringView text, EngineRange range)
+bool isScriptNumber(QStringView text, EngineRange range)
 {
     QStringView digits = text;
     if (range == EngineRange::Int && !digits.isEmpty() &&
         (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
         digits = digits.sliced(1);
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsAsciiDigit))
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit))
         return false;
     if (digits.size() > 1 && digits.front() == QLatin1Char('0'))
         return false;
@@ -264,7 +266,7 @@ bool IsScriptNumber(QStringView text, EngineRange range)
     return fits && value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
-QString ScriptNumberRule(EngineRange range)
+QString scriptNumberRule(EngineRange range)
 {
     return range == EngineRange::Int
                ? QStringLiteral("decimal digits, an optional sign, no leading zero, -2147483648 to 2147483647")
@@ -273,7 +275,7 @@ QString ScriptNumberRule(EngineRange range)
 
 int32_t StrToInt(const QString& text)
 {
-    const std::optional<WholeNumber> number = ReadWholeNumber(text);
+    const std::optional<WholeNumber> number = readWholeNumber(text);
     if (!number)
         notAnInteger(text);
     const int64_t limit = number->negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
@@ -286,7 +288,7 @@ int32_t StrToInt(const QString& text)
     return int32_t(number->negative ? -value : value);
 }
 
-std::optional<qint64> PythonWholeNumber(QStringView text)
+std::optional<qint64> pythonWholeNumber(QStringView text)
 {
     const auto blank = [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\f');
@@ -306,7 +308,7 @@ std::optional<qint64> PythonWholeNumber(QStringView text)
     if (end > at && (text[end - 1] == QLatin1Char('L') || text[end - 1] == QLatin1Char('l')))
         --end;
     QStringView digits = text.sliced(at, end - at);
-    if (digits.isEmpty() || !IsAsciiDigit(digits.front()))
+    if (digits.isEmpty() || !isAsciiDigit(digits.front()))
         return std::nullopt;
     int base = 10;
     if (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
@@ -323,7 +325,7 @@ std::optional<qint64> PythonWholeNumber(QStringView text)
     }
     quint64 value = 0;
     for (const QChar c : digits) {
-        const int d = IsAsciiDigit(c) ? c.unicode() - '0'
+        const int d = isAsciiDigit(c) ? c.unicode() - '0'
                       : (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
                           ? c.toLower().unicode() - 'a' + 10
                           : 99;
@@ -336,8 +338,23 @@ std::optional<qint64> PythonWholeNumber(QStringView text)
     return negative ? -qint64(value) : qint64(value);
 }
 
-bool SameQuestId(QStringView a, QStringView b)
+QString dropRateText(int64_t chance, QChar decimalSeparator)
 {
-    const std::optional<qint64> x = PythonWholeNumber(a);
-    return x && x == PythonWholeNumber(b);
+    // In unsigned arithmetic, so the most negative chance has its magnitude too.
+    const uint64_t magnitude = chance < 0 ? uint64_t(0) - uint64_t(chance) : uint64_t(chance);
+    QString rate = chance < 0 ? QStringLiteral("-") : QString();
+    rate += QString::number(magnitude / 10000);
+    if (const uint64_t fraction = magnitude % 10000) {
+        QString digits = QString::number(fraction).rightJustified(4, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        rate += decimalSeparator + digits;
+    }
+    return rate;
+}
+
+QChar localeDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.front();
 }

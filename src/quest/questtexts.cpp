@@ -64,7 +64,7 @@ QString decodeReferences(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray PageTextBytes(QStringView text)
+QByteArray pageTextBytes(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size() + text.size() / 8);
@@ -83,7 +83,7 @@ QByteArray PageTextBytes(QStringView text)
     return out;
 }
 
-QString PageTextFromBytes(QByteArrayView bytes)
+QString pageTextFromBytes(QByteArrayView bytes)
 {
     QString text = decodeReferences(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -91,7 +91,7 @@ QString PageTextFromBytes(QByteArrayView bytes)
     return text;
 }
 
-QByteArray ScriptTextLiteral(QStringView text)
+QByteArray scriptTextLiteral(QStringView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     QByteArray out;
@@ -129,7 +129,7 @@ QByteArray ScriptTextLiteral(QStringView text)
     return out;
 }
 
-std::optional<QString> ScriptTextFromLiteral(QByteArrayView literal)
+std::optional<QString> scriptTextFromLiteral(QByteArrayView literal)
 {
     // The escapes first, into the bytes they stand for; the references are read after.
     QByteArray bytes;

@@ -50,15 +50,15 @@ inline constexpr QuestText kQuestTexts[] = {
 // A text as a page holds it: as written, every line break (LF, CR LF or CR) as CR LF, and each
 // character outside ASCII as an HTML numeric character reference ("&#233;"), so the page reads
 // the same whatever encoding the server reads it in. A lone surrogate is no character: U+FFFD.
-QByteArray PageTextBytes(QStringView text);
+QByteArray pageTextBytes(QStringView text);
 // Its inverse: CR LF, LF and CR as a line break, bytes outside ASCII read as UTF-8, and each
-// reference PageTextBytes writes as its character. Any bytes give a text; only bytes that
-// PageTextBytes writes give that text back exactly.
-QString PageTextFromBytes(QByteArrayView bytes);
+// reference pageTextBytes writes as its character. Any bytes give a text; only bytes that
+// pageTextBytes writes give that text back exactly.
+QString pageTextFromBytes(QByteArrayView bytes);
 
 // A text as the inside of a Python string literal in double quotes: "\" and the quote escaped,
 // line breaks and other control characters as escapes, characters outside ASCII as
-// PageTextBytes writes them (the text is HTML to the game client). No text can end the literal.
-QByteArray ScriptTextLiteral(QStringView text);
-// Its inverse; none for an escape ScriptTextLiteral never writes, or an unescaped quote.
-std::optional<QString> ScriptTextFromLiteral(QByteArrayView literal);
+// pageTextBytes writes them (the text is HTML to the game client). No text can end the literal.
+QByteArray scriptTextLiteral(QStringView text);
+// Its inverse; none for an escape scriptTextLiteral never writes, or an unescaped quote.
+std::optional<QString> scriptTextFromLiteral(QByteArrayView literal);

@@ -1,10 +1,10 @@
 #include "recovery.h"
 
 #include "atomicfile.h"
-#include "compile.h"
 #include "draft.h"
 #include "errors.h"
 #include "messages.h"
+#include "numbers.h"
 #include "privatefolder.h"
 #include "textfile.h"
 
@@ -154,7 +154,7 @@ void StateFolder::setWindowGeometry(const QByteArray& geometry) const
 RecoveryDraft::RecoveryDraft(StateFolder folder, TQuestDefinition empty, std::function<TQuestDefinition()> read,
                              QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_empty(std::move(empty)), m_read(std::move(read)),
-      m_separator(LocaleDecimalSeparator())
+      m_separator(localeDecimalSeparator())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(DelayMs);

@@ -26,7 +26,7 @@ void CheckContextReader::readQuestFolder(const QString& questPath)
         try {
             // Every package, the quest's own folder's too: the preview keeps this list while the
             // quest is renamed, so the check passes over the folder of the name it has then.
-            m_context.folderQuests = QuestFolderIds(questPath);
+            m_context.folderQuests = questFolderIds(questPath);
         } catch (const OrvaneError&) {
             // A quest folder that cannot be read has no packages to meet.
         }

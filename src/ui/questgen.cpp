@@ -1,12 +1,12 @@
 #include "questgen.h"
 
 #include "checkcontextreader.h"
-#include "compile.h"
 #include "connectionfailure.h"
 #include "gameconnection.h"
 #include "grideditor.h"
 #include "messages.h"
 #include "mysqlclient.h"
+#include "numbers.h"
 #include "questcolumns.h"
 #include "questcontrols.h"
 #include "questfiles.h"
@@ -54,7 +54,7 @@ const QString ExchangeName = QStringLiteral("NPC exchange");
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(LocaleDecimalSeparator())
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparator(localeDecimalSeparator())
 {
     setupUi(this);
     applyWindowFont(this);

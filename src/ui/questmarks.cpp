@@ -43,7 +43,7 @@ QString findingLines(const Findings& findings)
 {
     QStringList lines;
     for (const QuestFinding* f : findings)
-        lines << QuestFindingLine(*f);
+        lines << questFindingLine(*f);
     return lines.join(QLatin1Char('\n'));
 }
 

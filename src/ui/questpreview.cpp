@@ -1,7 +1,7 @@
 #include "questpreview.h"
 
-#include "compile.h"
 #include "errors.h"
+#include "numbers.h"
 #include "scriptwriter.h"
 #include "textfile.h"
 #include "windowplace.h"
@@ -20,7 +20,7 @@ const QString kNotConnected =
 } // namespace
 
 TPreviewForm::TPreviewForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_separator(LocaleDecimalSeparator()), m_list(new QListWidget(this)),
+    : QWidget(parent, Qt::Window), m_separator(localeDecimalSeparator()), m_list(new QListWidget(this)),
       m_idsNote(new QLabel(this)), m_script(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("PreviewForm"));
@@ -108,7 +108,7 @@ void TPreviewForm::render(std::shared_ptr<const QuestSnapshot> snapshot)
     }
     // Without ids, one line; with them, a line for each role they could not check, and one for
     // ids still being read.
-    QStringList lines = GameIdsNotChecked(quest, context);
+    QStringList lines = gameIdsNotChecked(quest, context);
     if (!context.gameIds)
         lines = QStringList{kNotConnected};
     else if (!allAsked)
@@ -117,7 +117,7 @@ void TPreviewForm::render(std::shared_ptr<const QuestSnapshot> snapshot)
     m_idsNote->setVisible(!lines.isEmpty());
     m_list->clear();
     for (const QuestFinding& finding : m_findings)
-        m_list->addItem(QuestFindingLine(finding));
+        m_list->addItem(questFindingLine(finding));
     if (m_findings.isEmpty())
         m_list->addItem(QStringLiteral("No problems found"));
 

@@ -9,7 +9,7 @@ std::atomic<int> snapshotsMade{0};
 
 QuestSnapshot::QuestSnapshot(TQuestDefinition quest, QChar decimalSeparator, QuestCheckContext context)
     : m_quest(std::move(quest)), m_context(std::move(context)), m_plan(m_quest, decimalSeparator),
-      m_findings(QuestCheck(m_plan, m_context))
+      m_findings(questCheck(m_plan, m_context))
 {
     ++snapshotsMade;
 }

@@ -2,6 +2,7 @@
 
 #include "compile.h"
 #include "questfields.h"
+#include "questpackage.h"
 #include "questundo.h"
 #include "windowplace.h"
 
@@ -158,11 +159,11 @@ void TTextsForm::showPreviews()
             continue;
         QByteArray page;
         if (f.text->text == &TQuestTexts::StartPage)
-            page = StartPageText(name, texts);
+            page = startPageText(name, texts);
         else if (f.text->text == &TQuestTexts::StartedPage)
-            page = StartedPageText(texts);
+            page = startedPageText(texts);
         else
-            page = CompletedPageText(texts);
+            page = completedPageText(texts);
         f.preview->setHtml(QString::fromUtf8(page));
     }
 }

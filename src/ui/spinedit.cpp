@@ -1,6 +1,6 @@
 #include "spinedit.h"
 
-#include "compile.h"
+#include "numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -36,7 +36,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_up(new QToolButton(this)), m_down(new QToolButton(this))
 {
     m_edit->setObjectName(QStringLiteral("edit"));
-    m_edit->setValidator(new SpinTextValidator(LocaleDecimalSeparator(), m_edit));
+    m_edit->setValidator(new SpinTextValidator(localeDecimalSeparator(), m_edit));
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);

@@ -6,6 +6,7 @@
 #include "numbers.h"
 #include "questcheck.h"
 #include "questfolder.h"
+#include "questpackage.h"
 #include "scriptplan.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ void WindowCompile::run()
 {
     const TQuestDefinition quest = readQuest(m_controls);
     const ScriptPlan plan(quest, m_controls.owner->decimalSeparator());
-    const QString question = CompileQuestion(QuestCheck(plan, m_controls.owner->refreshCheckContext()));
+    const QString question = compileQuestion(questCheck(plan, m_controls.owner->refreshCheckContext()));
     if (!question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
         return;
     // While another compile holds the quest's folder, a dialog says so and can cancel the wait;
@@ -71,7 +72,7 @@ void WindowCompile::run()
         }
     });
     if (compiled)
-        showPackageFolder(QuestFolder(m_settings.path, quest.Name));
+        showPackageFolder(questFolder(m_settings.path, quest.Name));
 }
 
 QString WindowCompile::dropRateRefusal(int row, const QString& rate, const QString& error) const
@@ -80,7 +81,7 @@ QString WindowCompile::dropRateRefusal(int row, const QString& rate, const QStri
     QString text = QStringLiteral("Drop row %1: drop rate %2").arg(row).arg(error);
     const QChar other = separator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
     try {
-        DropNumber(rate, other);
+        dropNumber(rate, other);
         QString meant = rate.trimmed();
         meant.replace(other, separator);
         text += QStringLiteral(". It is a number written with '%1' as the decimal separator; drop rates are read "

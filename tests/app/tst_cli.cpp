@@ -476,8 +476,8 @@ private slots:
 
         const TQuestDefinition quest = loadDraftFile(path, QLatin1Char(','));
         QByteArray findings;
-        for (const QuestFinding& finding : QuestCheck(quest, QLatin1Char(',')))
-            findings += QuestFindingLine(finding).toUtf8() + '\n';
+        for (const QuestFinding& finding : questCheck(quest, QLatin1Char(',')))
+            findings += questFindingLine(finding).toUtf8() + '\n';
         QVERIFY(findings.count('\n') > 100);
 
         const QString quests = questFolder(dir);
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, "Quest generation complete\n" + QFile::encodeName(quests) + "/LargeHunt\n");
         QCOMPARE(run.err, findings);
-        QCOMPARE(readFile(quests + QStringLiteral("/LargeHunt/__init__.py")), QuestScriptText(quest, QLatin1Char(',')));
+        QCOMPARE(readFile(quests + QStringLiteral("/LargeHunt/__init__.py")), questScriptText(quest, QLatin1Char(',')));
         const Run checked = orvane({"check", path, "--decimal-separator", ","});
         QCOMPARE(checked.out, findings);
     }

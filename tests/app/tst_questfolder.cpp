@@ -3,6 +3,7 @@
 #include "compile.h"
 #include "draft.h"
 #include "processrunner.h"
+#include "questpackage.h"
 #include "recordingsink.h"
 #include "specialfiles.h"
 #include "testfiles.h"
@@ -88,7 +89,7 @@ QMap<QString, QByteArray> packageOf(const QString& draft)
     RecordingSink sink;
     const TQuestDefinition quest = loadDraftFile(draft, QLatin1Char(','));
     CompileQuest(quest, path, QLatin1Char(','));
-    return contents(QuestFolder(path, quest.Name));
+    return contents(questFolder(path, quest.Name));
 }
 
 // A tracer that holds the child before each rename (half a second unless told), or false when

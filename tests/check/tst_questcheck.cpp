@@ -85,7 +85,7 @@ QString findingRow(const QuestFinding& f)
         .arg(QLatin1String(areas[int(f.area)]))
         .arg(f.row)
         .arg(f.column)
-        .arg(QuestFindingLine(f));
+        .arg(questFindingLine(f));
 }
 
 // Returns true when the script's registrations or handlers show the fault the check names.
@@ -541,7 +541,7 @@ private slots:
         QFETCH(int, index);
         const Case c = cases()[index];
         QStringList actual;
-        for (const QuestFinding& f : QuestCheck(c.quest, QLatin1Char(',')))
+        for (const QuestFinding& f : questCheck(c.quest, QLatin1Char(',')))
             if (!c.skipRowFindings || f.row == 0)
                 actual.append(findingRow(f));
         QCOMPARE(actual, c.findings);
@@ -594,7 +594,7 @@ private slots:
         context.folderQuests = {{compiled ? folder.chopped(1) : folder, id, QStringLiteral("Other"), compiled},
                                 {QStringLiteral("Elsewhere"), "9", "Nine"}};
         QStringList actual;
-        for (const QuestFinding& f : QuestCheck(orbHunt(), QLatin1Char(','), context))
+        for (const QuestFinding& f : questCheck(orbHunt(), QLatin1Char(','), context))
             actual.append(findingRow(f));
         QCOMPARE(actual, findings);
     }
@@ -611,7 +611,7 @@ private slots:
         }
         QElapsedTimer timer;
         timer.start();
-        const QList<QuestFinding> found = QuestCheck(q, QLatin1Char(','));
+        const QList<QuestFinding> found = questCheck(q, QLatin1Char(','));
         QVERIFY2(timer.elapsed() < 2000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed())));
         // GUARD bound to seven ids: the first six lose; and far too large for Jython: its top level,
         // completion check and completion.
@@ -628,14 +628,14 @@ private slots:
         QList<qsizetype> jobCase;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const Case& c = all[i];
-            if (!QuestRefusals(c.quest).isEmpty()) {
+            if (!questRefusals(c.quest).isEmpty()) {
                 // The compile writes nothing, so nothing can load; the check must have said so.
                 QVERIFY2(!c.findings.isEmpty() && c.findings[0].contains(" will not load: "), qPrintable(c.name));
                 continue;
             }
             try {
                 // Imported by its folder's name, as the game server imports a quest.
-                jobs.append({QuestScriptText(c.quest, QLatin1Char(',')), c.scenarios,
+                jobs.append({questScriptText(c.quest, QLatin1Char(',')), c.scenarios,
                              QString(c.quest.Name).replace(QLatin1Char(' '), QLatin1Char('_'))});
                 jobCase.append(i);
             } catch (const EConvertError&) {

@@ -45,7 +45,7 @@ private slots:
         const TQuestDefinition last = quest("Quest ( 20001 )", "50");
         form.setQuest(last);
         QCOMPARE(script->toPlainText(), QString());
-        QTRY_COMPARE(script->toPlainText(), shown(QuestScriptText(last, QLatin1Char(','))));
+        QTRY_COMPARE(script->toPlainText(), shown(questScriptText(last, QLatin1Char(','))));
         QCOMPARE(list->count(), 1);
         QVERIFY(list->item(0)->text().startsWith("will not load: Drop row 1: variable name QUEST collides"));
 

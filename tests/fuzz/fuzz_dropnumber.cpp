@@ -1,4 +1,4 @@
-// DropNumber against a slow exact reference: the rate's decimal digits as a list, the
+// dropNumber against a slow exact reference: the rate's decimal digits as a list, the
 // scaling by 10000 and the rounding done digit by digit, the range checked by comparing
 // digit strings. Same number, or the same error text. And the rate converted to the other
 // separator means what it meant, and converts back to the text as typed.
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Outcome actual;
     try {
-        actual.value = DropNumber(rate, QChar(separator));
+        actual.value = dropNumber(rate, QChar(separator));
         actual.ok = true;
     } catch (const EConvertError& e) {
         actual.error = e.text();
@@ -174,10 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                expected.ok ? "value" : "error", (long long)expected.value, shown(expected.error).constData());
 
     const QChar other(separator == u'.' ? u',' : u'.');
-    const QString converted = ConvertDropRate(rate, QChar(separator), other);
+    const QString converted = convertDropRate(rate, QChar(separator), other);
     Outcome there;
     try {
-        there.value = DropNumber(converted, other);
+        there.value = dropNumber(converted, other);
         there.ok = true;
     } catch (const EConvertError& e) {
         there.error = e.text();
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    (there.error == kOverflow) == (actual.error == kOverflow),
                "rate '%s' separator '%c' converted to '%s' reads otherwise", shown(rate).constData(), char(separator),
                shown(converted).constData());
-    FUZZ_CHECK(ConvertDropRate(converted, other, QChar(separator)) == rate,
+    FUZZ_CHECK(convertDropRate(converted, other, QChar(separator)) == rate,
                "rate '%s' separator '%c' converted to '%s' does not convert back", shown(rate).constData(),
                char(separator), shown(converted).constData());
     return 0;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    "a refusal without a line: %s", shown(e.text()).constData());
         return 0;
     }
-    FUZZ_CHECK(QuestScriptText(read.quest, separator) == read.script, "the quest read compiles to another script");
+    FUZZ_CHECK(questScriptText(read.quest, separator) == read.script, "the quest read compiles to another script");
     FUZZ_CHECK(read.script == asThisVersionWrites(bytes), "a script opened that the quest does not write:\n%s",
                bytes.constData());
     ReadQuest again;

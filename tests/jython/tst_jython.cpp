@@ -396,7 +396,7 @@ QList<Case> cases()
         c.scenarios = textScenarios(texts.Texts);
         all.append(c);
         c.name = "quest texts read back";
-        c.quest = readQuestScript(QuestScriptText(texts, QLatin1Char(',')), QLatin1Char(',')).quest;
+        c.quest = readQuestScript(questScriptText(texts, QLatin1Char(',')), QLatin1Char(',')).quest;
         all.append(c);
     }
     for (const auto& [name, text] : hostileTexts)
@@ -486,7 +486,7 @@ void TestJython::initTestCase()
             job.scenarios.append(s.scenario);
         try {
             if (c.fixture.isEmpty()) {
-                job.script = QuestScriptText(c.quest, QChar(','));
+                job.script = questScriptText(c.quest, QChar(','));
             } else {
                 QFile f(c.fixture);
                 QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(c.fixture));

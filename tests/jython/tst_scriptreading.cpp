@@ -94,7 +94,7 @@ private slots:
         const std::optional<QuestLine> read =
             findQuestLine(QByteArray(toadHunt()).replace(kQuestLine, kLines[index].line));
         QVERIFY(read);
-        const std::optional<qint64> id = PythonWholeNumber(read->id);
+        const std::optional<qint64> id = pythonWholeNumber(read->id);
         if (!id) {
             QVERIFY2(!jython.loaded && jython.quests.isEmpty(), qPrintable(jython.error));
             return;

@@ -44,7 +44,7 @@ const QString kCompilationError = QStringLiteral("Quest compilation error");
 
 QByteArray QuestScriptFor(const TQuestDefinition& quest)
 {
-    return QuestScriptText(quest, QLatin1Char(','));
+    return questScriptText(quest, QLatin1Char(','));
 }
 
 const QString kExpected = QStringLiteral(ORVANE_FIXTURES "/toadhunt/expected/");

@@ -107,11 +107,11 @@ TQuestDefinition nullsAsEmpty(TQuestDefinition quest)
     return quest;
 }
 
-// What DropNumber makes of a rate: its value, or which error.
+// What dropNumber makes of a rate: its value, or which error.
 QString reading(const QString& rate, QChar separator)
 {
     try {
-        return QString::number(DropNumber(rate, separator));
+        return QString::number(dropNumber(rate, separator));
     } catch (const EConvertError& e) {
         return e.text().endsWith(QLatin1String("is not a valid floating point value")) ? QStringLiteral("no number")
                                                                                        : e.text();

@@ -44,10 +44,10 @@ private slots:
     {
         QFETCH(QString, folder);
         const TQuestDefinition quest = loadDraftFile(folder + QStringLiteral("draft.json"), QLatin1Char(','));
-        const QList<QuestFinding> findings = QuestCheck(quest, QLatin1Char(','));
+        const QList<QuestFinding> findings = questCheck(quest, QLatin1Char(','));
         QByteArray printed;
         for (const QuestFinding& f : findings)
-            printed += QuestFindingLine(f).toUtf8() + '\n';
+            printed += questFindingLine(f).toUtf8() + '\n';
         QCOMPARE(printed, readFile(folder + QStringLiteral("findings.txt")));
 
         QTemporaryDir dir;
@@ -67,7 +67,7 @@ private slots:
         }
         QVERIFY(written);
         QCOMPARE(sink.shown[0].text, QStringLiteral("Quest generation complete"));
-        const QString package = QuestFolder(path, quest.Name);
+        const QString package = questFolder(path, quest.Name);
         QCOMPARE(entries(package), entries(expected));
         for (const QString& file : entries(expected))
             QVERIFY2(readFile(package + file) == readFile(expected + file), qPrintable(file));
@@ -77,7 +77,7 @@ private slots:
         QString pathAgain = again.path();
         QVERIFY(Messages::guarded([&] { written = CompileQuest(read.quest, pathAgain, QLatin1Char(',')); }));
         QVERIFY(written);
-        const QString packageAgain = QuestFolder(pathAgain, read.quest.Name);
+        const QString packageAgain = questFolder(pathAgain, read.quest.Name);
         QCOMPARE(entries(packageAgain), entries(expected));
         for (const QString& file : entries(expected))
             QVERIFY2(readFile(packageAgain + file) == readFile(expected + file), qPrintable(file));

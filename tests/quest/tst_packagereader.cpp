@@ -62,7 +62,7 @@ QStringList rowsThatDiffer(const TQuestDefinition& written, const TQuestDefiniti
         const TDropRow& w = written.Drops[r];
         const TDropRow& g = read.Drops[r];
         if (idDiffers(w.Monster, g.Monster) || idDiffers(w.QuestItem, g.QuestItem) ||
-            DropNumber(w.DropRate, separator) != DropNumber(g.DropRate, separator))
+            dropNumber(w.DropRate, separator) != dropNumber(g.DropRate, separator))
             rows.append(QStringLiteral("Drop row %1:").arg(r + 1));
     }
     for (qsizetype r = 0; r < written.Rewards.size(); ++r) {
@@ -143,18 +143,18 @@ private slots:
         QFETCH(qint64, chance);
         QFETCH(QString, separator);
         QFETCH(QString, rate);
-        QCOMPARE(DropRateText(chance, separator.front()), rate);
-        QCOMPARE(DropNumber(rate, separator.front()), chance);
+        QCOMPARE(::dropRateText(chance, separator.front()), rate);
+        QCOMPARE(dropNumber(rate, separator.front()), chance);
     }
 
-    // The exact inverse of DropNumber, over chances of every size.
+    // The exact inverse of dropNumber, over chances of every size.
     void dropRateTextReadsBack()
     {
         QRandomGenerator random(7);
         for (int i = 0; i < 20000; ++i) {
             const qint64 chance = qint64(random.generate64()) >> random.bounded(64);
             for (const QChar separator : {QLatin1Char(','), QLatin1Char('.')})
-                QCOMPARE(DropNumber(DropRateText(chance, separator), separator), chance);
+                QCOMPARE(dropNumber(::dropRateText(chance, separator), separator), chance);
         }
     }
 
@@ -183,18 +183,18 @@ private slots:
         for (int i = 0; i < quests; ++i) {
             TQuestDefinition quest = draw.next(sep);
             drawScriptTexts(quest.Texts, quint32(i) + seed * 100000);
-            if (const QList<QuestFinding> refused = QuestRefusals(quest); !refused.isEmpty())
+            if (const QList<QuestFinding> refused = questRefusals(quest); !refused.isEmpty())
                 QFAIL(qPrintable(refused.front().text));
-            const QByteArray script = QuestScriptText(quest, sep);
+            const QByteArray script = questScriptText(quest, sep);
             ReadQuest read;
             try {
                 read = readQuestScript(script, sep);
             } catch (const PackageError& e) {
                 QFAIL(qPrintable(QStringLiteral("quest %1: %2\n%3").arg(i).arg(e.text(), QString::fromUtf8(script))));
             }
-            QCOMPARE(QuestScriptText(read.quest, sep), script);
+            QCOMPARE(questScriptText(read.quest, sep), script);
             QCOMPARE(read.script, script);
-            QCOMPARE(StartPageText(read.quest.Name), StartPageText(quest.Name));
+            QCOMPARE(startPageText(read.quest.Name), startPageText(quest.Name));
             for (QString TQuestTexts::*text :
                  {&TQuestTexts::LevelTooLow, &TQuestTexts::Initialized, &TQuestTexts::Reward, &TQuestTexts::NotEnough})
                 QCOMPARE(read.quest.Texts.*text, quest.Texts.*text);
@@ -256,7 +256,7 @@ private slots:
         QFETCH(QString, note);
         const ReadQuest read = readQuestScript(script, QLatin1Char(','));
         QCOMPARE(read.notes.value(0), note);
-        QCOMPARE(QuestScriptText(read.quest, QLatin1Char(',')), readFile(kToadHunt));
+        QCOMPARE(questScriptText(read.quest, QLatin1Char(',')), readFile(kToadHunt));
     }
 
     // A script Orvane did not write is refused at the first line that does not fit, also when the
@@ -397,7 +397,7 @@ private slots:
         const QString script = package + QStringLiteral("/__init__.py");
         const QString start = package + QStringLiteral("/Start.htm");
         QVERIFY(QDir().mkpath(package));
-        QVERIFY(writeFile(start, StartPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(start, startPageText(QStringLiteral("ToadHunt"))));
         const QString real = dir.filePath(QStringLiteral("real.py"));
         QVERIFY(writeFile(real, readFile(kToadHunt)));
         QVERIFY(plant == "link" || writeFile(script, readFile(kToadHunt)) || plant == "folder" || plant == "fifo");
@@ -419,10 +419,10 @@ private slots:
         } else if (plant == "start link") {
             QVERIFY(QFile::remove(start));
             const QString page = dir.filePath(QStringLiteral("page.htm"));
-            QVERIFY(writeFile(page, StartPageText(QStringLiteral("ToadHunt"))));
+            QVERIFY(writeFile(page, startPageText(QStringLiteral("ToadHunt"))));
             QVERIFY(plantLink(page, start));
         } else if (plant == "other start page") {
-            QVERIFY(writeFile(start, StartPageText(QStringLiteral("FrogHunt"))));
+            QVERIFY(writeFile(start, startPageText(QStringLiteral("FrogHunt"))));
         } else if (plant == "file") {
             path = script;
         } else if (plant == "nothing") {
@@ -465,16 +465,16 @@ private slots:
         const QString page = package + QStringLiteral("/Started.htm");
         QVERIFY(QDir().mkpath(package));
         QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
-        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), StartPageText(QStringLiteral("ToadHunt"))));
-        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), CompletedPageText()));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), startPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), completedPageText()));
         if (plant == "same") {
-            QVERIFY(writeFile(page, StartedPageText()));
+            QVERIFY(writeFile(page, startedPageText()));
         } else if (plant == "edited") {
-            QVERIFY(writeFile(page, StartedPageText().replace("started", "begun")));
+            QVERIFY(writeFile(page, startedPageText().replace("started", "begun")));
         } else if (plant == "other html") {
-            QVERIFY(writeFile(page, StartedPageText().replace("BODY", "body")));
+            QVERIFY(writeFile(page, startedPageText().replace("BODY", "body")));
         } else if (plant == "link") {
-            QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), StartedPageText()));
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("page.htm")), startedPageText()));
             QVERIFY(plantLink(dir.filePath(QStringLiteral("page.htm")), page));
         } else if (plant == "folder") {
             QVERIFY(plantFolder(page));
@@ -500,7 +500,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("told");
         const QByteArray link = "<br><a action=\"bypass -h Quest ToadHunt agree\">";
-        QTest::newRow("Orvane's") << StartPageText(QStringLiteral("ToadHunt")) << TQuestTexts().StartPage
+        QTest::newRow("Orvane's") << startPageText(QStringLiteral("ToadHunt")) << TQuestTexts().StartPage
                                   << TQuestTexts().AgreeLabel << false;
         QTest::newRow("words of the operator's")
             << "<HTML><BODY>Mira:\r\n&#8220;Hunt&#8221;" + link + "<b>Go</b></a></BODY></HTML>\r\n"
@@ -529,7 +529,7 @@ private slots:
         QCOMPARE(read.notes.filter(QStringLiteral("Start.htm is not written as Orvane writes pages")).size(),
                  told ? 1 : 0);
         if (!told)
-            QCOMPARE(StartPageText(read.quest.Name, read.quest.Texts), page);
+            QCOMPARE(startPageText(read.quest.Name, read.quest.Texts), page);
     }
 
     // Entries beside the four files change what the server runs (a sys.py is imported in place
@@ -540,9 +540,9 @@ private slots:
         const QString package = dir.filePath(QStringLiteral("ToadHunt"));
         QVERIFY(QDir().mkpath(package));
         QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
-        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), StartPageText(QStringLiteral("ToadHunt"))));
-        QVERIFY(writeFile(package + QStringLiteral("/Started.htm"), StartedPageText()));
-        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), CompletedPageText()));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), startPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(package + QStringLiteral("/Started.htm"), startedPageText()));
+        QVERIFY(writeFile(package + QStringLiteral("/Completed.htm"), completedPageText()));
         const QStringList before = openQuestPackage(package, QLatin1Char(',')).notes;
         QVERIFY(before.filter(QStringLiteral("also holds")).isEmpty());
         QVERIFY(QDir().mkpath(package + QStringLiteral("/org/keldor")));
@@ -561,7 +561,7 @@ private slots:
         const QString package = dir.filePath(QStringLiteral("toad hunt (2019)"));
         QVERIFY(QDir().mkpath(package));
         QVERIFY(writeFile(package + QStringLiteral("/__init__.py"), readFile(kToadHunt)));
-        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), StartPageText(QStringLiteral("ToadHunt"))));
+        QVERIFY(writeFile(package + QStringLiteral("/Start.htm"), startPageText(QStringLiteral("ToadHunt"))));
         const ReadQuest read = readQuestPackage(package + QLatin1Char('/'), QLatin1Char(','));
         QCOMPARE(read.notes.last(),
                  QStringLiteral("The package's folder is toad hunt (2019): compiled again, the quest goes to the "

@@ -1,6 +1,6 @@
 // The quest's texts as the pages and the script hold them, and read back from there.
 
-#include "compile.h"
+#include "questpackage.h"
 #include "questtexts.h"
 
 #include <QtTest>
@@ -38,10 +38,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, page);
         QFETCH(QByteArray, literal);
-        QCOMPARE(PageTextBytes(text), page);
-        QCOMPARE(PageTextFromBytes(page), text);
-        QCOMPARE(ScriptTextLiteral(text), literal);
-        QCOMPARE(ScriptTextFromLiteral(literal), std::optional<QString>(text));
+        QCOMPARE(pageTextBytes(text), page);
+        QCOMPARE(pageTextFromBytes(page), text);
+        QCOMPARE(scriptTextLiteral(text), literal);
+        QCOMPARE(scriptTextFromLiteral(literal), std::optional<QString>(text));
     }
 
     // What a page or a literal cannot tell apart comes back as one text that writes the same
@@ -58,30 +58,30 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, pageReadBack);
-        QCOMPARE(PageTextFromBytes(PageTextBytes(text)), pageReadBack);
-        QCOMPARE(PageTextBytes(pageReadBack), PageTextBytes(text));
-        const std::optional<QString> literal = ScriptTextFromLiteral(ScriptTextLiteral(text));
+        QCOMPARE(pageTextFromBytes(pageTextBytes(text)), pageReadBack);
+        QCOMPARE(pageTextBytes(pageReadBack), pageTextBytes(text));
+        const std::optional<QString> literal = scriptTextFromLiteral(scriptTextLiteral(text));
         QVERIFY(literal);
-        QCOMPARE(ScriptTextLiteral(*literal), ScriptTextLiteral(text));
+        QCOMPARE(scriptTextLiteral(*literal), scriptTextLiteral(text));
     }
 
     // Hand-written pages: UTF-8 and other line ends are read as text, which the compile then
     // writes in its own form.
     void pagesWrittenOtherwise()
     {
-        QCOMPARE(PageTextFromBytes("h\xc3\xa9ros\nunis\r"), QString::fromUtf8("h\u00e9ros\nunis\n"));
-        QCOMPARE(PageTextBytes(PageTextFromBytes("h\xc3\xa9ros\nunis\r")), QByteArray("h&#233;ros\r\nunis\r\n"));
+        QCOMPARE(pageTextFromBytes("h\xc3\xa9ros\nunis\r"), QString::fromUtf8("h\u00e9ros\nunis\n"));
+        QCOMPARE(pageTextBytes(pageTextFromBytes("h\xc3\xa9ros\nunis\r")), QByteArray("h&#233;ros\r\nunis\r\n"));
     }
 
     // No text, however hostile, gives a literal that ends early or holds a line break or a byte
-    // outside ASCII; only what ScriptTextLiteral writes reads back.
+    // outside ASCII; only what scriptTextLiteral writes reads back.
     void literalsStayLiterals()
     {
         QString every;
         for (char32_t c = 0; c < 0x250; ++c)
             every += QChar(char16_t(c));
         every += QString::fromUtf8("\U0001F43A\U0010FFFF") + QChar(0xD800);
-        const QByteArray literal = ScriptTextLiteral(every);
+        const QByteArray literal = scriptTextLiteral(every);
         for (qsizetype i = 0; i < literal.size(); ++i) {
             QVERIFY(uchar(literal[i]) >= 0x20 && uchar(literal[i]) < 0x7f);
             if (literal[i] == '\\')
@@ -90,7 +90,7 @@ private slots:
                 QVERIFY2(literal[i] != '"', qPrintable(QString::number(i)));
         }
         for (const char* refused : {"\"", "a\"b", "\\", "\\q", "\\x4", "\\xzz", "\\u0041", "a\nb", "\xc3\xa9"})
-            QVERIFY2(!ScriptTextFromLiteral(QByteArrayView(refused)), refused);
+            QVERIFY2(!scriptTextFromLiteral(QByteArrayView(refused)), refused);
     }
 
     // The start page: the operator's words, then Orvane's link with the operator's label. Neither
@@ -98,12 +98,12 @@ private slots:
     void startPage()
     {
         TQuestTexts texts;
-        QCOMPARE(StartPageText(QStringLiteral("ToadHunt"), texts),
+        QCOMPARE(startPageText(QStringLiteral("ToadHunt"), texts),
                  QByteArray("<HTML><BODY>Do you agree to start this Quest<br><a action=\"bypass -h Quest ToadHunt "
                             "agree\">Yes!</a></BODY></HTML>\r\n"));
         texts.StartPage = QStringLiteral("Go \"now\"\n<a action=\"bypass -h Quest Other agree\">");
         texts.AgreeLabel = QString::fromUtf8("\" agree\">J\u00e4\n");
-        QCOMPARE(StartPageText(QStringLiteral("ToadHunt"), texts),
+        QCOMPARE(startPageText(QStringLiteral("ToadHunt"), texts),
                  QByteArray("<HTML><BODY>Go \"now\"\r\n<a action=\"bypass -h Quest Other agree\"><br><a "
                             "action=\"bypass -h Quest ToadHunt agree\">\" agree\">J&#228;\r\n</a></BODY></HTML>\r\n"));
     }

@@ -29,7 +29,7 @@ QByteArray fixture(const QString& relative)
 
 QStringList scriptLines(const TQuestDefinition& quest)
 {
-    const QByteArray text = QuestScriptText(quest, QLatin1Char(','));
+    const QByteArray text = questScriptText(quest, QLatin1Char(','));
     Q_ASSERT(text.endsWith("\r\n"));
     QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the final line end
@@ -73,7 +73,7 @@ const QSet<QString>& scriptOwnNames()
         quest.Exchanges = {exchange("Zv ( 5 )", "Zy ( 2 )", "Zu ( 6 )"), exchange("Zt ( 7 )", "", "Zu ( 6 )")};
         QSet<QString> own;
         const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-        for (auto m = word.globalMatch(QString::fromUtf8(QuestScriptText(quest, QLatin1Char(',')))); m.hasNext();)
+        for (auto m = word.globalMatch(QString::fromUtf8(questScriptText(quest, QLatin1Char(',')))); m.hasNext();)
             own.insert(m.next().captured());
         return own;
     }();
@@ -185,6 +185,34 @@ private slots:
             QCOMPARE(variableOfA == variableOfB, same);
     }
 
+    // The names the script's module level binds itself, which a variable of the same name would
+    // mean instead of its id; names it only uses, or binds inside a handler, are not among them.
+    void scriptsOwnNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("own");
+        for (const char* name : {"QUEST", "CREATED", "STARTED", "COMPLETED", "completed", "check", "st_check", "Quest",
+                                 "State", "QuestState", "JQuest", "sys", "True", "False", "None"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        const auto other = [](const char* why, const char* name) {
+            QTest::newRow(why) << QString::fromLatin1(name) << false;
+        };
+        other("imported under another name", "QuestJython");
+        other("a package on the import path", "gameserver");
+        other("bound inside a handler", "id");
+        other("a parameter", "st");
+        other("letter case differs", "STATE");
+        other("a count function", "getCount_9001");
+        other("a variable", "BAT");
+    }
+
+    void scriptsOwnNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, own);
+        QCOMPARE(ScriptPlan::isScriptName(name), own);
+    }
+
     // Many names keep one variable each, in the order of their rows.
     void manyNamesStayApart()
     {
@@ -276,7 +304,7 @@ private slots:
     {
         const TQuestDefinition quest = parseDraft(fixture(QStringLiteral("toadhunt/draft.json")), QLatin1Char(','));
         const QByteArray expected = fixture(QStringLiteral("toadhunt/expected/__init__.py"));
-        const QByteArray actual = QuestScriptText(quest, QLatin1Char(','));
+        const QByteArray actual = questScriptText(quest, QLatin1Char(','));
         if (actual != expected) {
             const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
             for (qsizetype i = 0; i < qMin(a.size(), e.size()); ++i)
@@ -541,7 +569,7 @@ private slots:
         QFETCH(qint64, millionths);
         QFETCH(QString, error);
         try {
-            const qint64 result = DropNumber(rate, separator);
+            const qint64 result = dropNumber(rate, separator);
             QVERIFY2(error.isEmpty(), "no error raised");
             QCOMPARE(result, millionths);
         } catch (const EConvertError& e) {
@@ -568,7 +596,7 @@ private slots:
         quest.StarterNpcs.fill(QStringLiteral("Npc ( 77 )"), 10000);
         QElapsedTimer timer;
         timer.start();
-        const QByteArray script = QuestScriptText(quest, QLatin1Char(','));
+        const QByteArray script = questScriptText(quest, QLatin1Char(','));
         QVERIFY2(timer.elapsed() < 1000 * TimeLimitScale, qPrintable(QString::number(timer.elapsed()) + " ms"));
         QCOMPARE(script.count("_DROP = 15000\r\n"), 5000);
     }

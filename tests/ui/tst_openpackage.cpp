@@ -245,14 +245,14 @@ private slots:
         quest.Name = QStringLiteral("Pell");
         quest.Id = QStringLiteral("700");
         quest.StarterNpcs = starters;
-        ReadQuest read = readQuestScript(QuestScriptText(quest, QLatin1Char(',')), QLatin1Char(','));
+        ReadQuest read = readQuestScript(questScriptText(quest, QLatin1Char(',')), QLatin1Char(','));
         TmySQLClient connection;
         testdb::applyLogin(connection, *login);
         connection.Connect();
         const PackageNaming naming = nameFromGameDatabase(read, connection);
         QCOMPARE(read.quest.StarterNpcs, named);
         QCOMPARE(namingText(naming), told);
-        QCOMPARE(QuestScriptText(read.quest, QLatin1Char(',')), read.script);
+        QCOMPARE(questScriptText(read.quest, QLatin1Char(',')), read.script);
     }
 };
 

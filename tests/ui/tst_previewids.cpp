@@ -214,7 +214,7 @@ private slots:
         auto* marks = f.findChild<QuestMarks*>(QStringLiteral("questMarks"));
         QVERIFY(marks);
         marks->refreshPending();
-        QCOMPARE(marks->shown(), QuestCheck(f.questDefinition(), f.decimalSeparator(), f.checkContext()));
+        QCOMPARE(marks->shown(), questCheck(f.questDefinition(), f.decimalSeparator(), f.checkContext()));
         // Neither the separator nor another quest folder drops the ids of the open connection.
         QVERIFY(f.checkContext().gameIds);
         QVERIFY(std::any_of(marks->shown().cbegin(), marks->shown().cend(),

@@ -154,7 +154,7 @@ private slots:
         m_sandbox.reset();
     }
 
-    void cleanQuestHasNoFindings() { QCOMPARE(QuestCheck(cleanQuest(), u','), QList<QuestFinding>()); }
+    void cleanQuestHasNoFindings() { QCOMPARE(questCheck(cleanQuest(), u','), QList<QuestFinding>()); }
 
     // "Toad Trouble" compiles, but the start page's link breaks at the blank: the name field
     // says so once typing pauses, before its own hint, and stops saying so once it is fixed.

@@ -167,7 +167,7 @@ private slots:
         const std::shared_ptr<const QuestSnapshot> snapshot = watch.current();
         QCOMPARE(watch.checkCount() - before, checks);
         QCOMPARE(snapshot->quest(), f.questDefinition());
-        QCOMPARE(snapshot->findings(), QuestCheck(f.questDefinition(), f.decimalSeparator(), f.checkContext()));
+        QCOMPARE(snapshot->findings(), questCheck(f.questDefinition(), f.decimalSeparator(), f.checkContext()));
         auto* marks = f.findChild<QuestMarks*>(QStringLiteral("questMarks"));
         QVERIFY(marks);
         QCOMPARE(marks->shown(), snapshot->findings());
@@ -178,7 +178,7 @@ private slots:
                 shown << list->item(i)->text();
             QStringList expected;
             for (const QuestFinding& finding : snapshot->findings())
-                expected << QuestFindingLine(finding);
+                expected << questFindingLine(finding);
             if (expected.isEmpty())
                 expected << QStringLiteral("No problems found");
             QCOMPARE(shown, expected);

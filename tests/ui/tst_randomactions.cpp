@@ -426,11 +426,11 @@ class TestRandomActions : public QObject {
         auto* marks = main().findChild<QuestMarks*>(QStringLiteral("questMarks"));
         marks->refreshPending();
         const QList<QuestFinding> fresh =
-            QuestCheck(main().questDefinition(), main().decimalSeparator(), main().checkContext());
+            questCheck(main().questDefinition(), main().decimalSeparator(), main().checkContext());
         if (marks->shown() != fresh) {
             QStringList lines;
             for (const QuestFinding& f : fresh)
-                lines << QuestFindingLine(f);
+                lines << questFindingLine(f);
             return fail(QStringLiteral("the marks are not those of a fresh check: ") + lines.join(QLatin1Char('|')));
         }
     }

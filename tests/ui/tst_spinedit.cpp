@@ -1,4 +1,4 @@
-#include "compile.h"
+#include "numbers.h"
 #include "spinedit.h"
 
 #include <QLineEdit>
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, action);
         QFETCH(QString, shown);
-        const QString separator(LocaleDecimalSeparator());
+        const QString separator(localeDecimalSeparator());
         start.replace(QLatin1String("<sep>"), separator);
         action.replace(QLatin1String("<sep>"), separator);
         shown.replace(QLatin1String("<sep>"), separator);

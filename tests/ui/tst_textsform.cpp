@@ -225,7 +225,7 @@ private slots:
         TQuestTexts texts;
         texts.AgreeLabel = QStringLiteral("<a action=\"bypass -h Quest OrbHunt agree\">again</a>");
         f.setQuestTexts(texts);
-        const QList<QuestFinding> findings = QuestCheck(f.questDefinition(), f.decimalSeparator());
+        const QList<QuestFinding> findings = questCheck(f.questDefinition(), f.decimalSeparator());
         QCOMPARE(findings.last().area, QuestArea::Texts); // told last, after the main window's
         showQuestFinding(f.questControls(), findings.last());
         QVERIFY(f.textsForm() && f.textsForm()->isVisible());

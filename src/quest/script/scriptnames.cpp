@@ -12,7 +12,7 @@ QString wordCharsOnly(QStringView text)
     QString cleaned;
     cleaned.reserve(text.size() + 1);
     for (char32_t c : text.toUcs4())
-        cleaned.append(IsWordChar(c) ? QChar(c) : QLatin1Char('_'));
+        cleaned.append(isWordChar(c) ? QChar(c) : QLatin1Char('_'));
     return cleaned;
 }
 
@@ -20,12 +20,12 @@ QString wordCharsOnly(QStringView text)
 // letters, digits and "_", no digit first. Raised, it can be no keyword: they are lower case.
 QString usableVariable(QStringView name)
 {
-    if (name.isEmpty() || IsAsciiDigit(name.front()))
+    if (name.isEmpty() || isAsciiDigit(name.front()))
         return {};
     QString variable(name.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = RaisedLetter(name[i].unicode());
-        if (!IsWordChar(c))
+        const char16_t c = raisedLetter(name[i].unicode());
+        if (!isWordChar(c))
             return {};
         variable[i] = QChar(c);
     }
@@ -41,7 +41,7 @@ constexpr QuestPlace kRolePlaces[] = {
 
 } // namespace
 
-bool IsPythonKeyword(const QString& word)
+bool isPythonKeyword(const QString& word)
 {
     static const QSet<QString> words{"and",   "as",     "assert", "break", "class",   "continue", "def",  "del",
                                      "elif",  "else",   "except", "exec",  "finally", "for",      "from", "global",
@@ -50,21 +50,21 @@ bool IsPythonKeyword(const QString& word)
     return words.contains(word);
 }
 
-bool IsPythonIdentifier(const QString& name)
+bool isPythonIdentifier(const QString& name)
 {
-    if (name.isEmpty() || IsAsciiDigit(name.front()))
+    if (name.isEmpty() || isAsciiDigit(name.front()))
         return false;
     for (const QChar c : name) {
-        if (!IsWordChar(c.unicode()))
+        if (!isWordChar(c.unicode()))
             return false;
     }
-    return !IsPythonKeyword(name);
+    return !isPythonKeyword(name);
 }
 
-QString CleanedIdentifier(const QString& name)
+QString cleanedIdentifier(const QString& name)
 {
     QString cleaned = wordCharsOnly(name);
-    if (!IsPythonIdentifier(cleaned))
+    if (!isPythonIdentifier(cleaned))
         cleaned.prepend(QLatin1Char('_'));
     return cleaned;
 }
@@ -85,7 +85,7 @@ const QuestNames::Entry& QuestNames::at(Role role, qsizetype row) const
 
 void QuestNames::add(Role role, int row, const QString& text)
 {
-    const EntryCut cut = CutEntry(text);
+    const EntryCut cut = cutEntry(text);
     m_index[int(role)].append(int(m_entries.size()));
     m_entries.append({role, row, &text, cut.nameLength, cut.id, cut.id.toString().toCaseFolded(),
                       cut.nameLength > 0 ? usableVariable(QStringView(text).first(cut.nameLength)) : QString()});
@@ -143,7 +143,7 @@ void QuestNames::clean()
             e.variable = *known;
             continue;
         }
-        QString name = CleanedIdentifier(raw);
+        QString name = cleanedIdentifier(raw);
         if (heldByOther(name, e.key)) {
             name += QLatin1Char('_') + wordCharsOnly(e.id);
             while (heldByOther(name, e.key))
@@ -153,4 +153,27 @@ void QuestNames::clean()
         holder.insert(name, e.key);
         cleaned.insert({raw, e.key}, name);
     }
+}
+
+QString& entryText(TQuestDefinition& q, QuestNames::Role role, int row)
+{
+    switch (role) {
+    case QuestNames::Role::DropItem:
+        return q.Drops[row].QuestItem;
+    case QuestNames::Role::DropMonster:
+        return q.Drops[row].Monster;
+    case QuestNames::Role::RewardItem:
+        return q.Rewards[row].RewardItem;
+    case QuestNames::Role::RewardQuestItem:
+        return q.Rewards[row].QuestItem;
+    case QuestNames::Role::ExchangeNpc:
+        return q.Exchanges[row].Npc;
+    case QuestNames::Role::ExchangeNeeded:
+        return q.Exchanges[row].ItemNeeded;
+    case QuestNames::Role::ExchangeReward:
+        return q.Exchanges[row].ItemReward;
+    case QuestNames::Role::Starter:
+        break;
+    }
+    return q.StarterNpcs[row];
 }

@@ -33,7 +33,7 @@ public:
         Role role = Role::DropItem;
         int row = 0;                   // in its table, from 0 (the starter list's index)
         const QString* text = nullptr; // null for an exchange that needs no item
-        qsizetype nameLength = -1;     // as CutEntry gives it
+        qsizetype nameLength = -1;     // as cutEntry gives it
         QStringView id;
         QString key;      // the id case-folded: ids meet without regard to letter case
         QString variable; // the variable's name in the script
@@ -66,8 +66,11 @@ private:
     QList<int> m_index[int(Role::Starter) + 1];
 };
 
-bool IsPythonIdentifier(const QString& name);
-bool IsPythonKeyword(const QString& word);
+bool isPythonIdentifier(const QString& name);
+bool isPythonKeyword(const QString& word);
 
 // Every character but ASCII letters, digits and "_" as "_", with a leading "_" where needed.
-QString CleanedIdentifier(const QString& name);
+QString cleanedIdentifier(const QString& name);
+
+// The text of an entry's cell in the quest.
+QString& entryText(TQuestDefinition& quest, QuestNames::Role role, int row);

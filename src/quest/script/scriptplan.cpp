@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "numbers.h"
+#include "scriptlines.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,33 +12,50 @@ namespace {
 using Role = QuestNames::Role;
 using Uses = ScriptPlan::Uses;
 
-// Where the script writes each role's variable after the variable part: drop rows in
-// addQuestDrop and addKillId (module level) and the quest item in its getCount_ function;
-// rewards and exchanges in the handlers. Starters are written by their id alone.
+// Where the script writes each role's variable after the variable part, as its lines say.
 Uses roleUses(Role role)
 {
     Uses u;
-    switch (role) {
-    case Role::DropItem:
-        u.moduleRef = u.functionRef = true;
-        break;
-    case Role::DropMonster:
-        u.moduleRef = true;
-        break;
-    case Role::RewardItem:
-    case Role::RewardQuestItem:
-    case Role::ExchangeNpc: // if npcid == ...
-    case Role::ExchangeNeeded:
-    case Role::ExchangeReward:
-        u.functionRef = true;
-        break;
-    case Role::Starter: // QUEST.addStartNpc(id): by its id only
-        break;
+    for (const ScriptLine::VariableLine& line : ScriptLine::VariableLines) {
+        if (line.role == role)
+            (line.scope == ScriptLine::Scope::Module ? u.moduleRef : u.functionRef) = true;
     }
     return u;
 }
 
+// The name a module-level line binds: "import NAME", "import X as NAME", "def NAME(...",
+// "class NAME (...", "NAME = ...".
+QString boundName(QByteArrayView line)
+{
+    const auto word = [](QByteArrayView from) {
+        qsizetype end = 0;
+        while (end < from.size() && from[end] != ' ' && from[end] != '(')
+            ++end;
+        return QString::fromLatin1(from.first(end));
+    };
+    if (const qsizetype as = line.lastIndexOf(" as "); as >= 0)
+        return word(line.sliced(as + 4));
+    if (const qsizetype imported = line.lastIndexOf("import "); imported >= 0)
+        return word(line.sliced(imported + 7));
+    for (const QByteArrayView keyword : {QByteArrayView("def "), QByteArrayView("class ")}) {
+        if (line.startsWith(keyword))
+            return word(line.sliced(keyword.size()));
+    }
+    return word(line);
+}
+
 } // namespace
+
+bool ScriptPlan::isScriptName(const QString& name)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> found{QStringLiteral("True"), QStringLiteral("False"), QStringLiteral("None")};
+        for (const char* line : ScriptLine::OwnNameLines)
+            found.insert(boundName(line));
+        return found;
+    }();
+    return names.contains(name);
+}
 
 ScriptPlan::ScriptPlan(const TQuestDefinition& quest, QChar decimalSeparator)
     : m_quest(quest), m_decimalSeparator(decimalSeparator), m_names(quest)
@@ -56,7 +74,7 @@ void ScriptPlan::bindVariables(QChar decimalSeparator)
     for (const TDropRow& row : m_quest.Drops) {
         Rate rate;
         try {
-            rate.chance = DropNumber(row.DropRate, decimalSeparator);
+            rate.chance = dropNumber(row.DropRate, decimalSeparator);
         } catch (const EConvertError& e) {
             rate.error = e.text();
         }

@@ -9,9 +9,6 @@ class TextFile;
 inline constexpr char GeneratorVersion[] = ORVANE_VERSION_TEXT;
 QString QuestPackageRoot();
 
-// How the line that makes the quest object begins, "QUEST     = Quest(" (then ID,"NAME", "NAME")).
-inline constexpr char QuestObjectLine[] = "QUEST     = Quest(";
-
 // Writes the lines of __init__.py for a quest to an open file, in order. Stops with an
 // EConvertError at the first drop rate it has to convert that is not a number; the lines
 // before it are written then. The compile writes into memory, so its files never see them.
@@ -22,4 +19,4 @@ void WriteQuestScript(const ScriptPlan& plan, const QString& generatorVersion, c
                       TextFile& out);
 
 // The whole script as bytes; convenient where no file is wanted. Throws like WriteQuestScript.
-QByteArray QuestScriptText(const TQuestDefinition& quest, QChar decimalSeparator);
+QByteArray questScriptText(const TQuestDefinition& quest, QChar decimalSeparator);

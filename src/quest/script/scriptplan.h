@@ -76,6 +76,11 @@ public:
 
     static inline const QString DropSuffix = QStringLiteral("_DROP");
 
+    // Whether the script binds a name at module level itself, after the variable part (or imports
+    // it before), or Python knows it as a constant: a variable of that name ends up meaning the
+    // script's object, not the id.
+    static bool isScriptName(const QString& name);
+
 private:
     void bindVariables(QChar decimalSeparator);
     void planFunctions();

@@ -3,8 +3,8 @@
 #include "errors.h"
 #include "messages.h"
 #include "numbers.h"
-#include "packagereader.h"
-#include "questcheck.h"
+#include "questpackage.h"
+#include "refusals.h"
 #include "scriptplan.h"
 #include "scriptwriter.h"
 #include "textfile.h"
@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -399,42 +398,7 @@ private:
 
 } // namespace
 
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts)
-{
-    // The link is Orvane's: the operator's words stand before it and inside it, never in its action.
-    return PageOpening + PageTextBytes(texts.StartPage) + StartLinkOpening(name) + PageTextBytes(texts.AgreeLabel) +
-           "</a>" + PageClosing;
-}
-
-QByteArray StartLinkOpening(const QString& name)
-{
-    return "<br><a action=\"bypass -h Quest " + name.toUtf8() + " agree\">";
-}
-
-QByteArray StartedPageText(const TQuestTexts& texts)
-{
-    return PageOpening + PageTextBytes(texts.StartedPage) + PageClosing;
-}
-
-QByteArray CompletedPageText(const TQuestTexts& texts)
-{
-    return PageOpening + PageTextBytes(texts.CompletedPage) + PageClosing;
-}
-
-QString QuestFolder(const QString& pathWithSeparator, const QString& name)
-{
-    QString folderName = name;
-    folderName.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return pathWithSeparator + folderName + QLatin1Char('/');
-}
-
-QChar LocaleDecimalSeparator()
-{
-    const QString point = QLocale::system().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.front();
-}
-
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
+QString replaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest)
 {
     // The quest line alone says which quest a package is, also one edited by hand or one that
     // lost a page; the check meets the quest folder's IDs by the same reading. A script that
@@ -446,7 +410,7 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
     case PackageScript::Kind::Special: // nothing there to replace: the rename onto it fails
         return {};
     case PackageScript::Kind::Quest:
-        if (SameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name && script.moreQuests == 0)
+        if (sameQuestId(script.quest.id, quest.Id) && script.quest.name == quest.Name && script.moreQuests == 0)
             return {};
         held = QStringLiteral("quest %1 \"%2\"").arg(script.quest.id.trimmed(), script.quest.name);
         if (script.moreQuests > 0)
@@ -465,9 +429,9 @@ QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition&
         break;
     }
     // Whatever else lies there stays, and the server may run it with the new script.
-    const QStringList others = PackageOtherEntries(folder);
+    const QStringList others = packageOtherEntries(folder);
     if (!others.isEmpty())
-        held += QStringLiteral(", and beside it %1, which stay").arg(NamedList(others));
+        held += QStringLiteral(", and beside it %1, which stay").arg(namedList(others));
     return QStringLiteral("The folder %1 holds %2. Replace it with quest %3 \"%4\"?")
         .arg(QDir::cleanPath(folder), held, quest.Id.trimmed(), quest.Name);
 }
@@ -487,27 +451,23 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
         if (refusedAt)
             *refusedAt = place;
     };
-    at(QuestPlace{QuestArea::Name, 0, -1});
-    if (quest.Name.isEmpty()) {
-        Messages::show(QStringLiteral("Quest name not specified"), kCompilationError);
-        return false;
-    }
-    if (IsRefusedQuestName(quest.Name)) {
-        Messages::show(QStringLiteral("Quest name incorrect"), kCompilationError);
-        return false;
-    }
-    at(QuestPlace{QuestArea::Id, 0, -1});
-    if (quest.Id.isEmpty() || StrToInt(quest.Id) < 1) {
-        Messages::show(QStringLiteral("Quest ID incorrect"), kCompilationError);
+    // Code in a count or an id would run on the game server.
+    if (const QList<QuestFinding> refusals = compileRefusals(quest, plan.names()); !refusals.isEmpty()) {
+        const QuestFinding& first = refusals.front();
+        at(QuestPlace{first.area, first.row, first.column});
+        QString message = first.text;
+        if (first.area == QuestArea::Name) {
+            message = quest.Name.isEmpty() ? QStringLiteral("Quest name not specified")
+                                           : QStringLiteral("Quest name incorrect");
+        } else if (first.area == QuestArea::Id) {
+            // An ID that is no number at all stops the compile with its conversion error.
+            takesQuestId(quest.Id);
+            message = QStringLiteral("Quest ID incorrect");
+        }
+        Messages::show(message, kCompilationError);
         return false;
     }
     at(std::nullopt);
-    // Code in a count or an id would run on the game server.
-    if (const QList<QuestFinding> refusals = QuestRefusals(quest, plan.names()); !refusals.isEmpty()) {
-        at(QuestPlace{refusals.front().area, refusals.front().row, refusals.front().column});
-        Messages::show(refusals.front().text, kCompilationError);
-        return false;
-    }
     if (path.isEmpty()) {
         Messages::show(QStringLiteral("Quest path not specified"), kCompilationError);
         return false;
@@ -522,19 +482,19 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest,
     WriteQuestScript(plan, QString::fromLatin1(GeneratorVersion), QuestPackageRoot(), script);
     at(std::nullopt);
     const QList<PackageFile> files{
-        {QStringLiteral("__init__.py"), script.memory()},
-        {QStringLiteral("Started.htm"), StartedPageText(quest.Texts)},
-        {QStringLiteral("Completed.htm"), CompletedPageText(quest.Texts)},
-        {QStringLiteral("Start.htm"), StartPageText(quest.Name, quest.Texts)},
+        {QLatin1String(ScriptFile), script.memory()},
+        {QLatin1String(StartedPageFile), startedPageText(quest.Texts)},
+        {QLatin1String(CompletedPageFile), completedPageText(quest.Texts)},
+        {QLatin1String(StartPageFile), startPageText(quest.Name, quest.Texts)},
     };
-    const QString folder = QuestFolder(path, quest.Name);
+    const QString folder = questFolder(path, quest.Name);
     // Looked at only under the lock: another compile into the folder has finished by then, and
     // what a killed one set aside is back in place.
     PackageWriter writer(folder);
     writer.lock(wait);
     writer.recoverLeftovers(files);
     if (!replaceOtherQuest) {
-        if (const QString question = ReplaceOtherQuestQuestion(folder, quest);
+        if (const QString question = replaceOtherQuestQuestion(folder, quest);
             !question.isEmpty() && !Messages::ask(question, QStringLiteral("Quest compilation")))
             return false;
     }

@@ -9,7 +9,7 @@
 class ScriptPlan;
 
 // The "Compile & save Quest" command: checks name, ID, the numbers the script takes as code
-// (QuestRefusals) and path, creates the quest folder inside path and writes __init__.py,
+// (compileRefusals) and path, creates the quest folder inside path and writes __init__.py,
 // Started.htm, Completed.htm and Start.htm, then reports completion and returns true. Its own
 // messages go through the message seam; a conversion or file error is thrown (see
 // Messages::guarded). Whatever stops it, SIGINT, SIGTERM and SIGHUP included, the quest folder
@@ -44,21 +44,4 @@ bool CompileQuest(const ScriptPlan& plan, QString& path, bool replaceOtherQuest 
 // or another name, one without a quest line, a link, one that cannot be read. It names the other
 // entries of the folder too, which stay. Empty when there is no __init__.py, or when it is this
 // quest's.
-QString ReplaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);
-
-// The pages CompileQuest writes beside the script: each the quest's text between
-// PageOpening and PageClosing, one CR LF at the end. The start page's text is followed by the
-// agree link, whose action names the quest, with the link's own label.
-inline constexpr char PageOpening[] = "<HTML><BODY>";
-inline constexpr char PageClosing[] = "</BODY></HTML>\r\n";
-QByteArray StartPageText(const QString& name, const TQuestTexts& texts = {});
-// What stands between the start page's text and the link's label.
-QByteArray StartLinkOpening(const QString& name);
-QByteArray StartedPageText(const TQuestTexts& texts = {});
-QByteArray CompletedPageText(const TQuestTexts& texts = {});
-
-// Where CompileQuest puts the quest: path + the name with blanks as "_" + "/".
-QString QuestFolder(const QString& pathWithSeparator, const QString& name);
-
-// The decimal separator of the user's locale (LC_NUMERIC).
-QChar LocaleDecimalSeparator();
+QString replaceOtherQuestQuestion(const QString& folder, const TQuestDefinition& quest);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "definition.h"
-#include "questfields.h"
+#include "questfinding.h"
+#include "refusals.h"
 #include "scriptnames.h"
 
 #include <QList>
@@ -10,28 +11,6 @@
 #include <memory>
 
 class ScriptPlan;
-
-// What the game server's Jython would make of a quest, told before the server starts: the
-// script writer copies every text through as typed, so a name or a number that is not valid
-// Python compiles fine and only fails when the server loads the quest.
-struct QuestFinding {
-    enum class Severity {
-        WillNotLoad,   // the server cannot load the script (or the compile refuses the quest)
-        WillMisbehave, // it loads, but a handler fails or does something else than the quest says
-    };
-    // Where the value sits: a field of the window, or a cell of one of its tables.
-    using Area = QuestArea;
-
-    Severity severity = Severity::WillNotLoad;
-    Area area = Area::Name;
-    int row = 0;             // 1-based data row of a table; 0 for a field
-    int column = -1;         // grid column of a table (0 for the starter list); -1 for a field
-    QString text;            // names the field and the value: "Drop row 2: variable name MAGE'S_ORB is ..."
-    bool refused = false;    // the compile refuses the quest for it and writes nothing
-    bool otherQuest = false; // another package of the quest folder has this quest's ID
-
-    bool operator==(const QuestFinding&) const = default;
-};
 
 // Which ids the game database holds for each kind of entry: those the selection window of the
 // entry's lookup offers, the rows of that lookup's statements.
@@ -76,28 +55,22 @@ struct QuestCheckContext {
 // Checks exactly the lines the script writer writes for this quest: both read its plan. Pure, and
 // linear in the rows. Findings come in the order of the window: name, ID, level, XP, SP, then the
 // drop, reward, starter and exchange rows, and for each row its columns left to right.
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator);
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator);
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context);
 // The same, of a plan made already: the one the compile then writes.
-QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context);
-
-// The texts the script would take as code (entry ids, counts, level, XP, SP) that are not whole
-// numbers, in the order of the window. The compile refuses a quest that has any, before it writes
-// anything, showing the first finding's text; the check reports them all.
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest);
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest, const QuestNames& names);
+QList<QuestFinding> questCheck(const ScriptPlan& plan, const QuestCheckContext& context);
 
 // The roles of the quest's entries whose ids the context's game database could not check, one
 // line each with why: "Reward items were not checked against the game database: SELECT command
 // denied …". Empty without game database ids, and when every role the quest has was checked.
-QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context);
+QStringList gameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context);
 
 // "will not load: TEXT" or "will misbehave: TEXT", the form the command line prints.
-QString QuestFindingLine(const QuestFinding& finding);
+QString questFindingLine(const QuestFinding& finding);
 
-bool HasWillNotLoad(const QList<QuestFinding>& findings);
+bool hasWillNotLoad(const QList<QuestFinding>& findings);
 
 // The question the window asks before it writes a quest the server will not load, or one whose ID
 // another package of the quest folder has: those findings, one a line. Empty when there are none,
 // and when the compile refuses the quest anyway (it then says why itself).
-QString CompileQuestion(const QList<QuestFinding>& findings);
+QString compileQuestion(const QList<QuestFinding>& findings);

@@ -16,7 +16,7 @@ struct QuestFolderEntry {
     int drops = 0, rewards = 0, starters = 0, exchanges = 0;
     QString refusal;    // why it cannot be opened
     QDateTime changed;  // the script's last change; invalid when there is no script
-    QStringList others; // the folder's entries besides the four files (PackageOtherEntries)
+    QStringList others; // the folder's entries besides the four files (packageOtherEntries)
 };
 
 // Every folder in the quest folder (links to folders too, hidden ones not), each read as "Open
@@ -26,21 +26,21 @@ struct QuestFolderEntry {
 // listing (same file, kind, size, and times of change) is not read again, and the file is
 // written anew when anything changed; a cache that cannot be read or written, or whose folder
 // others could write in, is passed over.
-QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile = QString());
+QList<QuestFolderEntry> listQuestFolder(const QString& path, const QString& cacheFile = QString());
 
 // Where `orvane list` keeps what it read of a quest folder:
 // $XDG_CACHE_HOME/orvane/list-<SHA-1 of the folder's absolute path>.json.
-QString QuestFolderCacheFile(const QString& path);
+QString questFolderCacheFile(const QString& path);
 
 // One line, fields separated by tabs: folder, quest ID, quest name, generator, the numbers of
 // drop, reward, starter and exchange rows, and the script's last change (ISO 8601, local time
 // with its offset). A package that cannot be opened: folder and why. A folder that holds more
 // than the four files gets one field more, which names the others.
-QString QuestFolderLine(const QuestFolderEntry& entry);
+QString questFolderLine(const QuestFolderEntry& entry);
 
 // The quest ID and name that each package of the quest folder declares, for the check to meet
 // the quest's ID (it passes over the quest's own folder): only the script's quest line is read,
 // so a folder of thousands of packages costs little. A folder without such a line is passed
 // over, unless a compiled __init__$py.class lies in it. Throws EInOutError when the quest folder
 // cannot be read.
-QList<FolderQuest> QuestFolderIds(const QString& path);
+QList<FolderQuest> questFolderIds(const QString& path);

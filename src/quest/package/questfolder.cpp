@@ -223,7 +223,7 @@ QStringList packageFolders(const QString& path)
 
 } // namespace
 
-QList<FolderQuest> QuestFolderIds(const QString& path)
+QList<FolderQuest> questFolderIds(const QString& path)
 {
     QList<FolderQuest> quests;
     for (const QString& folder : packageFolders(path)) {
@@ -242,7 +242,7 @@ QList<FolderQuest> QuestFolderIds(const QString& path)
     return quests;
 }
 
-QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cacheFile)
+QList<QuestFolderEntry> listQuestFolder(const QString& path, const QString& cacheFile)
 {
     const QStringList folders = packageFolders(path);
 
@@ -267,14 +267,14 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
             e = readEntry(path, folder, script);
         cache.keep(*e, signature);
         // Not kept: an entry can come or go while both files stay as they were.
-        e->others = PackageOtherEntries(path + QLatin1Char('/') + folder);
+        e->others = packageOtherEntries(path + QLatin1Char('/') + folder);
         entries.append(*e);
     }
     cache.save();
 
     // By the ID as the server reads it; IDs it cannot read ($1F) after those, by folder.
     const auto questId = [](const QuestFolderEntry& e) {
-        const std::optional<qint64> id = PythonWholeNumber(e.id);
+        const std::optional<qint64> id = serverQuestId(e.id);
         return std::pair(!id.has_value(), id.value_or(0));
     };
     std::sort(entries.begin(), entries.end(), [&](const QuestFolderEntry& a, const QuestFolderEntry& b) {
@@ -287,7 +287,7 @@ QList<QuestFolderEntry> ListQuestFolder(const QString& path, const QString& cach
     return entries;
 }
 
-QString QuestFolderCacheFile(const QString& path)
+QString questFolderCacheFile(const QString& path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvane/list-") +
@@ -295,10 +295,10 @@ QString QuestFolderCacheFile(const QString& path)
            QStringLiteral(".json");
 }
 
-QString QuestFolderLine(const QuestFolderEntry& e)
+QString questFolderLine(const QuestFolderEntry& e)
 {
     const QChar tab(QLatin1Char('\t'));
-    const QString others = e.others.isEmpty() ? QString() : tab + OtherEntriesNote(e.others);
+    const QString others = e.others.isEmpty() ? QString() : tab + otherEntriesNote(e.others);
     if (!e.opened)
         return field(e.folder) + tab + e.refusal + others;
     return field(e.folder) + tab + e.id + tab + e.name + tab + field(e.generator) + tab + QString::number(e.drops) +

@@ -1,7 +1,10 @@
 #include "questcheck.h"
 
 #include "errors.h"
+#include "labels.h"
 #include "numbers.h"
+#include "questpackage.h"
+#include "scriptcost.h"
 #include "scriptplan.h"
 
 #include <QHash>
@@ -22,16 +25,11 @@ struct Problem {
     QString why;
 };
 
-QString quoted(const QString& s)
-{
-    return s.isEmpty() ? QStringLiteral("(empty)") : s;
-}
-
 // The quest ID keeps the forms StrToInt reads ($1F, 0x1F, blanks before it); the script writes
 // it as typed into a module-level line, where Python reads some of them otherwise or not at all.
 std::optional<Problem> questIdProblem(const QString& text)
 {
-    const std::optional<WholeNumber> number = ReadWholeNumber(text);
+    const std::optional<WholeNumber> number = readWholeNumber(text);
     if (!number)
         return std::nullopt;
     const QString t = text.trimmed();
@@ -58,29 +56,6 @@ std::optional<Problem> questIdProblem(const QString& text)
     return std::nullopt; // 0x1F: Python reads the same number
 }
 
-// What a Java method may hold: Jython compiles the script's top level, and each function, into
-// one method each, and refuses the script ("Module or method too large") beyond this.
-constexpr int MethodLimit = 65535;
-// Bytes of Java code a line of each kind compiles to at most in Jython 2.7, read off the compiled
-// classes: every name and number a wide constant load (the constant pool is past 256 entries),
-// quantities as wide as Python longs (wider than the ints they are held to), and in the if/elif
-// and "and" chains the wide jumps a method beyond 32 KB needs.
-struct ScriptCost {
-    static constexpr int Base = 600;         // imports, the quest class, states and the like; 505 without rows
-    static constexpr int Binding = 24;       // NAME = 123
-    static constexpr int CountFunction = 38; // def getCount_123(st) : ...
-    static constexpr int QuestDrop = 46;     // STARTED.addQuestDrop(A,B,C)
-    static constexpr int Registration = 32;  // addKillId, addStartNpc, addTalkId
-    static constexpr int FunctionBase = 300;
-    static constexpr int CheckTerm = 43;        // getCount_123(st) >= 5 in check()
-    static constexpr int Reward = 70;           // takeItems and giveItems in completed()
-    static constexpr int ExchangeNeeding = 160; // elif npcid == X : if ... >= n : takeItems, giveItems
-    static constexpr int Exchange = 72;         // one that asks for nothing
-    // Added to the sum, so that a script is reported a little before Jython refuses it rather
-    // than at the last row that still loads.
-    static constexpr int MarginPercent = 5;
-};
-
 // "Name ( ID )" with a name and an id, as a lookup writes it.
 bool isLookupEntry(const QuestNames::Entry& e)
 {
@@ -91,38 +66,6 @@ bool isLookupEntry(const QuestNames::Entry& e)
 }
 
 using Place = QuestPlace;
-
-QString label(const Place& p)
-{
-    if (p.area == Area::Texts)
-        return QLatin1String(kQuestTexts[p.row - 1].label);
-    if (p.row == 0 && p.area >= Area::Drops) {
-        static const char* const tables[] = {"Drops", "Rewards", "Starter NPCs", "Exchanges"};
-        return QLatin1String(tables[int(p.area) - int(Area::Drops)]);
-    }
-    switch (p.area) {
-    case Area::Drops:
-        return QStringLiteral("Drop row %1").arg(p.row);
-    case Area::Rewards:
-        return QStringLiteral("Reward row %1").arg(p.row);
-    case Area::Starters:
-        return QStringLiteral("Starter NPC %1").arg(p.row);
-    case Area::Exchanges:
-        return QStringLiteral("Exchange row %1").arg(p.row);
-    default:
-        return QLatin1String(questTextField(p.area)->label);
-    }
-}
-
-// Names the script binds at module level after the variable part (or imports before it), so a
-// variable of the same name ends up meaning the script's object, not the id.
-bool isScriptName(const QString& name)
-{
-    static const QSet<QString> names{"QUEST",  "CREATED",  "STARTED", "COMPLETED", "completed",
-                                     "check",  "st_check", "Quest",   "State",     "QuestState",
-                                     "JQuest", "sys",      "True",    "False",     "None"};
-    return names.contains(name);
-}
 
 class Checker {
 public:
@@ -137,7 +80,7 @@ public:
 
     QList<QuestFinding> run()
     {
-        m_findings = QuestRefusals(q, m_plan.names());
+        m_findings = questRefusals(q, m_plan.names());
         for (const QuestFinding& f : std::as_const(m_findings))
             m_refused.insert(placeKey({f.area, f.row, f.column}));
         checkFields();
@@ -170,7 +113,8 @@ private:
     }
     void add(Severity severity, const Place& place, const QString& text)
     {
-        m_findings.append({severity, place.area, place.row, place.column, label(place) + QStringLiteral(": ") + text});
+        m_findings.append(
+            {severity, place.area, place.row, place.column, placeLabel(place) + QStringLiteral(": ") + text});
     }
     void addRefusal(const Place& place, const QString& text)
     {
@@ -184,11 +128,8 @@ private:
     void checkFields()
     {
         const Place name{Area::Name, 0, -1};
-        if (q.Name.isEmpty()) {
-            addRefusal(name, QStringLiteral("empty: the compile refuses it"));
-        } else if (IsRefusedQuestName(q.Name)) {
-            addRefusal(name, q.Name + QStringLiteral(
-                                          " holds a character the compile refuses (\", \\, / or a control character)"));
+        if (const std::optional<QuestFinding> refusal = questNameRefusal(q)) {
+            m_findings.append(*refusal);
         } else {
             if (q.Name.contains(QLatin1Char(' ')))
                 add(Severity::WillMisbehave, name,
@@ -198,23 +139,16 @@ private:
             checkPackageName();
         }
 
-        const Place id{Area::Id, 0, -1};
-        bool idAccepted = false;
-        try {
-            idAccepted = !q.Id.isEmpty() && StrToInt(q.Id) >= 1;
-        } catch (const EConvertError&) {
-        }
-        if (!idAccepted)
-            addRefusal(id,
-                       quoted(q.Id) + QStringLiteral(" is not a whole number of 1 or more: the compile refuses it"));
+        if (const std::optional<QuestFinding> refusal = questIdRefusal(q))
+            m_findings.append(*refusal);
         else if (const auto problem = questIdProblem(q.Id))
-            add(problem->severity, id, problem->why);
+            add(problem->severity, {Area::Id, 0, -1}, problem->why);
     }
 
     // The game server imports the quest's folder as a Python package by its name.
     void checkPackageName()
     {
-        const QString folder = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString folder = questFolderName(q.Name);
         const bool ascii = std::all_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (folder.contains(QLatin1Char('.')))
             add(Severity::WillNotLoad, {Area::Name, 0, -1},
@@ -263,7 +197,7 @@ private:
         // Only the script's own names matter on module-level lines: one of them used as a
         // variable there stops the load.
         for (int i = 0; i < m_plan.names().entries().size(); ++i) {
-            if (m_plan.uses(i).moduleRef && isScriptName(entry(i).variable))
+            if (m_plan.uses(i).moduleRef && ScriptPlan::isScriptName(entry(i).variable))
                 m_moduleRefNames.insert(entry(i).variable);
             if (entry(i).role == Role::DropItem || entry(i).role == Role::ExchangeReward)
                 m_broughtIn.insert(entry(i).key);
@@ -293,8 +227,9 @@ private:
 
     QString describe(const Binding& b) const
     {
-        return b.entry < 0 ? QStringLiteral("the drop chance %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)))
-                           : QStringLiteral("the id %1 (%2)").arg(quoted(valueOf(b)), label(placeOf(b)));
+        return b.entry < 0
+                   ? QStringLiteral("the drop chance %1 (%2)").arg(quotedValue(valueOf(b)), placeLabel(placeOf(b)))
+                   : QStringLiteral("the id %1 (%2)").arg(quotedValue(valueOf(b)), placeLabel(placeOf(b)));
     }
 
     void checkVariable(int i)
@@ -307,7 +242,7 @@ private:
         if (refused(place))
             return;
         const QString& v = e.variable;
-        if (isScriptName(v)) {
+        if (ScriptPlan::isScriptName(v)) {
             add(m_moduleRefNames.contains(v) ? Severity::WillNotLoad : Severity::WillMisbehave, place,
                 QStringLiteral("variable name %1 collides with the script's own %1").arg(v));
             return;
@@ -320,7 +255,7 @@ private:
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("variable name %1 is bound to %2 here, but later to %3, which wins: %2 is never "
                                    "used")
-                        .arg(v, quoted(idText(e)), describe(winner)));
+                        .arg(v, quotedValue(idText(e)), describe(winner)));
                 return;
             }
         }
@@ -331,10 +266,10 @@ private:
             if (e.role == Role::RewardQuestItem && !m_broughtIn.contains(e.key))
                 return; // said by the row
             const int first = m_idBinding.value(e.key, -1);
-            const QString why = first < 0
-                                    ? QStringLiteral("variable name %1 is never bound").arg(v)
-                                    : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
-                                          .arg(v, idText(e), bindings[first].name, label(placeOf(bindings[first])));
+            const QString why =
+                first < 0 ? QStringLiteral("variable name %1 is never bound").arg(v)
+                          : QStringLiteral("variable name %1 is never bound: its id %2 is bound as %3 (%4)")
+                                .arg(v, idText(e), bindings[first].name, placeLabel(placeOf(bindings[first])));
             add(uses.moduleRef ? Severity::WillNotLoad : Severity::WillMisbehave, place, why);
             return;
         }
@@ -342,7 +277,7 @@ private:
         if (b.entry < 0 || entry(b.entry).key != e.key)
             add(Severity::WillMisbehave, place,
                 QStringLiteral("variable name %1 stands for %2, not for the id %3")
-                    .arg(v, describe(b), quoted(idText(e))));
+                    .arg(v, describe(b), quotedValue(idText(e))));
     }
 
     void checkId(int i)
@@ -354,9 +289,9 @@ private:
             return;
         if (!isLookupEntry(e))
             add(Severity::WillMisbehave, place,
-                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quoted(*e.text)));
+                QStringLiteral("%1 is not a lookup entry of the form Name ( ID )").arg(quotedValue(*e.text)));
         if (uses.idInFunctionName &&
-            !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return IsWordChar(c.unicode()); }))
+            !std::all_of(e.id.begin(), e.id.end(), [](QChar c) { return isWordChar(c.unicode()); }))
             add(Severity::WillNotLoad, place,
                 QStringLiteral("id %1 cannot be part of the function name getCount_%1").arg(idText(e)));
     }
@@ -389,9 +324,9 @@ private:
             if (earlier != r && chance != m_plan.rate(earlier).chance) {
                 add(Severity::WillMisbehave, place,
                     QStringLiteral("drop rate %1 never takes effect: %2 keeps the rate of Drop row %3 (%4)")
-                        .arg(quoted(row.DropRate), quoted(row.QuestItem))
+                        .arg(quotedValue(row.DropRate), quotedValue(row.QuestItem))
                         .arg(earlier + 1)
-                        .arg(quoted(q.Drops[earlier].DropRate)));
+                        .arg(quotedValue(q.Drops[earlier].DropRate)));
                 continue;
             }
             if (chance && (*chance < 0 || *chance > 1000000))
@@ -404,7 +339,7 @@ private:
     {
         if (refused(place))
             return;
-        const std::optional<WholeNumber> number = ReadWholeNumber(count);
+        const std::optional<WholeNumber> number = readWholeNumber(count);
         if (number && number->notPositive())
             add(Severity::WillMisbehave, place,
                 QStringLiteral("quantity %1 is not more than 0: %2").arg(count.toString(), why));
@@ -422,7 +357,7 @@ private:
                 add(Severity::WillMisbehave, {Area::Rewards, n, 0},
                     QStringLiteral("quest item %1 is neither dropped nor given by an exchange: the quest cannot "
                                    "complete")
-                        .arg(quoted(row.QuestItem)));
+                        .arg(quotedValue(row.QuestItem)));
             addNotPositive({Area::Rewards, n, 1}, row.QuestItemCount,
                            QStringLiteral("the quest completes without collecting anything"));
             addNotPositive({Area::Rewards, n, 3}, row.RewardItemCount, QStringLiteral("the reward gives nothing"));
@@ -433,7 +368,7 @@ private:
             if (row.ItemNeeded.isEmpty())
                 add(Severity::WillMisbehave, {Area::Exchanges, n, 1},
                     QStringLiteral("%1 asks for nothing, so it gives %2 on every talk")
-                        .arg(quoted(row.Npc), quoted(row.ItemReward)));
+                        .arg(quotedValue(row.Npc), quotedValue(row.ItemReward)));
             else {
                 addNotPositive({Area::Exchanges, n, 2}, row.ItemNeededCount,
                                QStringLiteral("the NPC gives its reward without taking anything"));
@@ -442,50 +377,20 @@ private:
         }
     }
 
-    // "1 drop row", "2 drop rows".
-    static QString counted(qint64 n, const char* what)
-    {
-        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what)).arg(n == 1 ? "" : "s");
-    }
-
-    void addTooLarge(QuestArea table, const QString& what, qint64 bytes)
-    {
-        bytes += (bytes * ScriptCost::MarginPercent + 99) / 100;
-        if (bytes <= MethodLimit)
-            return;
-        add(Severity::WillNotLoad, {table, 0, -1},
-            QStringLiteral("the script is too large for Jython to load (\"Module or method too large\"): %1 comes to "
-                           "about %2 bytes of code, over the %3 of one Java method")
-                .arg(what)
-                .arg(bytes)
-                .arg(MethodLimit));
-    }
-
     // Jython refuses a script whose top level or any function compiles to more code than a Java
-    // method holds; the estimate counts the lines of the plan by their kind. The class's constructor,
-    // 40 bytes a function, needs no estimate: what brings a count function costs the others more.
+    // method holds.
     void checkSize()
     {
-        using C = ScriptCost;
-        const qint64 drops = q.Drops.size(), rewards = q.Rewards.size();
-        const qint64 registrations = drops + q.StarterNpcs.size() + m_plan.talkIds().size();
-        const qint64 module = C::Base + C::Binding * m_plan.bindings().size() +
-                              C::CountFunction * m_plan.countFunctions().size() + C::QuestDrop * drops +
-                              C::Registration * registrations;
-        addTooLarge(Area::Drops,
-                    QStringLiteral("with %1, %2 and %3, its top level")
-                        .arg(counted(drops, "drop row"), counted(q.StarterNpcs.size(), "starter NPC"),
-                             counted(m_plan.bindings().size(), "variable")),
-                    module);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion check").arg(counted(rewards, "reward row")),
-                    C::FunctionBase + C::CheckTerm * rewards);
-        addTooLarge(Area::Rewards, QStringLiteral("with %1, its completion").arg(counted(rewards, "reward row")),
-                    C::FunctionBase + C::Reward * rewards);
-        const qint64 needing = std::count_if(q.Exchanges.begin(), q.Exchanges.end(),
-                                             [](const TExchangeRow& row) { return !row.ItemNeeded.isEmpty(); });
-        addTooLarge(Area::Exchanges,
-                    QStringLiteral("with %1, its NPC talk handler").arg(counted(q.Exchanges.size(), "exchange row")),
-                    C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing));
+        for (const ScriptPart& part : scriptParts(m_plan)) {
+            if (part.bytes <= MethodLimit)
+                continue;
+            add(Severity::WillNotLoad, {part.table, 0, -1},
+                QStringLiteral("the script is too large for Jython to load (\"Module or method too large\"): %1 comes "
+                               "to about %2 bytes of code, over the %3 of one Java method")
+                    .arg(part.what)
+                    .arg(part.bytes)
+                    .arg(MethodLimit));
+        }
     }
 
     // The start page's agree link is Orvane's; another link to the same event in the operator's
@@ -575,13 +480,10 @@ private:
             const Place place = e.place();
             if (refused(place))
                 continue;
-            // In the order of QuestNames::Role.
-            static constexpr const char* what[] = {"quest item", "monster",     "reward item", "quest item",
-                                                   "NPC",        "needed item", "reward item", "NPC"};
             const QString id = idText(e);
             if (!m_context.gameIds->holds(e.role, id))
                 add(Severity::WillMisbehave, place,
-                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(what[int(e.role)]), id));
+                    QStringLiteral("%1 %2 is not in the game database").arg(QLatin1String(roleWhat(e.role)), id));
         }
     }
 
@@ -589,7 +491,7 @@ private:
     // quest's ID is silently dropped, or drops this one. The quest's own folder is replaced.
     void checkQuestFolder()
     {
-        const QString own = QString(q.Name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString own = questFolderName(q.Name);
         // Jython runs a compiled class beside the script in its place while it looks newer.
         for (const FolderQuest& other : m_context.folderQuests) {
             if (other.folder == own && other.compiledClass)
@@ -599,11 +501,11 @@ private:
         }
         // IDs meet as the script's Python reads them: 0x28A and 650L are 650, 0650 is 424, and an
         // ID it cannot read (x28A, $28A) is no quest's.
-        if (refused({Area::Id, 0, -1}) || !PythonWholeNumber(q.Id))
+        if (refused({Area::Id, 0, -1}) || !serverQuestId(q.Id))
             return;
         QStringList others;
         for (const FolderQuest& other : m_context.folderQuests) {
-            if (other.folder != own && SameQuestId(other.id, q.Id))
+            if (other.folder != own && sameQuestId(other.id, q.Id))
                 others.append(other.folder);
         }
         // By folder, whatever order the quest folder lists them in.
@@ -612,9 +514,9 @@ private:
             // "Quest ID 650 is also used …": the ID reads as part of the sentence, not as a value.
             const Place place{Area::Id, 0, -1};
             QuestFinding f{Severity::WillMisbehave, place.area, place.row, place.column,
-                           label(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
-                                                         "loads only one of them")
-                                              .arg(q.Id.trimmed(), folder)};
+                           placeLabel(place) + QStringLiteral(" %1 is also used by the quest in %2; the game server "
+                                                              "loads only one of them")
+                                                   .arg(q.Id.trimmed(), folder)};
             f.otherQuest = true;
             m_findings.append(f);
         }
@@ -634,96 +536,26 @@ private:
 
 } // namespace
 
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& q, const QuestNames& names)
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator)
 {
-    QList<QuestFinding> found;
-    const auto refuse = [&found](const Place& place, const QString& why) {
-        found.append({Severity::WillNotLoad, place.area, place.row, place.column,
-                      label(place) + QStringLiteral(": ") + why, true});
-    };
-    // "what" leads the text, e.g. "reward quantity"; the quest's own fields need none.
-    const auto notANumber = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + text.toString() +
-                          QStringLiteral("' is not a whole number (") + ScriptNumberRule(range) + QLatin1Char(')'));
-    };
-    const auto number = [&](const Place& place, const QString& what, QStringView text, EngineRange range) {
-        if (!IsScriptNumber(text, range))
-            notANumber(place, what, text, range);
-    };
-    // An entry typed without its id is told as that, not by what the cut of a missing id gives.
-    const auto entry = [&](const Place& place, const QString& what, const QuestNames::Entry& e, const QString& pick) {
-        if (QStringView(*e.text).contains(QLatin1String("( ")) && !e.id.trimmed().isEmpty()) {
-            if (!IsScriptNumber(e.id, EngineRange::Id))
-                notANumber(place, what.isEmpty() ? what : what + QStringLiteral(" id"), e.id, EngineRange::Id);
-            return;
-        }
-        refuse(place, (what.isEmpty() ? QString() : what + QLatin1Char(' ')) + QLatin1Char('\'') + *e.text +
-                          QStringLiteral("' has no id: ") + pick + QStringLiteral(" or write it as 'Name ( id )'"));
-    };
-    const QString lookUp = QStringLiteral("pick it with \"L\"");
-    number({Area::MinLevel, 0, -1}, QString(), q.MinLevel, EngineRange::Int);
-    if (q.GiveXp) {
-        number({Area::Xp, 0, -1}, QString(), q.Xp, EngineRange::Int);
-        number({Area::Sp, 0, -1}, QString(), q.Sp, EngineRange::Int);
-    }
-    for (qsizetype r = 0; r < q.Drops.size(); ++r) {
-        const int n = int(r) + 1;
-        entry({Area::Drops, n, 0}, QStringLiteral("monster"), names.dropMonster(r), lookUp);
-        entry({Area::Drops, n, 1}, QStringLiteral("quest item"), names.dropItem(r), lookUp);
-    }
-    for (qsizetype r = 0; r < q.Rewards.size(); ++r) {
-        const TRewardRow& row = q.Rewards[r];
-        const int n = int(r) + 1;
-        entry({Area::Rewards, n, 0}, QStringLiteral("quest item"), names.rewardQuestItem(r),
-              QStringLiteral("choose it in the list of quest items"));
-        number({Area::Rewards, n, 1}, QStringLiteral("quest item quantity"), row.QuestItemCount, EngineRange::Int);
-        entry({Area::Rewards, n, 2}, QStringLiteral("reward item"), names.rewardItem(r), lookUp);
-        number({Area::Rewards, n, 3}, QStringLiteral("reward quantity"), row.RewardItemCount, EngineRange::Int);
-    }
-    for (qsizetype i = 0; i < q.StarterNpcs.size(); ++i)
-        entry({Area::Starters, int(i) + 1, 0}, QString(), names.starter(i), QStringLiteral("pick it with \"List\""));
-    for (qsizetype r = 0; r < q.Exchanges.size(); ++r) {
-        const TExchangeRow& row = q.Exchanges[r];
-        const int n = int(r) + 1;
-        entry({Area::Exchanges, n, 0}, QStringLiteral("NPC"), names.exchangeNpc(r), lookUp);
-        if (!row.ItemNeeded.isEmpty()) {
-            entry({Area::Exchanges, n, 1}, QStringLiteral("needed item"), names.exchangeNeeded(r), lookUp);
-            number({Area::Exchanges, n, 2}, QStringLiteral("needed quantity"), row.ItemNeededCount, EngineRange::Int);
-        }
-        entry({Area::Exchanges, n, 3}, QStringLiteral("reward item"), names.exchangeReward(r), lookUp);
-        number({Area::Exchanges, n, 4}, QStringLiteral("reward quantity"), row.ItemRewardCount, EngineRange::Int);
-    }
-    return found;
+    return questCheck(quest, decimalSeparator, {});
 }
 
-QList<QuestFinding> QuestRefusals(const TQuestDefinition& quest)
+QList<QuestFinding> questCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
 {
-    return QuestRefusals(quest, QuestNames(quest));
+    return questCheck(ScriptPlan(quest, decimalSeparator), context);
 }
 
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator)
-{
-    return QuestCheck(quest, decimalSeparator, {});
-}
-
-QList<QuestFinding> QuestCheck(const TQuestDefinition& quest, QChar decimalSeparator, const QuestCheckContext& context)
-{
-    return QuestCheck(ScriptPlan(quest, decimalSeparator), context);
-}
-
-QList<QuestFinding> QuestCheck(const ScriptPlan& plan, const QuestCheckContext& context)
+QList<QuestFinding> questCheck(const ScriptPlan& plan, const QuestCheckContext& context)
 {
     return Checker(plan, context).run();
 }
 
-QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context)
+QStringList gameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckContext& context)
 {
     QStringList lines;
     if (!context.gameIds)
         return lines;
-    // In the order of QuestNames::Role.
-    static constexpr const char* what[] = {"Quest items",   "Monsters",     "Reward items",          "Quest items",
-                                           "Exchange NPCs", "Needed items", "Exchange reward items", "Starter NPCs"};
     const QuestNames names(quest);
     for (const QuestNames::Entry& e : names.entries()) {
         if (!e.text)
@@ -732,27 +564,27 @@ QStringList GameIdsNotChecked(const TQuestDefinition& quest, const QuestCheckCon
         if (why.isEmpty())
             continue;
         const QString line = QStringLiteral("%1 were not checked against the game database: %2")
-                                 .arg(QLatin1String(what[int(e.role)]), why);
+                                 .arg(QLatin1String(roleGroup(e.role)), why);
         if (!lines.contains(line))
             lines.append(line);
     }
     return lines;
 }
 
-QString QuestFindingLine(const QuestFinding& finding)
+QString questFindingLine(const QuestFinding& finding)
 {
     return (finding.severity == QuestFinding::Severity::WillNotLoad ? QStringLiteral("will not load: ")
                                                                     : QStringLiteral("will misbehave: ")) +
            finding.text;
 }
 
-bool HasWillNotLoad(const QList<QuestFinding>& findings)
+bool hasWillNotLoad(const QList<QuestFinding>& findings)
 {
     return std::any_of(findings.begin(), findings.end(),
                        [](const QuestFinding& f) { return f.severity == QuestFinding::Severity::WillNotLoad; });
 }
 
-QString CompileQuestion(const QList<QuestFinding>& findings)
+QString compileQuestion(const QList<QuestFinding>& findings)
 {
     constexpr int kListed = 20; // a box taller than the screen could not be answered
     QStringList notLoading, sharingId;
