@@ -5,10 +5,10 @@
 // and a paint of the window included. Run by hand against a server from tools/test-db loaded
 // with bench/make-large-gamedb's output.
 
-#include "lookups.h"
-#include "messages.h"
-#include "mysqlclient.h"
-#include "questselection.h"
+#include "base/messages.h"
+#include "db/lookups.h"
+#include "db/mysqlclient.h"
+#include "ui/questselection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

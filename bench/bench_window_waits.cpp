@@ -8,13 +8,13 @@
 //
 //   eval "$(tools/test-db env)"; QT_QPA_PLATFORM=offscreen build/bench/orvane_bench_window_waits
 
+#include "app/programwindows.h"
+#include "db/lookups.h"
+#include "db/mysqlclient.h"
 #include "delayproxy.h"
-#include "lookups.h"
-#include "mysqlclient.h"
-#include "programwindows.h"
-#include "questgen.h"
-#include "questselection.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/questgen.h"
+#include "ui/questselection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir dir;
-    SetSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
+    setSettingsFilePath(dir.filePath(QStringLiteral("config.ini")));
     TSettings s;
     s.dbname = qEnvironmentVariable("ORVANE_TEST_DB_NAME", QStringLiteral("gamedb"));
     s.admin = qEnvironmentVariable("ORVANE_TEST_DB_USER");

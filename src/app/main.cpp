@@ -1,11 +1,11 @@
-#include "commandline.h"
-#include "messagebox.h"
-#include "messages.h"
+#include "app/programwindows.h"
+#include "base/messages.h"
+#include "cli/commandline.h"
 #include "orvaneinfo.h"
-#include "programwindows.h"
-#include "questgen.h"
-#include "recovery.h"
-#include "scriptwriter.h"
+#include "quest/recovery.h"
+#include "quest/script/scriptwriter.h"
+#include "ui/messagebox.h"
+#include "ui/questgen.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
-#include "programwindows.h"
+#include "app/programwindows.h"
 
-#include "questabout.h"
-#include "questconfig.h"
-#include "questgen.h"
+#include "ui/questabout.h"
+#include "ui/questconfig.h"
+#include "ui/questgen.h"
 
 ProgramWindows::ProgramWindows()
     : m_main(std::make_unique<TForm1>()), m_setup(std::make_unique<TForm2>()), m_about(std::make_unique<TForm3>())

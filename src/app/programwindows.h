@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questselection.h"
+#include "ui/questselection.h"
 
 #include <array>
 #include <memory>

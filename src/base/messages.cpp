@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "base/messages.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

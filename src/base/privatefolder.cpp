@@ -1,4 +1,4 @@
-#include "privatefolder.h"
+#include "base/privatefolder.h"
 
 #include <QFile>
 

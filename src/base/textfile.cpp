@@ -1,6 +1,6 @@
-#include "textfile.h"
+#include "base/textfile.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "checkcommand.h"
+#include "cli/checkcommand.h"
 
-#include "gameids.h"
-#include "mysqlclient.h"
-#include "settings.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameids.h"
+#include "settings/settings.h"
 
 CheckCommand::CheckCommand(QIODevice& out, QIODevice& err)
     : DraftCommand(out, err, QStringLiteral("Checks a quest draft."))

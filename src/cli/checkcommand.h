@@ -1,6 +1,6 @@
 #pragma once
 
-#include "draftcommand.h"
+#include "cli/draftcommand.h"
 
 // `orvane check DRAFT.json`: what in the draft the server would not load, or would run amiss,
 // against the quest folder and the game database the settings name.

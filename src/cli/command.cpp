@@ -1,10 +1,10 @@
-#include "command.h"
+#include "cli/command.h"
 
-#include "errors.h"
-#include "gameconnection.h"
-#include "mysqlclient.h"
-#include "numbers.h"
-#include "settings.h"
+#include "base/errors.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameconnection.h"
+#include "quest/numbers.h"
+#include "settings/settings.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ void Command::addSeparatorOption(QCommandLineParser& parser) const
 void Command::useConfig(const QCommandLineParser& parser) const
 {
     if (parser.isSet(m_config))
-        SetSettingsFilePath(parser.value(m_config));
+        setSettingsFilePath(parser.value(m_config));
 }
 
 bool Command::decimalSeparator(const QCommandLineParser& parser, QChar* separator)
@@ -63,7 +63,7 @@ bool Command::decimalSeparator(const QCommandLineParser& parser, QChar* separato
 
 QString Command::readSettings(TSettings& settings, const QString& missing)
 {
-    const QString file = SettingsFilePath();
+    const QString file = settingsFilePath();
     if (!QFileInfo::exists(file))
         return missing;
     try {

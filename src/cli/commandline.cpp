@@ -1,12 +1,12 @@
-#include "commandline.h"
+#include "cli/commandline.h"
 
-#include "checkcommand.h"
-#include "compilecommand.h"
-#include "importcommand.h"
-#include "listcommand.h"
-#include "scriptwriter.h"
-#include "settings.h"
-#include "stdiodevice.h"
+#include "cli/checkcommand.h"
+#include "cli/compilecommand.h"
+#include "cli/importcommand.h"
+#include "cli/listcommand.h"
+#include "cli/stdiodevice.h"
+#include "quest/script/scriptwriter.h"
+#include "settings/settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -95,7 +95,7 @@ QStringList readWindowOptions(const QCoreApplication& app)
     addWindowOptions(parser);
     parser.process(app);
     if (parser.isSet(QStringLiteral("config")))
-        SetSettingsFilePath(parser.value(QStringLiteral("config")));
+        setSettingsFilePath(parser.value(QStringLiteral("config")));
     return parser.positionalArguments();
 }
 

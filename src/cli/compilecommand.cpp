@@ -1,11 +1,11 @@
-#include "compilecommand.h"
+#include "cli/compilecommand.h"
 
-#include "compile.h"
-#include "errors.h"
-#include "messages.h"
-#include "questpackage.h"
-#include "scriptplan.h"
-#include "settings.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "quest/package/compile.h"
+#include "quest/package/questpackage.h"
+#include "quest/script/scriptplan.h"
+#include "settings/settings.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "draftcommand.h"
+#include "cli/draftcommand.h"
 
 // `orvane compile DRAFT.json`: the draft compiled into its package in the quest folder, the
 // boxes the window would show told on the streams.

@@ -1,8 +1,8 @@
-#include "draftcommand.h"
+#include "cli/draftcommand.h"
 
-#include "draft.h"
-#include "errors.h"
-#include "questfolder.h"
+#include "base/errors.h"
+#include "quest/draft.h"
+#include "quest/package/questfolder.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "command.h"
+#include "cli/command.h"
 
-#include "definition.h"
-#include "questcheck.h"
+#include "quest/check/questcheck.h"
+#include "quest/definition.h"
 
 class QCommandLineParser;
 

@@ -1,10 +1,10 @@
-#include "importcommand.h"
+#include "cli/importcommand.h"
 
-#include "atomicfile.h"
-#include "draft.h"
-#include "errors.h"
-#include "packageimport.h"
-#include "settings.h"
+#include "base/errors.h"
+#include "gamedata/packageimport.h"
+#include "quest/atomicfile.h"
+#include "quest/draft.h"
+#include "settings/settings.h"
 
 #include <QCommandLineParser>
 

@@ -1,8 +1,8 @@
-#include "listcommand.h"
+#include "cli/listcommand.h"
 
-#include "errors.h"
-#include "questfolder.h"
-#include "settings.h"
+#include "base/errors.h"
+#include "quest/package/questfolder.h"
+#include "settings/settings.h"
 
 #include <QCommandLineParser>
 

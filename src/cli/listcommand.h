@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command.h"
+#include "cli/command.h"
 
 // `orvane list [PATH]`: one line per package in the quest folder.
 class ListCommand : public Command {

@@ -1,7 +1,7 @@
-#include "clientoptions.h"
+#include "db/clientoptions.h"
 
-#include "errors.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>

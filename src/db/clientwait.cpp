@@ -1,4 +1,4 @@
-#include "clientwait.h"
+#include "db/clientwait.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "connectionfailure.h"
+#include "db/connectionfailure.h"
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ int systemError(const QString& message, bool* found)
 
 } // namespace
 
-QString ConnectionFailureDetails(const QString& hostSetting, int defaultPort, const QString& message)
+QString connectionFailureDetails(const QString& hostSetting, int defaultPort, const QString& message)
 {
     const std::optional<DatabaseAddress> address = parseDatabaseAddress(hostSetting, defaultPort);
     if (!address)

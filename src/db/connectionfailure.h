@@ -7,4 +7,4 @@
 // end, what went wrong and what to look at ("nothing listens on 127.0.0.1:3307: is the server
 // running, is the port right?"). `hostSetting` and `defaultPort` are the connection's Hostname
 // and Port.
-QString ConnectionFailureDetails(const QString& hostSetting, int defaultPort, const QString& message);
+QString connectionFailureDetails(const QString& hostSetting, int defaultPort, const QString& message);

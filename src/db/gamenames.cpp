@@ -1,6 +1,6 @@
-#include "gamenames.h"
+#include "db/gamenames.h"
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 
 #include <algorithm>
 #include <cstring>

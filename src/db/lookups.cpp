@@ -1,7 +1,7 @@
-#include "lookups.h"
+#include "db/lookups.h"
 
-#include "messages.h"
-#include "mysqlclient.h"
+#include "base/messages.h"
+#include "db/mysqlclient.h"
 
 #include <QTimer>
 

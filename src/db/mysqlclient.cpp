@@ -1,8 +1,8 @@
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 
-#include "clientoptions.h"
-#include "clientwait.h"
-#include "privatefolder.h"
+#include "base/privatefolder.h"
+#include "db/clientoptions.h"
+#include "db/clientwait.h"
 
 #include <errmsg.h>
 #include <mysql.h>

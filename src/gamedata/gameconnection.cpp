@@ -1,7 +1,7 @@
-#include "gameconnection.h"
+#include "gamedata/gameconnection.h"
 
-#include "mysqlclient.h"
-#include "settings.h"
+#include "db/mysqlclient.h"
+#include "settings/settings.h"
 
 void connectToGameDatabase(TmySQLClient& connection, const TSettings& settings)
 {

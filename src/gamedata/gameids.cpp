@@ -1,4 +1,4 @@
-#include "gameids.h"
+#include "gamedata/gameids.h"
 
 const QList<Lookup>& roleLookups(QuestNames::Role role)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gamenames.h"
-#include "questcheck.h"
+#include "db/gamenames.h"
+#include "quest/check/questcheck.h"
 
 #include <QList>
 

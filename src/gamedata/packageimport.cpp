@@ -1,9 +1,9 @@
-#include "packageimport.h"
+#include "gamedata/packageimport.h"
 
-#include "gameids.h"
-#include "gamenames.h"
-#include "lookups.h"
-#include "mysqlclient.h"
+#include "db/gamenames.h"
+#include "db/lookups.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameids.h"
 
 EntryNames gameEntryNames(const GameNames& names)
 {

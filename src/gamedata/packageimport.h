@@ -1,7 +1,7 @@
 #pragma once
 
-#include "packagenaming.h"
-#include "packagereader.h"
+#include "quest/package/packagenaming.h"
+#include "quest/package/packagereader.h"
 
 #include <QString>
 #include <QStringList>

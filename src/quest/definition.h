@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questtexts.h"
+#include "quest/questtexts.h"
 
 #include <QList>
 #include <QString>

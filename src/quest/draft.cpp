@@ -1,9 +1,9 @@
-#include "draft.h"
+#include "quest/draft.h"
 
-#include "atomicfile.h"
-#include "errors.h"
-#include "numbers.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/textfile.h"
+#include "quest/atomicfile.h"
+#include "quest/numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "definition.h"
+#include "quest/definition.h"
 
 // The id rule looks for the first "( ", the name rule for the first " ( "; both are found in
 // one plain loop over the characters, which costs far less than a general substring search.

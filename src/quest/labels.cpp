@@ -1,6 +1,6 @@
-#include "labels.h"
+#include "quest/labels.h"
 
-#include "questtexts.h"
+#include "quest/questtexts.h"
 
 QString placeLabel(const QuestPlace& p)
 {

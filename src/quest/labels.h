@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questfields.h"
-#include "scriptnames.h"
+#include "quest/questfields.h"
+#include "quest/script/scriptnames.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "numbers.h"
+#include "quest/numbers.h"
 
-#include "definition.h"
-#include "errors.h"
+#include "base/errors.h"
+#include "quest/definition.h"
 
 #include <QLocale>
 

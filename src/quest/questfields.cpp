@@ -1,4 +1,4 @@
-#include "questfields.h"
+#include "quest/questfields.h"
 
 const QuestField* questTextField(QuestArea area)
 {

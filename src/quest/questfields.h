@@ -1,6 +1,6 @@
 #pragma once
 
-#include "definition.h"
+#include "quest/definition.h"
 
 // Where a value of the quest sits in the main window: one of its own fields, or a table; or,
 // last, one of the quest's texts in the texts window (row: its place in kQuestTexts, from 1).

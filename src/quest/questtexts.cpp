@@ -1,4 +1,4 @@
-#include "questtexts.h"
+#include "quest/questtexts.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "recovery.h"
+#include "quest/recovery.h"
 
-#include "atomicfile.h"
-#include "draft.h"
-#include "errors.h"
-#include "messages.h"
-#include "numbers.h"
-#include "privatefolder.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/privatefolder.h"
+#include "base/textfile.h"
+#include "quest/atomicfile.h"
+#include "quest/draft.h"
+#include "quest/numbers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "errors.h"
-#include "privatefolder.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/privatefolder.h"
+#include "base/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ void applyText(const QByteArray& content, TSettings& settings)
 
 } // namespace
 
-QString SettingsFilePath()
+QString settingsFilePath()
 {
     if (!g_chosenPath.isEmpty())
         return g_chosenPath;
@@ -92,14 +92,14 @@ QString SettingsFilePath()
     return fromEnvironment.isEmpty() ? defaultSettingsPath() : fromEnvironment;
 }
 
-void SetSettingsFilePath(const QString& path)
+void setSettingsFilePath(const QString& path)
 {
     g_chosenPath = path;
 }
 
 bool LoadSettings(TSettings& settings)
 {
-    const QString path = SettingsFilePath();
+    const QString path = settingsFilePath();
     // The settings say where the password goes and where quests are written: a file that
     // others could have planted is not read. A file chosen with --config or ORVANE_CONFIG is
     // the user's own choice.
@@ -136,7 +136,7 @@ bool LoadSettings(TSettings& settings)
 
 void SaveSettings(const TSettings& settings)
 {
-    const QString path = SettingsFilePath();
+    const QString path = settingsFilePath();
     ensureFolder(path);
     TextFile file;
     file.create(path, kOwnerOnly);
@@ -145,7 +145,7 @@ void SaveSettings(const TSettings& settings)
     file.close();
 }
 
-QStringList SettingsNotReadBack(const TSettings& settings)
+QStringList settingsNotReadBack(const TSettings& settings)
 {
     QStringList keys;
     for (const auto& [key, member] : FileLines) {

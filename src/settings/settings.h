@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,9 +17,9 @@ struct TSettings {
 
 // The settings file: --config / ORVANE_CONFIG when given, else
 // $XDG_CONFIG_HOME/orvane/config.ini (~/.config/orvane/config.ini).
-QString SettingsFilePath();
+QString settingsFilePath();
 // Chooses the file for the rest of the run (the --config option); empty restores the default.
-void SetSettingsFilePath(const QString& path);
+void setSettingsFilePath(const QString& path);
 
 // The default settings file's folder belongs to another user or others can write in it.
 class SettingsFolderNotPrivate : public EInOutError {
@@ -37,4 +37,4 @@ void SaveSettings(const TSettings& settings);
 // The keys ("hostname", "dbname", "admin", "pass", "path", in file order) of the settings that
 // the file would not read back as they are: a line break, or a key word followed by "=" inside
 // a value, which sets another setting when the file is read.
-QStringList SettingsNotReadBack(const TSettings& settings);
+QStringList settingsNotReadBack(const TSettings& settings);

@@ -1,10 +1,10 @@
-#include "checkcontextreader.h"
+#include "ui/checkcontextreader.h"
 
-#include "errors.h"
-#include "gameids.h"
-#include "mysqlclient.h"
-#include "questfolder.h"
-#include "waitline.h"
+#include "base/errors.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameids.h"
+#include "quest/package/questfolder.h"
+#include "ui/waitline.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gamenames.h"
-#include "questcheck.h"
-#include "questcontrols.h"
+#include "db/gamenames.h"
+#include "quest/check/questcheck.h"
+#include "ui/questcontrols.h"
 
 #include <QObject>
 

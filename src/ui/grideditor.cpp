@@ -1,7 +1,7 @@
-#include "grideditor.h"
+#include "ui/grideditor.h"
 
-#include "spinedit.h"
-#include "stringgrid.h"
+#include "ui/spinedit.h"
+#include "ui/stringgrid.h"
 
 #include <QComboBox>
 #include <QLineEdit>

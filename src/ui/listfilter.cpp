@@ -1,4 +1,4 @@
-#include "listfilter.h"
+#include "ui/listfilter.h"
 
 #include <algorithm>
 #include <optional>

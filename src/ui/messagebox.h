@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.h"
+#include "base/messages.h"
 
 // Shows the program's messages as real modal boxes: a plain box with one OK button, or
 // the general error box with the stop icon, questions with Yes and No, and

@@ -1,7 +1,7 @@
-#include "questabout.h"
+#include "ui/questabout.h"
 
-#include "scriptwriter.h"
-#include "windowplace.h"
+#include "quest/script/scriptwriter.h"
+#include "ui/windowplace.h"
 
 #include <QShortcut>
 

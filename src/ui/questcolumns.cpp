@@ -1,4 +1,4 @@
-#include "questcolumns.h"
+#include "ui/questcolumns.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grideditor.h"
+#include "ui/grideditor.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "questconfig.h"
+#include "ui/questconfig.h"
 
-#include "connectionfailure.h"
-#include "gameconnection.h"
-#include "messages.h"
-#include "mysqlclient.h"
-#include "settings.h"
-#include "windowplace.h"
+#include "base/messages.h"
+#include "db/connectionfailure.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameconnection.h"
+#include "settings/settings.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -96,7 +96,7 @@ void TForm2::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
                    QStringLiteral("DB connection test"),
-                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
+                   connectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm2::Button2Click()
@@ -108,7 +108,7 @@ void TForm2::Button2Click()
     settings.pass = LabeledEdit3->text();
     settings.path = LabeledEdit4->text();
     // A value the file would read back otherwise (or as another setting) is not written at all.
-    const QStringList unreadable = SettingsNotReadBack(settings);
+    const QStringList unreadable = settingsNotReadBack(settings);
     if (!unreadable.isEmpty()) {
         const QHash<QString, QLabel*> labels = {{QStringLiteral("hostname"), LabeledEdit5Label},
                                                 {QStringLiteral("dbname"), LabeledEdit1Label},

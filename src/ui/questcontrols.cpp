@@ -1,11 +1,11 @@
-#include "questcontrols.h"
+#include "ui/questcontrols.h"
 
-#include "grideditor.h"
-#include "questcheck.h"
-#include "questfields.h"
-#include "questtexts.h"
-#include "spinedit.h"
-#include "stringgrid.h"
+#include "quest/check/questcheck.h"
+#include "quest/questfields.h"
+#include "quest/questtexts.h"
+#include "ui/grideditor.h"
+#include "ui/spinedit.h"
+#include "ui/stringgrid.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "definition.h"
+#include "quest/definition.h"
 
 #include <QFlags>
 

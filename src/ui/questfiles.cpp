@@ -1,14 +1,14 @@
-#include "questfiles.h"
+#include "ui/questfiles.h"
 
-#include "draft.h"
-#include "errors.h"
-#include "filedialogs.h"
-#include "messages.h"
-#include "mysqlclient.h"
-#include "packageimport.h"
-#include "questundo.h"
-#include "questwatch.h"
-#include "waitline.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "db/mysqlclient.h"
+#include "gamedata/packageimport.h"
+#include "quest/draft.h"
+#include "ui/filedialogs.h"
+#include "ui/questundo.h"
+#include "ui/questwatch.h"
+#include "ui/waitline.h"
 
 #include <QDir>
 #include <QFileInfo>

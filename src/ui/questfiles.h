@@ -1,9 +1,9 @@
 #pragma once
 
-#include "definition.h"
-#include "questcontrols.h"
-#include "recovery.h"
-#include "settings.h"
+#include "quest/definition.h"
+#include "quest/recovery.h"
+#include "settings/settings.h"
+#include "ui/questcontrols.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,25 +1,25 @@
-#include "questgen.h"
+#include "ui/questgen.h"
 
-#include "checkcontextreader.h"
-#include "connectionfailure.h"
-#include "gameconnection.h"
-#include "grideditor.h"
-#include "messages.h"
-#include "mysqlclient.h"
-#include "numbers.h"
-#include "questcolumns.h"
-#include "questcontrols.h"
-#include "questfiles.h"
-#include "questlayout.h"
-#include "questmarks.h"
-#include "questmenus.h"
-#include "questpreviewlink.h"
-#include "questtextsform.h"
-#include "questundo.h"
-#include "questwatch.h"
-#include "waitline.h"
-#include "windowcompile.h"
-#include "windowplace.h"
+#include "base/messages.h"
+#include "db/connectionfailure.h"
+#include "db/mysqlclient.h"
+#include "gamedata/gameconnection.h"
+#include "quest/numbers.h"
+#include "ui/checkcontextreader.h"
+#include "ui/grideditor.h"
+#include "ui/questcolumns.h"
+#include "ui/questcontrols.h"
+#include "ui/questfiles.h"
+#include "ui/questlayout.h"
+#include "ui/questmarks.h"
+#include "ui/questmenus.h"
+#include "ui/questpreviewlink.h"
+#include "ui/questtextsform.h"
+#include "ui/questundo.h"
+#include "ui/questwatch.h"
+#include "ui/waitline.h"
+#include "ui/windowcompile.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -365,7 +365,7 @@ void TForm1::mySQLClient1ConnectError(QObject*, const QString& msg)
 {
     Messages::show(QStringLiteral("Connection Failure : ") + msg + QStringLiteral(", check parameters"),
                    QStringLiteral("DB connection test"),
-                   ConnectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
+                   connectionFailureDetails(mySQLClient1->Hostname, mySQLClient1->Port, msg));
 }
 
 void TForm1::Button3Click()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "definition.h"
-#include "gamenames.h"
-#include "lookups.h"
-#include "questcheck.h"
-#include "questcontrols.h"
-#include "recovery.h"
-#include "settings.h"
+#include "db/gamenames.h"
+#include "db/lookups.h"
+#include "quest/check/questcheck.h"
+#include "quest/definition.h"
+#include "quest/recovery.h"
+#include "settings/settings.h"
+#include "ui/questcontrols.h"
 
 #include "ui_questgen.h"
 

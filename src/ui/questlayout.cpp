@@ -1,4 +1,4 @@
-#include "questlayout.h"
+#include "ui/questlayout.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

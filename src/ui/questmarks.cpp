@@ -1,9 +1,9 @@
-#include "questmarks.h"
+#include "ui/questmarks.h"
 
-#include "questcontrols.h"
-#include "questfields.h"
-#include "questwatch.h"
-#include "stringgrid.h"
+#include "quest/questfields.h"
+#include "ui/questcontrols.h"
+#include "ui/questwatch.h"
+#include "ui/stringgrid.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questcheck.h"
-#include "questsnapshot.h"
+#include "quest/check/questcheck.h"
+#include "ui/questsnapshot.h"
 
 #include <QIcon>
 #include <QList>

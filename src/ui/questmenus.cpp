@@ -1,7 +1,7 @@
-#include "questmenus.h"
+#include "ui/questmenus.h"
 
-#include "questundo.h"
-#include "windowplace.h"
+#include "ui/questundo.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QDir>

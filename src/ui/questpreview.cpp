@@ -1,10 +1,10 @@
-#include "questpreview.h"
+#include "ui/questpreview.h"
 
-#include "errors.h"
-#include "numbers.h"
-#include "scriptwriter.h"
-#include "textfile.h"
-#include "windowplace.h"
+#include "base/errors.h"
+#include "base/textfile.h"
+#include "quest/numbers.h"
+#include "quest/script/scriptwriter.h"
+#include "ui/windowplace.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "definition.h"
-#include "questcheck.h"
-#include "questsnapshot.h"
+#include "quest/check/questcheck.h"
+#include "quest/definition.h"
+#include "ui/questsnapshot.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "questpreviewlink.h"
+#include "ui/questpreviewlink.h"
 
-#include "questcheck.h"
-#include "questpreview.h"
-#include "questwatch.h"
-#include "windowplace.h"
+#include "quest/check/questcheck.h"
+#include "ui/questpreview.h"
+#include "ui/questwatch.h"
+#include "ui/windowplace.h"
 
 #include <QScreen>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questcontrols.h"
+#include "ui/questcontrols.h"
 
 #include <QObject>
 

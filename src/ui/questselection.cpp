@@ -1,7 +1,7 @@
-#include "questselection.h"
+#include "ui/questselection.h"
 
-#include "questgen.h"
-#include "windowplace.h"
+#include "ui/questgen.h"
+#include "ui/windowplace.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lookups.h"
-#include "selectionlistmodel.h"
+#include "db/lookups.h"
+#include "ui/selectionlistmodel.h"
 
 #include "ui_questselection.h"
 

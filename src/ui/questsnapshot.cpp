@@ -1,4 +1,4 @@
-#include "questsnapshot.h"
+#include "ui/questsnapshot.h"
 
 #include <atomic>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "definition.h"
-#include "questcheck.h"
-#include "scriptplan.h"
+#include "quest/check/questcheck.h"
+#include "quest/definition.h"
+#include "quest/script/scriptplan.h"
 
 #include <QList>
 

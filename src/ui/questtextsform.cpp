@@ -1,10 +1,10 @@
-#include "questtextsform.h"
+#include "ui/questtextsform.h"
 
-#include "compile.h"
-#include "questfields.h"
-#include "questpackage.h"
-#include "questundo.h"
-#include "windowplace.h"
+#include "quest/package/compile.h"
+#include "quest/package/questpackage.h"
+#include "quest/questfields.h"
+#include "ui/questundo.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QEvent>

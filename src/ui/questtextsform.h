@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questcontrols.h"
-#include "questtexts.h"
+#include "quest/questtexts.h"
+#include "ui/questcontrols.h"
 
 #include <QList>
 #include <QWidget>

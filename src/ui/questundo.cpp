@@ -1,10 +1,10 @@
-#include "questundo.h"
+#include "ui/questundo.h"
 
-#include "grideditor.h"
-#include "questcontrols.h"
-#include "questfields.h"
-#include "questtexts.h"
-#include "spinedit.h"
+#include "quest/questfields.h"
+#include "quest/questtexts.h"
+#include "ui/grideditor.h"
+#include "ui/questcontrols.h"
+#include "ui/spinedit.h"
 
 #include <QAction>
 #include <QCheckBox>

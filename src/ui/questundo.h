@@ -1,7 +1,7 @@
 #pragma once
 
-#include "definition.h"
-#include "questcontrols.h"
+#include "quest/definition.h"
+#include "ui/questcontrols.h"
 
 #include <QObject>
 #include <QPointer>

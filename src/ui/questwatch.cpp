@@ -1,7 +1,7 @@
-#include "questwatch.h"
+#include "ui/questwatch.h"
 
-#include "questfields.h"
-#include "stringgrid.h"
+#include "quest/questfields.h"
+#include "ui/stringgrid.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questcontrols.h"
-#include "questsnapshot.h"
+#include "ui/questcontrols.h"
+#include "ui/questsnapshot.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "selectionlistmodel.h"
+#include "ui/selectionlistmodel.h"
 
 #include <QSize>
 

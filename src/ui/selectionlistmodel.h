@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listfilter.h"
-#include "lookups.h"
+#include "db/lookups.h"
+#include "ui/listfilter.h"
 
 #include <QAbstractListModel>
 

@@ -1,6 +1,6 @@
-#include "spinedit.h"
+#include "ui/spinedit.h"
 
-#include "numbers.h"
+#include "quest/numbers.h"
 
 #include <QEvent>
 #include <QKeyEvent>

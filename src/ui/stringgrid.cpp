@@ -1,4 +1,4 @@
-#include "stringgrid.h"
+#include "ui/stringgrid.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "waitline.h"
+#include "ui/waitline.h"
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookups.h"
+#include "db/lookups.h"
 
 #include <QList>
 #include <QObject>

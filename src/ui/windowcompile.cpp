@@ -1,13 +1,13 @@
-#include "windowcompile.h"
+#include "ui/windowcompile.h"
 
-#include "compile.h"
-#include "errors.h"
-#include "messages.h"
-#include "numbers.h"
-#include "questcheck.h"
-#include "questfolder.h"
-#include "questpackage.h"
-#include "scriptplan.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "quest/check/questcheck.h"
+#include "quest/numbers.h"
+#include "quest/package/compile.h"
+#include "quest/package/questfolder.h"
+#include "quest/package/questpackage.h"
+#include "quest/script/scriptplan.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questcontrols.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "ui/questcontrols.h"
 
 #include <QObject>
 

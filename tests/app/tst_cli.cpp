@@ -1,9 +1,9 @@
 // The command line end to end: the real program in a temporary quest folder.
-#include "draft.h"
 #include "orvaneinfo.h"
 #include "processrunner.h"
-#include "questcheck.h"
-#include "scriptwriter.h"
+#include "quest/check/questcheck.h"
+#include "quest/draft.h"
+#include "quest/script/scriptwriter.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 

@@ -1,10 +1,10 @@
 // The subcommands run in the test's own process on buffers: each byte on the stream it belongs
 // to and the exit code, for many command lines without starting the program once each, and what
 // only the process itself sees afterwards: the message sink and the settings file it leaves.
-#include "command.h"
-#include "commandline.h"
+#include "cli/command.h"
+#include "cli/commandline.h"
 #include "recordingsink.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(QDir().mkpath(quests()));
     }
 
-    void cleanup() { SetSettingsFilePath(QString()); }
+    void cleanup() { setSettingsFilePath(QString()); }
 
     void commands_data()
     {
@@ -184,7 +184,7 @@ private slots:
         for (QString& argument : arguments)
             argument = place(argument);
         runCommand(arguments);
-        QCOMPARE(SettingsFilePath(), config());
+        QCOMPARE(settingsFilePath(), config());
     }
 };
 

@@ -1,9 +1,9 @@
 // Real `orvane compile` processes writing into one quest folder: two at once, one under a file
 // size limit, and one among earlier files that belong to another user.
-#include "compile.h"
-#include "draft.h"
 #include "processrunner.h"
-#include "questpackage.h"
+#include "quest/draft.h"
+#include "quest/package/compile.h"
+#include "quest/package/questpackage.h"
 #include "recordingsink.h"
 #include "specialfiles.h"
 #include "testfiles.h"

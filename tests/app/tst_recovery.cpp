@@ -1,4 +1,4 @@
-#include "draft.h"
+#include "quest/draft.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // where a clean quest must load, a "will not load" quest must fail to load, and a "will
 // misbehave" quest must load and show its fault where the engine stand-ins can see it.
 
-#include "errors.h"
+#include "base/errors.h"
 #include "jythonrunner.h"
-#include "questcheck.h"
-#include "scriptwriter.h"
+#include "quest/check/questcheck.h"
+#include "quest/script/scriptwriter.h"
 #include "timelimit.h"
 
 #include <QtTest>

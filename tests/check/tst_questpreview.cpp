@@ -1,6 +1,6 @@
 // The preview window: findings on top, the exact script below, following the quest as it is typed.
-#include "questpreview.h"
-#include "scriptwriter.h"
+#include "quest/script/scriptwriter.h"
+#include "ui/questpreview.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -3,7 +3,7 @@
 // Fake servers for the tests of what the connection does against peers that misbehave: a python
 // script run on a port it chose, and a client option file of the test's own.
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 #include "testfiles.h"
 
 #include <QDir>

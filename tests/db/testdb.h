@@ -3,7 +3,7 @@
 // What the database tests share: the test server's logins from the environment and scratch
 // copies of the game database for tests that change data.
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 
 #include <QCoreApplication>
 #include <QTest>

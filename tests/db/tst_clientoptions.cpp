@@ -1,7 +1,7 @@
 // The client option file as Orvane reads it: MySQL's option-file rules for the [orvane] group,
 // and the refusals of a file whose TLS options would not take effect as written.
 
-#include "clientoptions.h"
+#include "db/clientoptions.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 

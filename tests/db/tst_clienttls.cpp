@@ -3,7 +3,7 @@
 // without TLS. Reached as "localhost:port" the certificate names the host; as "127.0.0.1:port"
 // it names another.
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 #include "ownserver.h"
 #include "testfiles.h"
 

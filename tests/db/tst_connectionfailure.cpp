@@ -1,4 +1,4 @@
-#include "connectionfailure.h"
+#include "db/connectionfailure.h"
 
 #include <QTest>
 
@@ -62,7 +62,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, message);
         QFETCH(QString, expected);
-        QCOMPARE(ConnectionFailureDetails(host, 3306, message), expected);
+        QCOMPARE(connectionFailureDetails(host, 3306, message), expected);
     }
 };
 

@@ -3,8 +3,8 @@
 // answers and against fake servers that answer a byte at a time, and a fake server that asks
 // for the password in clear text.
 
+#include "db/mysqlclient.h"
 #include "fakeserver.h"
-#include "mysqlclient.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 #include "timelimit.h"

@@ -1,7 +1,7 @@
 // The game database's names by id: for every lookup exactly the entries its selection window
 // shows, read once over the connection, and a failure said rather than hidden.
 
-#include "gamenames.h"
+#include "db/gamenames.h"
 #include "lookuplists.h"
 #include "testdb.h"
 

@@ -3,9 +3,9 @@
 // that answers the login with garbage over TLS; and one whose result never ends, in rows or in
 // bytes.
 
+#include "db/gamenames.h"
+#include "db/mysqlclient.h"
 #include "fakeserver.h"
-#include "gamenames.h"
-#include "mysqlclient.h"
 #include "timelimit.h"
 
 #include <QElapsedTimer>

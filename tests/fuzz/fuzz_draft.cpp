@@ -2,8 +2,8 @@
 // definition read from a draft survives writing it out and reading it back, also by way of a
 // machine whose decimal separator is another.
 
-#include "draft.h"
 #include "fuzzcheck.h"
+#include "quest/draft.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

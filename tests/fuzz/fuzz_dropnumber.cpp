@@ -3,9 +3,9 @@
 // digit strings. Same number, or the same error text. And the rate converted to the other
 // separator means what it meant, and converts back to the text as typed.
 
-#include "errors.h"
+#include "base/errors.h"
 #include "fuzzcheck.h"
-#include "numbers.h"
+#include "quest/numbers.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // refusal that names a line; nothing else.
 
 #include "fuzzcheck.h"
-#include "packagereader.h"
-#include "scriptwriter.h"
+#include "quest/package/packagereader.h"
+#include "quest/script/scriptwriter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The settings reader on arbitrary bytes, and the round trip of five values through
 // SaveSettings and LoadSettings. Each run uses one file in a folder of its own.
 
-#include "errors.h"
+#include "base/errors.h"
 #include "fuzzcheck.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@ const QString& settingsFile()
             std::abort();
         }
         const QString path = folder.filePath(QStringLiteral("config.ini"));
-        SetSettingsFilePath(path);
+        setSettingsFilePath(path);
         return path;
     }();
     return file;

@@ -2,9 +2,9 @@
 // or hexadecimal magnitude (with its prefixes), nothing after, and the 32-bit range
 // checked on the magnitude with the sign applied. Same number, or the same error text.
 
-#include "errors.h"
+#include "base/errors.h"
 #include "fuzzcheck.h"
-#include "numbers.h"
+#include "quest/numbers.h"
 
 #include <string>
 

@@ -10,12 +10,12 @@
 // gives the same bytes, also through a real file; every line written, including those
 // before a stop, ends in CR LF, and with no CR or LF in any field there is no other CR or LF.
 
-#include "definition.h"
-#include "errors.h"
+#include "base/errors.h"
+#include "base/textfile.h"
 #include "fuzzcheck.h"
-#include "numbers.h"
-#include "scriptwriter.h"
-#include "textfile.h"
+#include "quest/definition.h"
+#include "quest/numbers.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QDir>
 #include <QFile>

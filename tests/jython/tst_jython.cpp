@@ -1,12 +1,12 @@
 // Generated quest scripts must load in the game server's own interpreter and do, when the
 // server calls their handlers, what the quest says. All scripts of this test share one Jython start.
 
-#include "definition.h"
-#include "draft.h"
-#include "errors.h"
+#include "base/errors.h"
 #include "jythonrunner.h"
-#include "packagereader.h"
-#include "scriptwriter.h"
+#include "quest/definition.h"
+#include "quest/draft.h"
+#include "quest/package/packagereader.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // share one Jython start.
 
 #include "jythonrunner.h"
-#include "numbers.h"
-#include "packagereader.h"
+#include "quest/numbers.h"
+#include "quest/package/packagereader.h"
 
 #include <QFile>
 #include <QtTest>

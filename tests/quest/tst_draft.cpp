@@ -1,7 +1,7 @@
-#include "draft.h"
-#include "errors.h"
+#include "base/errors.h"
 #include "filemode.h"
-#include "numbers.h"
+#include "quest/draft.h"
+#include "quest/numbers.h"
 #include "specialfiles.h"
 
 #include <QJsonArray>

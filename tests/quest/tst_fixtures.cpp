@@ -5,11 +5,11 @@
 // compiled again gives the same files; where the fixture has imported.json, the package reads
 // back as that draft, telling what imported-notes.txt lists.
 
-#include "compile.h"
-#include "draft.h"
-#include "messages.h"
-#include "packagereader.h"
-#include "questcheck.h"
+#include "base/messages.h"
+#include "quest/check/questcheck.h"
+#include "quest/draft.h"
+#include "quest/package/compile.h"
+#include "quest/package/packagereader.h"
 #include "recordingsink.h"
 #include "testfiles.h"
 

@@ -2,12 +2,12 @@
 // to the same bytes, what the script does not keep is told, and anything else is refused at the
 // first line that does not fit, also when the package is hostile.
 
-#include "compile.h"
-#include "numbers.h"
-#include "packagereader.h"
-#include "questcheck.h"
+#include "quest/check/questcheck.h"
+#include "quest/numbers.h"
+#include "quest/package/compile.h"
+#include "quest/package/packagereader.h"
+#include "quest/script/scriptwriter.h"
 #include "randomquest.h"
-#include "scriptwriter.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 

@@ -1,7 +1,7 @@
 // The quest's texts as the pages and the script hold them, and read back from there.
 
-#include "questpackage.h"
-#include "questtexts.h"
+#include "quest/package/questpackage.h"
+#include "quest/questtexts.h"
 
 #include <QtTest>
 

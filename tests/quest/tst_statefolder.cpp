@@ -1,7 +1,7 @@
-#include "draft.h"
 #include "filemode.h"
+#include "quest/draft.h"
+#include "quest/recovery.h"
 #include "recordingsink.h"
-#include "recovery.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -9,12 +9,12 @@
 // byte, so the bytes received equal those of the fixed statements exactly; a name spliced into
 // a statement, or one statement more, would show.
 
+#include "db/mysqlclient.h"
 #include "lookuplists.h"
-#include "mysqlclient.h"
-#include "questgen.h"
-#include "questselection.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "testdb.h"
+#include "ui/questgen.h"
+#include "ui/questselection.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

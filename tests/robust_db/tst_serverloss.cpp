@@ -4,15 +4,15 @@
 // idle, and one lost under a statement. The test runs a server of its own through tools/test-db,
 // because it stops it (and starts it again with TLS); the shared test server is never touched.
 
-#include "mysqlclient.h"
+#include "db/mysqlclient.h"
 #include "ownserver.h"
-#include "questgen.h"
-#include "questselection.h"
 #include "recordingsink.h"
-#include "settings.h"
-#include "spinedit.h"
+#include "settings/settings.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "ui/questgen.h"
+#include "ui/questselection.h"
+#include "ui/spinedit.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

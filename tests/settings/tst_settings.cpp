@@ -1,8 +1,8 @@
-#include "errors.h"
+#include "base/errors.h"
+#include "base/messages.h"
 #include "foldersnapshot.h"
-#include "messages.h"
 #include "recordingsink.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 
@@ -42,9 +42,9 @@ private slots:
     {
         m_file = m_dir.filePath(QStringLiteral("config-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'));
         QFile::remove(m_file);
-        SetSettingsFilePath(m_file);
+        setSettingsFilePath(m_file);
     }
-    void cleanupTestCase() { SetSettingsFilePath(QString()); }
+    void cleanupTestCase() { setSettingsFilePath(QString()); }
 
     void parse_data()
     {
@@ -115,7 +115,7 @@ private slots:
     void missingFolderIsCreated()
     {
         const QString nested = m_dir.filePath(QStringLiteral("xdg/orvane/config.ini"));
-        SetSettingsFilePath(nested);
+        setSettingsFilePath(nested);
         TSettings settings;
         QVERIFY(!LoadSettings(settings));
         QVERIFY(QFileInfo::exists(nested));
@@ -171,7 +171,7 @@ private slots:
     {
         QFETCH(TSettings, settings);
         QFETCH(QStringList, keys);
-        QCOMPARE(SettingsNotReadBack(settings), keys);
+        QCOMPARE(settingsNotReadBack(settings), keys);
         SaveSettings(settings);
         TSettings loaded;
         QVERIFY(LoadSettings(loaded));
@@ -216,7 +216,7 @@ private slots:
         } else {
             path = QStringLiteral("/dev/full");
         }
-        SetSettingsFilePath(path);
+        setSettingsFilePath(path);
         TSettings settings = filled();
         try {
             if (saving)
@@ -272,7 +272,7 @@ private slots:
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
         const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
-        SetSettingsFilePath(chosen ? file : QString());
+        setSettingsFilePath(chosen ? file : QString());
 
         TSettings settings = filled();
         QString error;
@@ -295,14 +295,14 @@ private slots:
 
     void fileChoice()
     {
-        SetSettingsFilePath(QString());
+        setSettingsFilePath(QString());
         qputenv("ORVANE_CONFIG", "/x/chosen.ini");
-        QCOMPARE(SettingsFilePath(), QStringLiteral("/x/chosen.ini"));
+        QCOMPARE(settingsFilePath(), QStringLiteral("/x/chosen.ini"));
         qunsetenv("ORVANE_CONFIG");
         qputenv("XDG_CONFIG_HOME", "/x/cfg");
-        QCOMPARE(SettingsFilePath(), QStringLiteral("/x/cfg/orvane/config.ini"));
-        SetSettingsFilePath(QStringLiteral("/y/option.ini"));
-        QCOMPARE(SettingsFilePath(), QStringLiteral("/y/option.ini"));
+        QCOMPARE(settingsFilePath(), QStringLiteral("/x/cfg/orvane/config.ini"));
+        setSettingsFilePath(QStringLiteral("/y/option.ini"));
+        QCOMPARE(settingsFilePath(), QStringLiteral("/y/option.ini"));
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -338,7 +338,7 @@ private slots:
             path = QStringLiteral("/dev/full");
         }
         const QMap<QString, QByteArray> before = snapshot(dir.path());
-        SetSettingsFilePath(path);
+        setSettingsFilePath(path);
 
         RecordingSink sink;
         TSettings settings = filled();

@@ -2,7 +2,7 @@
 
 // The selection windows' lists without the windows, for tests of the lookups themselves.
 
-#include "lookups.h"
+#include "db/lookups.h"
 #include "recordingsink.h"
 
 #include <QTest>

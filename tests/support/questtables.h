@@ -1,8 +1,8 @@
 #pragma once
 
-#include "grideditor.h"
-#include "questgen.h"
-#include "stringgrid.h"
+#include "ui/grideditor.h"
+#include "ui/questgen.h"
+#include "ui/stringgrid.h"
 
 #include <QPushButton>
 #include <QTest>

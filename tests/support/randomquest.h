@@ -7,7 +7,7 @@
 // is one the compile writes: its counts are plain signed decimal numbers, its ids plain unsigned
 // ones.
 
-#include "definition.h"
+#include "quest/definition.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

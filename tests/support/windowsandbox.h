@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recordingsink.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QString>
@@ -29,9 +29,9 @@ public:
             QFile file(settingsFile());
             m_made = file.open(QIODevice::WriteOnly);
         }
-        SetSettingsFilePath(settingsFile());
+        setSettingsFilePath(settingsFile());
     }
-    ~WindowSandbox() { SetSettingsFilePath(QString()); }
+    ~WindowSandbox() { setSettingsFilePath(QString()); }
     WindowSandbox(const WindowSandbox&) = delete;
     WindowSandbox& operator=(const WindowSandbox&) = delete;
 

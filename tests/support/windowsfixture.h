@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mysqlclient.h"
-#include "programwindows.h"
-#include "questgen.h"
+#include "app/programwindows.h"
+#include "db/mysqlclient.h"
+#include "ui/questgen.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,11 +1,11 @@
 // Drafts easy to keep: the save and open dialogs suggest the quest's name and the folder of the
 // last draft, remembered across runs in the state folder.
 #include "filedialoganswers.h"
-#include "filedialogs.h"
 #include "filemode.h"
 #include "guihelpers.h"
-#include "questgen.h"
 #include "testfiles.h"
+#include "ui/filedialogs.h"
+#include "ui/questgen.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

@@ -2,17 +2,17 @@
 // selection windows show, what a click there puts into the main window, and a whole quest
 // composed that way and compiled.
 
-#include "draft.h"
+#include "db/mysqlclient.h"
 #include "guihelpers.h"
-#include "mysqlclient.h"
-#include "questconfig.h"
-#include "questgen.h"
-#include "questselection.h"
+#include "quest/draft.h"
 #include "recordingsink.h"
-#include "settings.h"
-#include "spinedit.h"
+#include "settings/settings.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "ui/questconfig.h"
+#include "ui/questgen.h"
+#include "ui/questselection.h"
+#include "ui/spinedit.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

@@ -3,17 +3,17 @@
 // and a package that cannot be read back changing nothing. With the test server, the entries
 // carry the game database's names.
 
-#include "compile.h"
-#include "draft.h"
-#include "filedialogs.h"
+#include "gamedata/packageimport.h"
 #include "guihelpers.h"
-#include "packageimport.h"
-#include "questgen.h"
-#include "questundo.h"
-#include "scriptwriter.h"
-#include "settings.h"
+#include "quest/draft.h"
+#include "quest/package/compile.h"
+#include "quest/script/scriptwriter.h"
+#include "settings/settings.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "ui/filedialogs.h"
+#include "ui/questgen.h"
+#include "ui/questundo.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

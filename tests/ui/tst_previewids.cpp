@@ -2,17 +2,17 @@
 // database does not hold is a finding, and without a connection the preview says the ids were
 // not checked. Against the real test server; skips without its variables.
 
-#include "draft.h"
 #include "guihelpers.h"
 #include "ownserver.h"
-#include "questcheck.h"
-#include "questconfig.h"
-#include "questgen.h"
-#include "questmarks.h"
-#include "questpreview.h"
-#include "questselection.h"
-#include "settings.h"
+#include "quest/check/questcheck.h"
+#include "quest/draft.h"
+#include "settings/settings.h"
 #include "testdb.h"
+#include "ui/questconfig.h"
+#include "ui/questgen.h"
+#include "ui/questmarks.h"
+#include "ui/questpreview.h"
+#include "ui/questselection.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

@@ -1,11 +1,11 @@
 // The setup window: its layout, the test of the settings against the real test server, and
 // "Save & Close" writing the settings file.
 
-#include "mysqlclient.h"
-#include "questconfig.h"
-#include "questgen.h"
-#include "settings.h"
+#include "db/mysqlclient.h"
+#include "settings/settings.h"
 #include "testdb.h"
+#include "ui/questconfig.h"
+#include "ui/questgen.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

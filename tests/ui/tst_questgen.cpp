@@ -1,19 +1,19 @@
-#include "compile.h"
-#include "draft.h"
-#include "grideditor.h"
 #include "guihelpers.h"
-#include "questabout.h"
-#include "questconfig.h"
-#include "questfields.h"
-#include "questgen.h"
-#include "questpreview.h"
+#include "quest/draft.h"
+#include "quest/package/compile.h"
+#include "quest/questfields.h"
 #include "questtables.h"
 #include "recordingsink.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "specialfiles.h"
-#include "spinedit.h"
-#include "stringgrid.h"
 #include "testfiles.h"
+#include "ui/grideditor.h"
+#include "ui/questabout.h"
+#include "ui/questconfig.h"
+#include "ui/questgen.h"
+#include "ui/questpreview.h"
+#include "ui/spinedit.h"
+#include "ui/stringgrid.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 
@@ -598,7 +598,7 @@ private slots:
     {
         // A settings "file" that is a folder cannot be read.
         QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("config-folder")));
-        SetSettingsFilePath(m_sandbox->filePath(QStringLiteral("config-folder")));
+        setSettingsFilePath(m_sandbox->filePath(QStringLiteral("config-folder")));
         TForm1& f = showWindows();
         TForm2& form2 = m_windows->setup();
         QCOMPARE(m_sandbox->sink.shown.size(), 1);
@@ -628,10 +628,10 @@ private slots:
         if (planted) {
             QVERIFY(writeFile(home + "/orvane/config.ini", "path=/planted\r\n"));
             QVERIFY(QFile::setPermissions(home + "/orvane", QFile::Permissions(0x7777)));
-            SetSettingsFilePath(QString());
+            setSettingsFilePath(QString());
         } else {
             QVERIFY(QDir().mkpath(home + "/orvane/config.ini"));
-            SetSettingsFilePath(home + "/orvane/config.ini");
+            setSettingsFilePath(home + "/orvane/config.ini");
         }
         TForm1& f = showWindows();
         TForm3& about = m_windows->about();

@@ -1,9 +1,9 @@
-#include "questabout.h"
-#include "questgen.h"
-#include "questselection.h"
 #include "screenmain.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "timelimit.h"
+#include "ui/questabout.h"
+#include "ui/questgen.h"
+#include "ui/questselection.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

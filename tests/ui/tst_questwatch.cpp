@@ -1,11 +1,11 @@
-#include "draft.h"
 #include "guihelpers.h"
-#include "questcheck.h"
-#include "questgen.h"
-#include "questmarks.h"
-#include "questpreview.h"
-#include "questundo.h"
-#include "questwatch.h"
+#include "quest/check/questcheck.h"
+#include "quest/draft.h"
+#include "ui/questgen.h"
+#include "ui/questmarks.h"
+#include "ui/questpreview.h"
+#include "ui/questundo.h"
+#include "ui/questwatch.h"
 #include "windowsandbox.h"
 
 #include <QAction>

@@ -1,15 +1,15 @@
 // The recovery draft as the window keeps it: written a moment after each change into the state
 // folder, owner-only, offered back by the next run, and never read from or written through a
 // special file or a folder that is not the user's own.
-#include "definition.h"
-#include "draft.h"
 #include "filemode.h"
 #include "guihelpers.h"
-#include "questgen.h"
-#include "questundo.h"
-#include "recovery.h"
+#include "quest/definition.h"
+#include "quest/draft.h"
+#include "quest/recovery.h"
 #include "specialfiles.h"
 #include "testfiles.h"
+#include "ui/questgen.h"
+#include "ui/questundo.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

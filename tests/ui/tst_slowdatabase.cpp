@@ -4,16 +4,16 @@
 // the wait and leave lists, quest and connection as stated; a lookup pressed meanwhile waits its
 // turn. Skips without the test server's variables.
 
-#include "definition.h"
+#include "db/gamenames.h"
+#include "db/mysqlclient.h"
 #include "delayproxy.h"
-#include "gamenames.h"
 #include "guihelpers.h"
-#include "mysqlclient.h"
-#include "questgen.h"
-#include "questpreview.h"
-#include "questselection.h"
-#include "settings.h"
+#include "quest/definition.h"
+#include "settings/settings.h"
 #include "testdb.h"
+#include "ui/questgen.h"
+#include "ui/questpreview.h"
+#include "ui/questselection.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

@@ -1,5 +1,5 @@
-#include "numbers.h"
-#include "spinedit.h"
+#include "quest/numbers.h"
+#include "ui/spinedit.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,16 +1,16 @@
 // The "Quest texts" window: one field per text of the quest in the main window, pages with a
 // live preview, every edit a step of the quest's undo history, kept in drafts and recovery.
 
-#include "draft.h"
 #include "guihelpers.h"
-#include "questcheck.h"
-#include "questcontrols.h"
-#include "questgen.h"
-#include "questpreview.h"
-#include "questtextsform.h"
-#include "questundo.h"
-#include "settings.h"
+#include "quest/check/questcheck.h"
+#include "quest/draft.h"
+#include "settings/settings.h"
 #include "testfiles.h"
+#include "ui/questcontrols.h"
+#include "ui/questgen.h"
+#include "ui/questpreview.h"
+#include "ui/questtextsform.h"
+#include "ui/questundo.h"
 #include "windowsandbox.h"
 #include "windowsfixture.h"
 

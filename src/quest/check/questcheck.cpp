@@ -1,11 +1,11 @@
-#include "questcheck.h"
+#include "quest/check/questcheck.h"
 
-#include "errors.h"
-#include "labels.h"
-#include "numbers.h"
-#include "questpackage.h"
-#include "scriptcost.h"
-#include "scriptplan.h"
+#include "base/errors.h"
+#include "quest/check/scriptcost.h"
+#include "quest/labels.h"
+#include "quest/numbers.h"
+#include "quest/package/questpackage.h"
+#include "quest/script/scriptplan.h"
 
 #include <QHash>
 #include <QRegularExpression>

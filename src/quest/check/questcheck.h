@@ -1,9 +1,9 @@
 #pragma once
 
-#include "definition.h"
-#include "questfinding.h"
-#include "refusals.h"
-#include "scriptnames.h"
+#include "quest/check/questfinding.h"
+#include "quest/check/refusals.h"
+#include "quest/definition.h"
+#include "quest/script/scriptnames.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "refusals.h"
+#include "quest/check/refusals.h"
 
-#include "errors.h"
-#include "labels.h"
-#include "numbers.h"
+#include "base/errors.h"
+#include "quest/labels.h"
+#include "quest/numbers.h"
 
 namespace {
 

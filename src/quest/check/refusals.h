@@ -1,8 +1,8 @@
 #pragma once
 
-#include "definition.h"
-#include "questfinding.h"
-#include "scriptnames.h"
+#include "quest/check/questfinding.h"
+#include "quest/definition.h"
+#include "quest/script/scriptnames.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "scriptcost.h"
+#include "quest/check/scriptcost.h"
 
-#include "scriptplan.h"
+#include "quest/script/scriptplan.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questfields.h"
+#include "quest/questfields.h"
 
 #include <QList>
 #include <QString>

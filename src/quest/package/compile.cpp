@@ -1,13 +1,13 @@
-#include "compile.h"
+#include "quest/package/compile.h"
 
-#include "errors.h"
-#include "messages.h"
-#include "numbers.h"
-#include "questpackage.h"
-#include "refusals.h"
-#include "scriptplan.h"
-#include "scriptwriter.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/textfile.h"
+#include "quest/check/refusals.h"
+#include "quest/numbers.h"
+#include "quest/package/questpackage.h"
+#include "quest/script/scriptplan.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

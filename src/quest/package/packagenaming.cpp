@@ -1,7 +1,7 @@
-#include "packagenaming.h"
+#include "quest/package/packagenaming.h"
 
-#include "questtexts.h"
-#include "scriptwriter.h"
+#include "quest/questtexts.h"
+#include "quest/script/scriptwriter.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
-#include "packagereader.h"
+#include "quest/package/packagereader.h"
 
-#include "questrebuilder.h"
-#include "questtexts.h"
-#include "scriptlines.h"
-#include "scriptparser.h"
-#include "scriptplan.h"
-#include "scriptwriter.h"
-#include "textfile.h"
+#include "base/textfile.h"
+#include "quest/package/questrebuilder.h"
+#include "quest/package/scriptparser.h"
+#include "quest/questtexts.h"
+#include "quest/script/scriptlines.h"
+#include "quest/script/scriptplan.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questpackage.h"
-#include "readquest.h"
+#include "quest/package/questpackage.h"
+#include "quest/package/readquest.h"
 
 #include <QByteArray>
 #include <QString>

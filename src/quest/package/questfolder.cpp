@@ -1,12 +1,12 @@
-#include "questfolder.h"
+#include "quest/package/questfolder.h"
 
-#include "atomicfile.h"
-#include "errors.h"
-#include "numbers.h"
-#include "packagereader.h"
-#include "privatefolder.h"
-#include "scriptwriter.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/privatefolder.h"
+#include "base/textfile.h"
+#include "quest/atomicfile.h"
+#include "quest/numbers.h"
+#include "quest/package/packagereader.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questcheck.h"
+#include "quest/check/questcheck.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "questpackage.h"
+#include "quest/package/questpackage.h"
 
-#include "numbers.h"
-#include "questtexts.h"
-#include "textfile.h"
+#include "base/textfile.h"
+#include "quest/numbers.h"
+#include "quest/questtexts.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "definition.h"
-#include "errors.h"
+#include "base/errors.h"
+#include "quest/definition.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

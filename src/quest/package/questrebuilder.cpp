@@ -1,11 +1,11 @@
-#include "questrebuilder.h"
+#include "quest/package/questrebuilder.h"
 
-#include "errors.h"
-#include "labels.h"
-#include "numbers.h"
-#include "refusals.h"
-#include "scriptparser.h"
-#include "scriptplan.h"
+#include "base/errors.h"
+#include "quest/check/refusals.h"
+#include "quest/labels.h"
+#include "quest/numbers.h"
+#include "quest/package/scriptparser.h"
+#include "quest/script/scriptplan.h"
 
 #include <QHash>
 #include <QSet>

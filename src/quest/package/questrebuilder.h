@@ -1,7 +1,7 @@
 #pragma once
 
-#include "readquest.h"
-#include "scriptnames.h"
+#include "quest/package/readquest.h"
+#include "quest/script/scriptnames.h"
 
 #include <memory>
 

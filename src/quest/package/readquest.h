@@ -1,7 +1,7 @@
 #pragma once
 
-#include "definition.h"
-#include "scriptnames.h"
+#include "quest/definition.h"
+#include "quest/script/scriptnames.h"
 
 #include <QByteArray>
 #include <QList>

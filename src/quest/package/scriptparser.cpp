@@ -1,9 +1,9 @@
-#include "scriptparser.h"
+#include "quest/package/scriptparser.h"
 
-#include "questpackage.h"
-#include "questtexts.h"
-#include "scriptlines.h"
-#include "scriptwriter.h"
+#include "quest/package/questpackage.h"
+#include "quest/questtexts.h"
+#include "quest/script/scriptlines.h"
+#include "quest/script/scriptwriter.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questpackage.h"
-#include "scriptnames.h"
+#include "quest/package/questpackage.h"
+#include "quest/script/scriptnames.h"
 
 #include <cstddef>
 

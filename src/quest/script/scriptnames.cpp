@@ -1,4 +1,4 @@
-#include "scriptnames.h"
+#include "quest/script/scriptnames.h"
 
 #include <QHash>
 #include <QSet>

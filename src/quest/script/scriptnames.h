@@ -1,7 +1,7 @@
 #pragma once
 
-#include "definition.h"
-#include "questfields.h"
+#include "quest/definition.h"
+#include "quest/questfields.h"
 
 #include <QList>
 #include <QString>

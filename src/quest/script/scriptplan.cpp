@@ -1,8 +1,8 @@
-#include "scriptplan.h"
+#include "quest/script/scriptplan.h"
 
-#include "errors.h"
-#include "numbers.h"
-#include "scriptlines.h"
+#include "base/errors.h"
+#include "quest/numbers.h"
+#include "quest/script/scriptlines.h"
 
 #include <QHash>
 #include <QSet>

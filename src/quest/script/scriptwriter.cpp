@@ -1,12 +1,12 @@
-#include "scriptwriter.h"
+#include "quest/script/scriptwriter.h"
 
-#include "errors.h"
-#include "numbers.h"
-#include "questpackage.h"
-#include "questtexts.h"
-#include "scriptlines.h"
-#include "scriptplan.h"
-#include "textfile.h"
+#include "base/errors.h"
+#include "base/textfile.h"
+#include "quest/numbers.h"
+#include "quest/package/questpackage.h"
+#include "quest/questtexts.h"
+#include "quest/script/scriptlines.h"
+#include "quest/script/scriptplan.h"
 
 QString QuestPackageRoot()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "definition.h"
 #include "orvaneinfo.h"
+#include "quest/definition.h"
 
 class ScriptPlan;
 class TextFile;
