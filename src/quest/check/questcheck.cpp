@@ -189,10 +189,9 @@ private:
                         QStringLiteral("drop rate %1 gives the drop number %2, beyond the Java int range")
                             .arg(q.Drops[b.dropRow].DropRate, QString::number(*r.chance)));
             }
-            const auto final = m_final.constFind(b.name);
-            if (final != m_final.constEnd() && !sameValue(bindings[*final], b))
-                m_overwrittenBy.insert(*final, i);
-            m_final.insert(b.name, i);
+            const int before = m_final.assign(b.name, i);
+            if (before >= 0 && !sameValue(bindings[before], b))
+                m_overwrittenBy.insert(before, i);
         }
         // Only the script's own names matter on module-level lines: one of them used as a
         // variable there stops the load.
@@ -204,7 +203,7 @@ private:
         }
     }
 
-    int finalBinding(const QString& name) const { return m_final.value(name, -1); }
+    int finalBinding(const QString& name) const { return m_final.of(name); }
 
     Place placeOf(const Binding& b) const
     {
@@ -528,7 +527,7 @@ private:
     QList<QuestFinding> m_findings;
     QSet<quint64> m_refused;         // places the compile refuses; nothing else is said about them
     QHash<QString, int> m_idBinding; // folded id -> the binding of its first entry
-    QHash<QString, int> m_final;     // name -> the binding it holds after loading
+    LastAssignments m_final;         // name -> the binding it holds after loading
     QHash<int, int> m_overwrittenBy; // binding -> the later one that replaced its value
     QSet<QString> m_moduleRefNames;  // the script's own names also used on module-level lines
     QSet<QString> m_broughtIn;       // quest items a player can come by: dropped or given by an exchange

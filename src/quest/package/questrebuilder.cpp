@@ -159,7 +159,7 @@ private:
             m_bindingNames.append(text(p.bindings[b].name));
             m_bindingValues.append(text(p.bindings[b].value));
             m_bindingKeys.append(folded(m_bindingValues.back()));
-            m_lastValue.insert(m_bindingNames.back(), m_bindingValues.back());
+            m_lastAssignments.assign(m_bindingNames.back(), b);
             if (!m_bindingOfKey.contains(m_bindingKeys.back()))
                 m_bindingOfKey.insert(m_bindingKeys.back(), b);
         }
@@ -286,7 +286,7 @@ private:
             if (!id.isNull() && !ids.contains(id) && m_defined.contains(folded(id)) && talksAsWritten(s.role, id))
                 ids.append(id);
         };
-        add(m_lastValue.value(s.variable));
+        add(valueWhenRun(s.variable));
         if (s.role == Role::ExchangeNpc) {
             if (m_nextTalk < m_talksAfterStarters.size())
                 add(m_talksAfterStarters[m_nextTalk]);
@@ -422,15 +422,14 @@ private:
     {
         bool idRead = idKnown(s.role);
         if (!idRead) {
-            const auto meant = m_lastValue.constFind(t.variable);
-            idRead = meant != m_lastValue.constEnd() && *meant == t.id;
+            const QString meant = valueWhenRun(t.variable);
+            idRead = !meant.isNull() && meant == t.id;
             if (!idRead)
                 note(s.role, s.row,
                      rowLabel(s.role, s.row) + QStringLiteral(": the script does not keep the id of the ") +
                          QLatin1String(roleWhat(s.role)) + QLatin1Char(' ') + t.variable +
-                         (meant == m_lastValue.constEnd()
-                              ? QStringLiteral(" (its variable is bound nowhere)")
-                              : QStringLiteral(" (its variable holds %1 when the script runs)").arg(*meant)) +
+                         (meant.isNull() ? QStringLiteral(" (its variable is bound nowhere)")
+                                         : QStringLiteral(" (its variable holds %1 when the script runs)").arg(meant)) +
                          QStringLiteral("; %1 taken, which writes the same script").arg(t.id));
         }
         entryText(read.quest, s.role, s.row) = t.variable % QLatin1String(" ( ") % t.id % QLatin1String(" )");
@@ -533,8 +532,15 @@ private:
     QList<Taken> m_taken;
     // The bindings as texts: variable, id, and the id case-folded, as the plan compares ids.
     QStringList m_bindingNames, m_bindingValues, m_bindingKeys;
-    QHash<QString, int> m_bindingOfKey;  // folded id -> its binding
-    QHash<QString, QString> m_lastValue; // variable -> its value when the script runs: its last binding
+    QHash<QString, int> m_bindingOfKey; // folded id -> its binding
+    LastAssignments m_lastAssignments;  // variable -> the binding it holds when the script runs
+
+    // The value a variable holds when the script runs; null where it is bound nowhere.
+    QString valueWhenRun(const QString& variable) const
+    {
+        const int b = m_lastAssignments.of(variable);
+        return b >= 0 ? m_bindingValues[b] : QString();
+    }
     QStringList m_talksAfterStarters;
     QStringList m_firstTalks; // the first few ids registered to talk
     QSet<QString> m_startersTalking;

@@ -3,11 +3,31 @@
 #include "quest/definition.h"
 #include "quest/script/scriptnames.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+
+// What each variable holds once the script has loaded: of its assignments in file order, the
+// last wins. Both the check of a plan and the reading of a script back go by this.
+class LastAssignments {
+public:
+    // Records that the assignment numbered index binds name; the number of the assignment that
+    // held it until then, or -1.
+    int assign(const QString& name, int index)
+    {
+        const int before = of(name);
+        m_last.insert(name, index);
+        return before;
+    }
+    // The number of the assignment the name holds after loading, or -1 where it is bound nowhere.
+    int of(const QString& name) const { return m_last.value(name, -1); }
+
+private:
+    QHash<QString, int> m_last;
+};
 
 // What the script of a quest says, decided once: the script writer renders it line by line,
 // and the script check inspects it, so the check looks at exactly what the writer writes.
