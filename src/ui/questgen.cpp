@@ -19,6 +19,7 @@
 #include "ui/questwatch.h"
 #include "ui/waitline.h"
 #include "ui/windowcompile.h"
+#include "ui/windowframe.h"
 #include "ui/windowplace.h"
 
 #include <QAction>
@@ -33,9 +34,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <memory>
 #include <utility>
@@ -69,26 +68,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_starters = new StarterListEditor(ListBox1, Edit5);
     m_controls = {this,  this,    StringGrid1, StringGrid2, StringGrid3, ListBox1,
                   Edit5, m_drops, m_rewards,   m_exchanges, m_starters,  m_choices.get()};
-    // The controls below the menu bar, in a scroll area for a window smaller than they are drawn for.
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(QStringLiteral("menuBar"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("clientScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes round the controls, not to their frame
-    m_scroll->setWidget(clientArea);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(m_menuBar);
-    layout->addWidget(m_scroll);
-    // Where the last compile wrote its package, with a way to open that folder.
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    const WindowFrame frame(this, clientArea);
+    m_menuBar = frame.menuBar;
+    m_scroll = frame.scroll;
+    m_statusBar = frame.statusBar;
     m_compile = new WindowCompile(m_controls, m_settings, m_statusBar, this);
     m_compileStatus = m_compile->status();
-    layout->addWidget(m_statusBar);
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
     // A game database far away must not freeze the window: it waits with the event loop running.
@@ -144,15 +129,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     connect(m_files, &QuestFiles::previousQuestFound, m_menus->reopenAction(), &QAction::setVisible);
     m_menus->fillRecent(m_files->recentFiles());
     connect(m_undo, &QuestUndo::questTouched, m_files, &QuestFiles::updateModified);
-    const QSize outer = drawnSize() + ClassicFrame;
-    placeWindow(this, 201, 102, outer.width(), outer.height());
-    fitWindowToScreen(this);
-    // Cut in height, it scrolls: widened by the scroll bar where the screen has room, so that
-    // only the height scrolls.
-    if (height() < drawnSize().height()) {
-        resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), height());
-        fitWindowToScreen(this);
-    }
+    frame.place(this, QuestClientLayout::DrawnSize);
     // First in tab order, so it has the focus when the window opens.
     Button3->setFocus();
 
