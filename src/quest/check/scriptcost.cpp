@@ -1,5 +1,6 @@
 #include "quest/check/scriptcost.h"
 
+#include "quest/script/scriptlines.h"
 #include "quest/script/scriptplan.h"
 
 #include <algorithm>
@@ -22,13 +23,14 @@ ScriptPart part(QuestArea table, const QString& what, qint64 bytes)
 QList<ScriptPart> scriptParts(const ScriptPlan& plan)
 {
     using C = ScriptCost;
+    namespace L = ScriptLine;
     using Area = QuestArea;
     const TQuestDefinition& q = plan.quest();
     const qint64 drops = q.Drops.size(), rewards = q.Rewards.size();
     const qint64 registrations = drops + q.StarterNpcs.size() + plan.talkIds().size();
-    const qint64 module = C::Base + C::Binding * plan.bindings().size() +
-                          C::CountFunction * plan.countFunctions().size() + C::QuestDrop * drops +
-                          C::Registration * registrations;
+    const qint64 module = C::Base + L::BindingCost * plan.bindings().size() +
+                          L::CountFunctionCost * plan.countFunctions().size() + L::QuestDropCost * drops +
+                          L::RegistrationCost * registrations;
     const qint64 needing = std::count_if(q.Exchanges.begin(), q.Exchanges.end(),
                                          [](const TExchangeRow& row) { return !row.ItemNeeded.isEmpty(); });
     return {
@@ -38,11 +40,11 @@ QList<ScriptPart> scriptParts(const ScriptPlan& plan)
                       counted(plan.bindings().size(), "variable")),
              module),
         part(Area::Rewards, QStringLiteral("with %1, its completion check").arg(counted(rewards, "reward row")),
-             C::FunctionBase + C::CheckTerm * rewards),
+             C::FunctionBase + L::CheckTermCost * rewards),
         part(Area::Rewards, QStringLiteral("with %1, its completion").arg(counted(rewards, "reward row")),
-             C::FunctionBase + C::Reward * rewards),
+             C::FunctionBase + L::RewardCost * rewards),
         part(Area::Exchanges,
              QStringLiteral("with %1, its NPC talk handler").arg(counted(q.Exchanges.size(), "exchange row")),
-             C::FunctionBase + C::ExchangeNeeding * needing + C::Exchange * (q.Exchanges.size() - needing)),
+             C::FunctionBase + L::ExchangeNeedingCost * needing + L::ExchangeCost * (q.Exchanges.size() - needing)),
     };
 }

@@ -10,21 +10,11 @@ class ScriptPlan;
 // What a Java method may hold: Jython compiles the script's top level, and each function, into
 // one method each, and refuses the script ("Module or method too large") beyond this.
 constexpr int MethodLimit = 65535;
-// Bytes of Java code a line of each kind compiles to at most in Jython 2.7, read off the compiled
-// classes: every name and number a wide constant load (the constant pool is past 256 entries),
-// quantities as wide as Python longs (wider than the ints they are held to), and in the if/elif
-// and "and" chains the wide jumps a method beyond 32 KB needs.
+// Bytes of Java code the parts of the script that do not grow with the quest compile to at most in
+// Jython 2.7; what each line that grows with it costs stands beside it in scriptlines.h.
 struct ScriptCost {
-    static constexpr int Base = 600;         // imports, the quest class, states and the like; 505 without rows
-    static constexpr int Binding = 24;       // NAME = 123
-    static constexpr int CountFunction = 38; // def getCount_123(st) : ...
-    static constexpr int QuestDrop = 46;     // STARTED.addQuestDrop(A,B,C)
-    static constexpr int Registration = 32;  // addKillId, addStartNpc, addTalkId
+    static constexpr int Base = 600; // imports, the quest class, states and the like; 505 without rows
     static constexpr int FunctionBase = 300;
-    static constexpr int CheckTerm = 43;        // getCount_123(st) >= 5 in check()
-    static constexpr int Reward = 70;           // takeItems and giveItems in completed()
-    static constexpr int ExchangeNeeding = 160; // elif npcid == X : if ... >= n : takeItems, giveItems
-    static constexpr int Exchange = 72;         // one that asks for nothing
     // Added to the sum, so that a script is reported a little before Jython refuses it rather
     // than at the last row that still loads.
     static constexpr int MarginPercent = 5;

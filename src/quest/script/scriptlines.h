@@ -14,6 +14,12 @@ namespace ScriptLine {
 // A line with N - 1 slots: fixed text, slot, fixed text, ..., fixed text.
 template <std::size_t N> using Form = const char* const[N];
 
+// Beside the lines whose number grows with the quest: the bytes of Java code they compile to at
+// most in Jython 2.7 (`…Cost`), read off the compiled classes, which the size check adds up. Every
+// name and number counts as a wide constant load (the constant pool is past 256 entries),
+// quantities as wide as Python longs (wider than the ints they are held to), and in the if/elif
+// and "and" chains the wide jumps a method beyond 32 KB needs.
+
 // What makes the script UTF-8 to Python 2, the first line of one that is not ASCII.
 inline constexpr char Coding[] = "# -*- coding: utf-8 -*-";
 
@@ -31,9 +37,11 @@ inline constexpr Form<2> Closing = {"# Orvane V ", " created by Tessaly"};
 // ---- The variable part and the count functions
 inline constexpr char VariablePart[] = "# variable definition part";
 inline constexpr Form<3> Binding = {"", " = ", ""};
+inline constexpr int BindingCost = 24;
 inline constexpr char CountPart[] = "# Count Code part";
 inline constexpr Form<2> CountFunction = {"def getCount_", "(st) :"};
 inline constexpr Form<2> CountReturn = {"  return st.getQuestItemsCount(", ")"};
+inline constexpr int CountFunctionCost = 38; // the function and its return
 
 // ---- completed(): the rewards
 inline constexpr char CompletePart[] = "# Complete code part";
@@ -42,6 +50,7 @@ inline constexpr char SetCompleted[] = "  st.setState(COMPLETED)";
 inline constexpr char ClearDrops[] = "  st.clearQuestDrops()";
 inline constexpr Form<2> TakeQuestItem = {"  st.takeItems(", ",-1)"};
 inline constexpr Form<3> GiveReward = {"  st.giveItems(", ",", ")"};
+inline constexpr int RewardCost = 70; // a reward row's TakeQuestItem and GiveReward
 inline constexpr Form<3> GiveXp = {"  st.getPlayer().addExpAndSp(", ",", ")"};
 inline constexpr char ExitRepeatable[] = "  st.exitQuest(True)";
 inline constexpr char ExitOnce[] = "  st.exitQuest(False)";
@@ -52,6 +61,7 @@ inline constexpr char CheckFunction[] = "def check(st) :";
 inline constexpr char CheckNever[] = "  if False : "; // without a reward the quest never completes
 inline constexpr Form<2> CheckCondition = {"  if ", ": "};
 inline constexpr Form<3> CheckTerm = {"getCount_", "(st) >= ", " "};
+inline constexpr int CheckTermCost = 43; // with its CheckJoint
 inline constexpr char CheckJoint[] = "  and ";
 inline constexpr char CallCompleted[] = "    completed(st)";
 
@@ -104,6 +114,9 @@ inline constexpr Form<2> TalkNextNpc = {"    elif npcid == ", " : "};
 inline constexpr Form<3> TalkNeeds = {"      if st.getQuestItemsCount(", ") >= ", " :"};
 inline constexpr Form<2> TalkTake = {"        st.takeItems(", ",-1)"};
 inline constexpr Form<3> TalkGive = {"        st.giveItems(", ",", ")"};
+// An exchange row: its NPC's branch, and TalkNeeds and TalkTake where it asks for an item.
+inline constexpr int ExchangeNeedingCost = 160;
+inline constexpr int ExchangeCost = 72;
 inline constexpr char TalkReturn[] = "    return";
 
 // ---- The quest object and its states (the quest line is the package's: questpackage)
@@ -119,10 +132,12 @@ inline constexpr char StarterPart[] = "# Quest NPC starter initialization";
 inline constexpr Form<2> AddStartNpc = {"QUEST.addStartNpc(", ")"};
 inline constexpr char DropPart[] = "# Quest Item Drop initialization";
 inline constexpr Form<4> AddQuestDrop = {"STARTED.addQuestDrop(", ",", ",", ")"};
+inline constexpr int QuestDropCost = 46;
 inline constexpr char MobPart[] = "# Quest mob initialization";
 inline constexpr Form<2> AddKillId = {"STARTED.addKillId(", ")"};
 inline constexpr char TalkPart[] = "# Quest NPC initialization";
 inline constexpr Form<2> AddTalkId = {"STARTED.addTalkId(", ")"};
+inline constexpr int RegistrationCost = 32; // AddStartNpc, AddKillId or AddTalkId
 
 // ---- The script's own names
 // The module-level lines that bind a name of the script's own whatever the quest holds: its
