@@ -49,7 +49,9 @@ EInOutError EInOutError::fromErrno(int err, Operation op)
     case EROFS: // denied all the same, but no permission would help
         return EInOutError(5, QStringLiteral("File access denied (read-only file system)"));
     case ENOSPC:
+#ifdef EDQUOT // Windows has no disk quotas of this kind
     case EDQUOT:
+#endif
         return EInOutError(101);
     case EFBIG: // past the file size limit (ulimit -f), or the file system's largest file
         return EInOutError(EFBIG, QStringLiteral("File too large"));

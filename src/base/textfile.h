@@ -28,6 +28,8 @@ public:
 
 private:
     void flush();
+    // The system's close of a descriptor: 0, or -1 with errno set.
+    static int closeDescriptor(int fd);
     int m_fd = -1;
     bool m_toMemory = true;
     QByteArray m_buffer;

@@ -4,13 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 Deadline::Deadline(int seconds) : m_timer(qint64(std::max(1, seconds)) * 1000)
@@ -21,8 +15,8 @@ Deadline::Deadline(int seconds) : m_timer(qint64(std::max(1, seconds)) * 1000)
         if (m_wake.wait_until(lock, until, [this] { return m_done; }))
             return;
         m_passed = true;
-        if (m_socket >= 0)
-            ::shutdown(m_socket, SHUT_RDWR);
+        if (isSocket(m_socket))
+            shutDownSocket(m_socket);
     });
 }
 
@@ -34,46 +28,45 @@ Deadline::~Deadline()
     }
     m_wake.notify_one();
     m_thread.join();
-    if (m_socket >= 0)
-        ::close(m_socket);
+    if (isSocket(m_socket))
+        closeSocket(m_socket);
 }
 
 void Deadline::watch(MYSQL* mysql, bool waiting)
 {
-    const my_socket fd = mysql_get_socket(mysql);
-    if (fd < 0 || (fd == m_watched && !(waiting && !sameSocket(fd))))
+    const qintptr fd = qintptr(mysql_get_socket(mysql));
+    if (!isSocket(fd) || (fd == m_watched && !(waiting && !sameSocket(fd))))
         return;
     std::lock_guard lock(m_mutex);
-    if (m_socket >= 0)
-        ::close(m_socket);
+    if (isSocket(m_socket))
+        closeSocket(m_socket);
     m_watched = fd;
-    m_socket = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (m_passed && m_socket >= 0)
-        ::shutdown(m_socket, SHUT_RDWR);
+    m_socket = duplicateSocket(fd);
+    if (m_passed && isSocket(m_socket))
+        shutDownSocket(m_socket);
 }
 
-bool Deadline::sameSocket(int fd) const
+bool Deadline::sameSocket(qintptr fd) const
 {
-    struct stat a {
-    }, b{};
-    return m_socket >= 0 && ::fstat(fd, &a) == 0 && ::fstat(m_socket, &b) == 0 && a.st_ino == b.st_ino;
+    return isSocket(m_socket) && sameConnection(fd, m_socket);
 }
 
 namespace {
 
-// The socket's events as poll reports them, from a local event loop that runs everything else
-// meanwhile; none when the time ran out or the wait was cancelled.
-short waitInEventLoop(const pollfd& p, int timeoutMs, ClientWait& wait)
+// The socket's events as waitForSocket reports them, from a local event loop that runs everything
+// else meanwhile; none when the time ran out or the wait was cancelled.
+short waitInEventLoop(qintptr socket, short events, int timeoutMs, ClientWait& wait)
 {
     QEventLoop loop;
     short happened = 0;
     std::optional<QSocketNotifier> notifiers[3];
-    const std::pair<short, QSocketNotifier::Type> kinds[] = {
-        {POLLIN, QSocketNotifier::Read}, {POLLOUT, QSocketNotifier::Write}, {POLLPRI, QSocketNotifier::Exception}};
+    const std::pair<short, QSocketNotifier::Type> kinds[] = {{SocketReadable, QSocketNotifier::Read},
+                                                             {SocketWritable, QSocketNotifier::Write},
+                                                             {SocketUrgent, QSocketNotifier::Exception}};
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
-        if (!(p.events & kinds[i].first))
+        if (!(events & kinds[i].first))
             continue;
-        notifiers[i].emplace(qintptr(p.fd), kinds[i].second);
+        notifiers[i].emplace(socket, kinds[i].second);
         QObject::connect(&*notifiers[i], &QSocketNotifier::activated, &loop, [&, event = kinds[i].first] {
             happened |= event;
             loop.quit();
@@ -97,27 +90,30 @@ int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline, ClientWait& con
     if (control.cancelled)
         return MYSQL_WAIT_TIMEOUT;
     deadline.watch(mysql, true);
-    pollfd p{mysql_get_socket(mysql), 0, 0};
+    const qintptr socket = qintptr(mysql_get_socket(mysql));
+    short events = 0;
+    short revents = 0;
     if (status & MYSQL_WAIT_READ)
-        p.events |= POLLIN;
+        events |= SocketReadable;
     if (status & MYSQL_WAIT_WRITE)
-        p.events |= POLLOUT;
+        events |= SocketWritable;
     if (status & MYSQL_WAIT_EXCEPT)
-        p.events |= POLLPRI;
+        events |= SocketUrgent;
     for (;;) {
         qint64 wait = deadline.remainingTime();
         if (status & MYSQL_WAIT_TIMEOUT)
             wait = std::min<qint64>(wait, mysql_get_timeout_value_ms(mysql));
         int ready = 0;
+        bool interrupted = false;
         if (wait > 0 && control.eventLoop) {
-            p.revents = waitInEventLoop(p, int(wait), control);
-            ready = p.revents ? 1 : 0;
+            revents = waitInEventLoop(socket, events, int(wait), control);
+            ready = revents ? 1 : 0;
             if (control.cancelled)
                 return MYSQL_WAIT_TIMEOUT;
         } else if (wait > 0) {
-            ready = ::poll(&p, 1, int(wait));
+            ready = waitForSocket(socket, events, int(wait), revents, interrupted);
         }
-        if (ready < 0 && errno == EINTR)
+        if (ready < 0 && interrupted)
             continue;
         if (ready <= 0) {
             deadline.ranOut();
@@ -125,12 +121,11 @@ int waitForLibrary(MYSQL* mysql, int status, Deadline& deadline, ClientWait& con
         }
         int happened = 0;
         // A hang-up or an error is for the library's own read or write to find.
-        const short failed = POLLHUP | POLLERR | POLLNVAL;
-        if (p.revents & (POLLIN | failed))
+        if (revents & (SocketReadable | SocketFailed))
             happened |= status & MYSQL_WAIT_READ;
-        if (p.revents & (POLLOUT | failed))
+        if (revents & (SocketWritable | SocketFailed))
             happened |= status & MYSQL_WAIT_WRITE;
-        if (p.revents & POLLPRI)
+        if (revents & SocketUrgent)
             happened |= MYSQL_WAIT_EXCEPT;
         return happened ? happened : (status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE));
     }

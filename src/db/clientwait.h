@@ -4,6 +4,8 @@
 // every wait blocking in poll or in a local event loop, and never past the deadline of the whole
 // connect or statement.
 
+#include "base/sockets.h"
+
 #include <mysql.h>
 
 #include <QDeadlineTimer>
@@ -45,7 +47,7 @@ public:
 
 private:
     // A connect that tries the next address of a host may get the number of the socket it closed.
-    bool sameSocket(int fd) const;
+    bool sameSocket(qintptr fd) const;
 
     QDeadlineTimer m_timer;
     mutable std::mutex m_mutex;
@@ -53,8 +55,8 @@ private:
     bool m_done = false;
     bool m_passed = false;
     bool m_timedOut = false;
-    my_socket m_watched = -1;
-    int m_socket = -1;
+    qintptr m_watched = noSocket();
+    qintptr m_socket = noSocket();
     std::thread m_thread;
 };
 

@@ -1,6 +1,7 @@
 #include "db/mysqlclient.h"
 
 #include "base/privatefolder.h"
+#include "base/sockets.h"
 #include "db/clientoptions.h"
 #include "db/clientwait.h"
 
@@ -10,10 +11,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -411,13 +408,14 @@ void TmySQLClient::drop()
 
 bool TmySQLClient::serverClosed() const
 {
-    const my_socket fd = mysql_get_socket(m_mysql);
-    if (fd < 0)
+    const qintptr fd = qintptr(mysql_get_socket(m_mysql));
+    if (!isSocket(fd))
         return true;
     // Between statements the server owes nothing: whatever is readable is its goodbye, the end
     // of the stream or the error it sends as it closes an idle connection. No round trip.
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+    short happened = 0;
+    bool interrupted = false;
+    return waitForSocket(fd, SocketReadable, 0, happened, interrupted) > 0;
 }
 
 void TmySQLClient::Execute()
@@ -536,7 +534,7 @@ void TmySQLClient::runRequest(const Request& request)
         // Rows left unread would be read to their end by the library on release; past a limit
         // there is no end to wait for.
         if (!whole)
-            ::shutdown(mysql_get_socket(mysql), SHUT_RDWR);
+            shutDownSocket(qintptr(mysql_get_socket(mysql)));
         mysql_free_result(res);
         return whole;
     };

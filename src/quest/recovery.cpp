@@ -1,10 +1,11 @@
 #include "quest/recovery.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/privatefiles.h"
 #include "base/privatefolder.h"
 #include "base/textfile.h"
-#include "quest/atomicfile.h"
 #include "quest/draft.h"
 #include "quest/numbers.h"
 
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -78,8 +78,7 @@ void StateFolder::create() const
         if (part.isEmpty())
             continue;
         level += QLatin1Char('/') + part;
-        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
-            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
+        makeOwnerOnlyFolder(level);
     }
 }
 

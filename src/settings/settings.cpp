@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "base/errors.h"
+#include "base/privatefiles.h"
 #include "base/privatefolder.h"
 #include "base/textfile.h"
 
@@ -9,9 +10,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,7 +36,7 @@ void ensureFolder(const QString& file)
         return;
     // Made owner-only like the file inside; a failure shows up when the file is created.
     QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    restrictFolderToOwner(folder);
 }
 
 // The five lines in the order the file holds them.
@@ -111,14 +109,9 @@ bool LoadSettings(TSettings& settings)
                                                           "Make it yours and private (chmod 700 %1).")
                                                .arg(folder, why));
     }
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (::stat(name.constData(), &info) != 0 && errno == ENOENT) {
+    if (pathIsMissing(path)) {
         ensureFolder(path);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
-        if (fd < 0)
-            throw EInOutError::fromErrno(errno, EInOutError::Operation::Create);
-        ::close(fd);
+        createNewFile(path, kOwnerOnly);
         return false;
     }
     QByteArray text;

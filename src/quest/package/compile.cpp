@@ -1,6 +1,7 @@
 #include "quest/package/compile.h"
 
 #include "base/errors.h"
+#include "base/heldsignals.h"
 #include "base/messages.h"
 #include "base/textfile.h"
 #include "quest/check/refusals.h"
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,48 +31,6 @@ const QString kCompilationError = QStringLiteral("Quest compilation error");
 struct PackageFile {
     QString name;
     QByteArray bytes;
-};
-
-// SIGINT, SIGTERM and SIGHUP wait while the package is put in place or taken back: the step in
-// progress is finished, and the signal takes effect once the folder is whole again. Blocking them
-// in this thread alone would not do: the system hands a signal sent to the process to any thread
-// that does not block it (the window has several), so for that while a handler of the process
-// only notes it, and it is raised again once the earlier handling is back.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-        if (s_depth++ > 0)
-            return;
-        s_caught = 0;
-        struct sigaction note = {};
-        note.sa_handler = [](int signal) { s_caught = signal; };
-        note.sa_flags = SA_RESTART;
-        sigemptyset(&note.sa_mask);
-        for (int i = 0; i < kCount; ++i)
-            sigaction(kSignals[i], &note, &s_before[i]);
-    }
-    ~HeldSignals()
-    {
-        if (--s_depth > 0)
-            return;
-        for (int i = 0; i < kCount; ++i)
-            sigaction(kSignals[i], &s_before[i], nullptr);
-        const int caught = s_caught;
-        for (int i = 0; i < kCount; ++i) {
-            if (kSignals[i] == caught && s_before[i].sa_handler != SIG_IGN)
-                ::raise(caught);
-        }
-    }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    static constexpr int kCount = 3;
-    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
-    static inline struct sigaction s_before[kCount];
-    static inline int s_depth = 0; // compiles run on one thread; an undo within a write nests
-    static inline volatile sig_atomic_t s_caught = 0;
 };
 
 // Puts the package into its folder all at once or not at all. Each file goes to a temporary

@@ -1,5 +1,6 @@
 #include "quest/package/packagereader.h"
 
+#include "base/filestatus.h"
 #include "base/textfile.h"
 #include "quest/package/questrebuilder.h"
 #include "quest/package/scriptparser.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -159,8 +159,7 @@ QString rewrittenPageNote(const QString& name)
 // page with Orvane's HTML around its words is not kept. Empty when it is kept as it is.
 QString readPage(const QString& folder, const QString& name, QString& text)
 {
-    struct stat info;
-    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) != 0 && errno == ENOENT)
+    if (entryIsMissing(folder + QLatin1Char('/') + name))
         return name + QStringLiteral(" is missing: compiled again, it is written anew with Orvane's text");
     std::optional<QByteArrayView> body;
     QByteArray page;

@@ -1,9 +1,11 @@
 #include "quest/package/questfolder.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
+#include "base/filestatus.h"
+#include "base/privatefiles.h"
 #include "base/privatefolder.h"
 #include "base/textfile.h"
-#include "quest/atomicfile.h"
 #include "quest/numbers.h"
 #include "quest/package/packagereader.h"
 #include "quest/script/scriptwriter.h"
@@ -20,9 +22,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,27 +42,6 @@ QString field(const QString& text)
 QString isoTime(const QDateTime& time)
 {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
-}
-
-// What a file is, as far as reading it goes: which file (device and inode), its kind, size, and
-// the times of its last change of content and of anything else. Any write, rename or replacement
-// changes it.
-QString fileSignature(const QString& path, struct stat* kept = nullptr)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return QStringLiteral("-%1").arg(errno);
-    if (kept)
-        *kept = info;
-    return QStringLiteral("%1:%2:%3:%4:%5.%6:%7.%8")
-        .arg(info.st_dev)
-        .arg(info.st_ino)
-        .arg(info.st_mode)
-        .arg(info.st_size)
-        .arg(info.st_mtim.tv_sec)
-        .arg(info.st_mtim.tv_nsec)
-        .arg(info.st_ctim.tv_sec)
-        .arg(info.st_ctim.tv_nsec);
 }
 
 // What a listing kept of each package, valid as long as both files it reads keep their
@@ -149,7 +127,7 @@ public:
         try {
             const QString folder = QFileInfo(m_file).absolutePath();
             if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
-                ::chmod(QFile::encodeName(folder).constData(), 0700);
+                restrictFolderToOwner(folder);
             writeFileAtomically(m_file, QJsonDocument(cache).toJson(QJsonDocument::Compact), 0600);
         } catch (const OrvaneError&) {
         }
@@ -164,12 +142,12 @@ private:
     bool m_changed = false;
 };
 
-QuestFolderEntry readEntry(const QString& path, const QString& folder, const struct stat& script)
+QuestFolderEntry readEntry(const QString& path, const QString& folder, const std::optional<qint64>& scriptChanged)
 {
     QuestFolderEntry e;
     e.folder = folder;
-    if (script.st_mode != 0)
-        e.changed = QDateTime::fromSecsSinceEpoch(script.st_mtim.tv_sec);
+    if (scriptChanged)
+        e.changed = QDateTime::fromSecsSinceEpoch(*scriptChanged);
     try {
         // The quest's own decimal separator does not matter here: its rates are not shown.
         const ReadQuest read = readQuestPackage(path + QLatin1Char('/') + folder, QLatin1Char('.'));
@@ -194,31 +172,7 @@ const QChar kNotUtf8(0xFFFF);
 // when it cannot be read.
 QStringList packageFolders(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    DIR* dir = ::opendir(encoded.constData());
-    if (!dir)
-        throw EInOutError::fromErrno(errno, EInOutError::Operation::Open);
-    QStringList folders;
-    while (const dirent* d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
-            continue; // ".", "..", and hidden ones
-        struct stat info;
-        const QByteArray child = encoded + '/' + d->d_name;
-        if (::stat(child.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-            continue;
-        QString name = QFile::decodeName(d->d_name);
-        // A name that is not UTF-8 does not come back from its text: such a folder is told as
-        // it is, no quest's folder (the compile names folders in UTF-8).
-        if (QFile::encodeName(name) != QByteArrayView(d->d_name)) {
-            name = kNotUtf8;
-            for (const char c : QByteArrayView(d->d_name))
-                name += uchar(c) < 0x80 ? QString(QLatin1Char(c))
-                                        : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
-        }
-        folders.append(name);
-    }
-    ::closedir(dir);
-    return folders;
+    return subfolderNames(path, kNotUtf8);
 }
 
 } // namespace
@@ -231,9 +185,7 @@ QList<FolderQuest> questFolderIds(const QString& path)
             continue; // no quest's folder, and not to be opened by its text
         // The compile asks before it replaces a package by the same reading of it.
         const QString package = path + QLatin1Char('/') + folder;
-        struct stat info;
-        const bool compiled =
-            ::lstat(QFile::encodeName(package + QStringLiteral("/__init__$py.class")).constData(), &info) == 0;
+        const bool compiled = entryExists(package + QStringLiteral("/__init__$py.class"));
         if (const std::optional<QuestLine> quest = packageQuestLine(package))
             quests.append({folder, quest->id, quest->name, compiled});
         else if (compiled)
@@ -259,7 +211,7 @@ QList<QuestFolderEntry> listQuestFolder(const QString& path, const QString& cach
             continue;
         }
         const QString package = path + QLatin1Char('/') + folder + QLatin1Char('/');
-        struct stat script = {};
+        std::optional<qint64> script;
         const QString signature = fileSignature(package + QStringLiteral("__init__.py"), &script) + QLatin1Char('|') +
                                   fileSignature(package + QStringLiteral("Start.htm"));
         std::optional<QuestFolderEntry> e = cache.find(folder, signature);

@@ -1,4 +1,4 @@
-#include "quest/atomicfile.h"
+#include "base/atomicfile.h"
 
 #include "base/errors.h"
 #include "base/textfile.h"
@@ -77,11 +77,6 @@ bool writeIntoSpecialFile(const QString& path, const QByteArray& bytes, SpecialF
 }
 
 } // namespace
-
-QString atomicTemporaryPattern(const QString& path)
-{
-    return QFileInfo(path).fileName() + QStringLiteral(".*.tmp");
-}
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, int mode, SpecialFiles special)
 {
