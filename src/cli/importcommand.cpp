@@ -1,8 +1,8 @@
 #include "cli/importcommand.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "gamedata/packageimport.h"
-#include "quest/atomicfile.h"
 #include "quest/draft.h"
 #include "settings/settings.h"
 

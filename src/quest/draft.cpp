@@ -1,8 +1,8 @@
 #include "quest/draft.h"
 
+#include "base/atomicfile.h"
 #include "base/errors.h"
 #include "base/textfile.h"
-#include "quest/atomicfile.h"
 #include "quest/numbers.h"
 
 #include <QJsonArray>
