@@ -1,10 +1,10 @@
 // The command line end to end: the real program in a temporary quest folder.
 #include "orvaneinfo.h"
+#include "plantedfiles.h"
 #include "processrunner.h"
 #include "quest/check/questcheck.h"
 #include "quest/draft.h"
 #include "quest/script/scriptwriter.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // `orvane import` and `orvane list` end to end: the real program on real quest folders, and the
 // real game database for the names when its variables are exported.
 
+#include "plantedfiles.h"
 #include "processrunner.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Real `orvane compile` processes writing into one quest folder: two at once, one under a file
 // size limit, and one among earlier files that belong to another user.
+#include "plantedfiles.h"
 #include "processrunner.h"
 #include "quest/draft.h"
 #include "quest/package/compile.h"
 #include "quest/package/questpackage.h"
 #include "recordingsink.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -405,8 +405,8 @@ private slots:
         if (!slowRenames(traced.tracer))
             QSKIP("strace is not installed or may not trace here");
         traced.tracer = traced.tracer.mid(0, 5);
-        for (const QString& spec : inject)
-            traced.tracer << QStringLiteral("-e") << spec;
+        for (const QString& fault : inject)
+            traced.tracer << QStringLiteral("-e") << fault;
         QTemporaryDir dir;
         const QString quests = dir.filePath(QStringLiteral("quests"));
         const QString folder = quests + QStringLiteral("/ToadHunt");

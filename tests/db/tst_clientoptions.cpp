@@ -2,7 +2,7 @@
 // and the refusals of a file whose TLS options would not take effect as written.
 
 #include "db/clientoptions.h"
-#include "specialfiles.h"
+#include "plantedfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

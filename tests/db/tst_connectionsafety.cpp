@@ -5,7 +5,7 @@
 
 #include "db/mysqlclient.h"
 #include "fakeserver.h"
-#include "specialfiles.h"
+#include "plantedfiles.h"
 #include "testfiles.h"
 #include "timelimit.h"
 

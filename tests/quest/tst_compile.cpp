@@ -1,13 +1,13 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "foldersnapshot.h"
+#include "plantedfiles.h"
 #include "quest/draft.h"
 #include "quest/numbers.h"
 #include "quest/package/compile.h"
 #include "quest/package/packagereader.h"
 #include "quest/script/scriptwriter.h"
 #include "recordingsink.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

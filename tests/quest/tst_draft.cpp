@@ -1,8 +1,8 @@
 #include "base/errors.h"
 #include "filemode.h"
+#include "plantedfiles.h"
 #include "quest/draft.h"
 #include "quest/numbers.h"
-#include "specialfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

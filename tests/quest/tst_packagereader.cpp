@@ -2,13 +2,13 @@
 // to the same bytes, what the script does not keep is told, and anything else is refused at the
 // first line that does not fit, also when the package is hostile.
 
+#include "plantedfiles.h"
 #include "quest/check/questcheck.h"
 #include "quest/numbers.h"
 #include "quest/package/compile.h"
 #include "quest/package/packagereader.h"
 #include "quest/script/scriptwriter.h"
 #include "randomquest.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "foldersnapshot.h"
+#include "plantedfiles.h"
 #include "recordingsink.h"
 #include "settings/settings.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

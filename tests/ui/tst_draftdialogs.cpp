@@ -3,11 +3,10 @@
 #include "filedialoganswers.h"
 #include "filemode.h"
 #include "guihelpers.h"
+#include "mainwindowtest.h"
 #include "testfiles.h"
 #include "ui/filedialogs.h"
 #include "ui/questgen.h"
-#include "windowsandbox.h"
-#include "windowsfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,35 +17,13 @@
 
 #include <memory>
 
-class TestDraftDialogs : public QObject {
+class TestDraftDialogs : public QObject, protected MainWindowTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<WindowSandbox<>> m_sandbox;
-    std::unique_ptr<WindowsFixture> m_windows;
-
-    TForm1& showWindows()
-    {
-        m_windows = std::make_unique<WindowsFixture>();
-        return m_windows->showMainActive();
-    }
-
-    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state/orvane")); }
-
 private slots:
-    void init()
-    {
-        // An empty settings file: the main window stays active (no setup window); its failing
-        // connection attempt is only recorded.
-        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
-        QVERIFY(m_sandbox->isValid());
-    }
+    void init() { QVERIFY(openSandbox()); }
 
-    void cleanup()
-    {
-        m_windows.reset();
-        m_sandbox.reset();
-    }
+    void cleanup() { closeSandbox(); }
 
     void saveDialogSuggestsNameAndFolder()
     {

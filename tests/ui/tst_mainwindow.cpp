@@ -1,5 +1,6 @@
 #include "filedialoganswers.h"
 #include "guihelpers.h"
+#include "mainwindowtest.h"
 #include "quest/draft.h"
 #include "quest/recovery.h"
 #include "questtables.h"
@@ -14,8 +15,6 @@
 #include "ui/questundo.h"
 #include "ui/stringgrid.h"
 #include "ui/windowplace.h"
-#include "windowsandbox.h"
-#include "windowsfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,19 +73,10 @@ QString focusName(const QStringList& names)
 
 // The main window as a desktop program: its menu bar and shortcuts, saving and the question on
 // closing, the recent files, and the keyboard in every window.
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, protected MainWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowSandbox<>> m_sandbox;
-    std::unique_ptr<WindowsFixture> m_windows;
-
-    TForm1& showWindows()
-    {
-        m_windows = std::make_unique<WindowsFixture>();
-        return m_windows->showMainActive();
-    }
-
     QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state")); }
 
     // A copy of the worked example's draft, to be written over.
@@ -100,18 +90,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        // An empty settings file: the main window stays the active one.
-        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
-        QVERIFY(m_sandbox->isValid());
-    }
+    void init() { QVERIFY(openSandbox()); }
 
-    void cleanup()
-    {
-        m_windows.reset();
-        m_sandbox.reset();
-    }
+    void cleanup() { closeSandbox(); }
 
     // ---- The menu bar
 

@@ -1,4 +1,5 @@
 #include "guihelpers.h"
+#include "mainwindowtest.h"
 #include "quest/draft.h"
 #include "questtables.h"
 #include "settings/settings.h"
@@ -7,8 +8,6 @@
 #include "ui/questundo.h"
 #include "ui/spinedit.h"
 #include "ui/stringgrid.h"
-#include "windowsandbox.h"
-#include "windowsfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,21 +48,10 @@ QList<QStringList> rowsOf(const GridEditor* editor)
 
 } // namespace
 
-class TestQuestUndo : public QObject {
+class TestQuestUndo : public QObject, protected MainWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowSandbox<>> m_sandbox;
-    std::unique_ptr<WindowsFixture> m_windows;
-
-    TForm1& showWindows()
-    {
-        m_windows = std::make_unique<WindowsFixture>();
-        return m_windows->showMainActive();
-    }
-
-    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state/orvane")); }
-
     // Two rows A and B in a table, entered through its inputs and its "Add" button.
     void fillTable(TForm1& f, const QString& name)
     {
@@ -75,19 +63,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        // An empty settings file: the main window stays active (no setup window); its failing
-        // connection attempt is only recorded.
-        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
-        QVERIFY(m_sandbox->isValid());
-    }
+    void init() { QVERIFY(openSandbox()); }
 
-    void cleanup()
-    {
-        m_windows.reset();
-        m_sandbox.reset();
-    }
+    void cleanup() { closeSandbox(); }
 
     // ---- Undo and redo
 

@@ -3,15 +3,14 @@
 // special file or a folder that is not the user's own.
 #include "filemode.h"
 #include "guihelpers.h"
+#include "mainwindowtest.h"
+#include "plantedfiles.h"
 #include "quest/definition.h"
 #include "quest/draft.h"
 #include "quest/recovery.h"
-#include "specialfiles.h"
 #include "testfiles.h"
 #include "ui/questgen.h"
 #include "ui/questundo.h"
-#include "windowsandbox.h"
-#include "windowsfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,35 +23,13 @@
 
 #include <unistd.h>
 
-class TestRecoveryWindow : public QObject {
+class TestRecoveryWindow : public QObject, protected MainWindowTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<WindowSandbox<>> m_sandbox;
-    std::unique_ptr<WindowsFixture> m_windows;
-
-    TForm1& showWindows()
-    {
-        m_windows = std::make_unique<WindowsFixture>();
-        return m_windows->showMainActive();
-    }
-
-    QString stateFolder() const { return m_sandbox->filePath(QStringLiteral("state/orvane")); }
-
 private slots:
-    void init()
-    {
-        // An empty settings file: the main window stays active (no setup window); its failing
-        // connection attempt is only recorded.
-        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
-        QVERIFY(m_sandbox->isValid());
-    }
+    void init() { QVERIFY(openSandbox()); }
 
-    void cleanup()
-    {
-        m_windows.reset();
-        m_sandbox.reset();
-    }
+    void cleanup() { closeSandbox(); }
 
     // The quest is kept a short moment after each change, owner-only; the next run opens empty
     // and offers it back.

@@ -2,6 +2,7 @@
 // live preview, every edit a step of the quest's undo history, kept in drafts and recovery.
 
 #include "guihelpers.h"
+#include "mainwindowtest.h"
 #include "quest/check/questcheck.h"
 #include "quest/draft.h"
 #include "settings/settings.h"
@@ -11,8 +12,6 @@
 #include "ui/questpreview.h"
 #include "ui/questtextsform.h"
 #include "ui/questundo.h"
-#include "windowsandbox.h"
-#include "windowsfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,23 +57,10 @@ const QuestText* questText(const char* key)
 
 } // namespace
 
-class TestTextsForm : public QObject {
+class TestTextsForm : public QObject, protected MainWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowSandbox<>> m_sandbox;
-    std::unique_ptr<WindowsFixture> m_windows;
-
-    TForm1& showWindows()
-    {
-        m_windows = std::make_unique<WindowsFixture>();
-        TForm1& f = m_windows->showMain();
-        f.activateWindow();
-        if (!QTest::qWaitFor([&f] { return QApplication::activeWindow() == &f; }))
-            qWarning("the main window did not become active");
-        return f;
-    }
-
     TTextsForm& openTexts(TForm1& f)
     {
         action(f, "questTextsAction")->trigger();
@@ -88,17 +74,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_sandbox = std::make_unique<WindowSandbox<>>(WindowSandbox<>::Settings::Empty);
-        QVERIFY(m_sandbox->isValid());
-    }
+    void init() { QVERIFY(openSandbox()); }
 
-    void cleanup()
-    {
-        m_windows.reset();
-        m_sandbox.reset();
-    }
+    void cleanup() { closeSandbox(); }
 
     // A window of its own beside the main window, which keeps its size and controls; each field
     // shows its text's default, each page its preview.
