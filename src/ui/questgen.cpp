@@ -19,7 +19,6 @@
 #include "ui/questwatch.h"
 #include "ui/waitline.h"
 #include "ui/windowcompile.h"
-#include "ui/windowframe.h"
 #include "ui/windowplace.h"
 
 #include <QAction>
@@ -68,11 +67,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     m_starters = new StarterListEditor(ListBox1, Edit5);
     m_controls = {this,  this,    StringGrid1, StringGrid2, StringGrid3, ListBox1,
                   Edit5, m_drops, m_rewards,   m_exchanges, m_starters,  m_choices.get()};
-    const WindowFrame frame(this, clientArea);
-    m_menuBar = frame.menuBar;
-    m_scroll = frame.scroll;
-    m_statusBar = frame.statusBar;
-    m_compile = new WindowCompile(m_controls, m_settings, m_statusBar, this);
+    m_frame.emplace(this, clientArea);
+    m_compile = new WindowCompile(m_controls, m_settings, m_frame->statusBar, this);
     m_compileStatus = m_compile->status();
     mySQLClient1 = new TmySQLClient(this);
     mySQLClient1->setObjectName(QStringLiteral("mySQLClient1"));
@@ -119,7 +115,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     };
 
     m_menus =
-        new QuestMenus(this, m_menuBar, *m_undo,
+        new QuestMenus(this, m_frame->menuBar, *m_undo,
                        {[this] { newQuestClick(); }, [this] { openDraftClick(); }, [this] { openPackageClick(); },
                         [this](const QString& path) { openRecentClick(path); }, [this] { reopenLastQuestClick(); },
                         [this] { saveDraftClick(); }, [this] { saveDraftAsClick(); }, [this] { Button3Click(); },
@@ -129,7 +125,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
     connect(m_files, &QuestFiles::previousQuestFound, m_menus->reopenAction(), &QAction::setVisible);
     m_menus->fillRecent(m_files->recentFiles());
     connect(m_undo, &QuestUndo::questTouched, m_files, &QuestFiles::updateModified);
-    frame.place(this, QuestClientLayout::DrawnSize);
+    m_frame->place(this, QuestClientLayout::DrawnSize);
     // First in tab order, so it has the focus when the window opens.
     Button3->setFocus();
 
@@ -139,7 +135,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window), m_decimalSeparato
 
 QSize TForm1::drawnSize() const
 {
-    return QuestClientLayout::DrawnSize + QSize(0, m_menuBar->sizeHint().height() + m_statusBar->sizeHint().height());
+    return m_frame->drawnSize(QuestClientLayout::DrawnSize);
 }
 
 TForm1::~TForm1()

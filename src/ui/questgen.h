@@ -7,6 +7,7 @@
 #include "quest/recovery.h"
 #include "settings/settings.h"
 #include "ui/questcontrols.h"
+#include "ui/windowframe.h"
 
 #include "ui_questgen.h"
 
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CheckContextReader;
 class WindowCompile;
@@ -78,8 +80,8 @@ public:
     // empty quest when there is none); the title shows it by its [*] mark.
     bool isQuestModified() const;
 
-    QMenuBar* menuBar() const { return m_menuBar; }
-    QScrollArea* clientScroll() const { return m_scroll; }
+    QMenuBar* menuBar() const { return m_frame->menuBar; }
+    QScrollArea* clientScroll() const { return m_frame->scroll; }
     // The line under the controls that tells where the last compile wrote its package.
     QLabel* compileStatus() const { return m_compileStatus; }
     // The window's size for a client area of the size its controls are drawn for.
@@ -248,9 +250,7 @@ private:
     QString m_title;
     TQuestTexts m_questTexts;
     TTextsForm* m_textsForm = nullptr;
-    QMenuBar* m_menuBar = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QStatusBar* m_statusBar = nullptr;
+    std::optional<WindowFrame> m_frame;
     QLabel* m_compileStatus = nullptr;
     QuestMenus* m_menus;
     QuestFiles* m_files;
